@@ -1,0 +1,140 @@
+#include "cli/CommandLine.h"
+
+#include <clocale>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "datafile/DataFile.h"
+#include "report/ReportStore.h"
+#include "solver/Calculation.h"
+#include "solver/Errors.h"
+
+namespace corvalith {
+
+namespace {
+
+constexpr const char* ExitCodeHelp = R"(
+Exit codes:
+  0   the calculation finished and the report is complete
+  1   input refused: a division count outside 10 to 100 or not a whole number,
+      a field that is not a number, or a data file that cannot be used
+  2   arithmetic fault (division by zero, invalid operation, overflow); the
+      report keeps the sections written before the fault
+  3   the report could not be opened or written
+  4   the calculation did not converge; the report keeps the sections written
+  64  wrong usage)";
+
+class StandardErrorMessages final : public MessageSink {
+public:
+    void ShowMessage(const std::string& text) override { std::cerr << text << '\n'; }
+};
+
+// The decimal symbol of the user's regional settings, "." when they give
+// none or give more than one byte.
+char RegionalDecimalSeparator() {
+    char separator = '.';
+    if (std::setlocale(LC_NUMERIC, "") != nullptr) {
+        const char* point = std::localeconv()->decimal_point;
+        if (point != nullptr && std::strlen(point) == 1) separator = point[0];
+    }
+    std::setlocale(LC_NUMERIC, "C");
+    return separator;
+}
+
+int ExitCodeFor(CalculationOutcome outcome) {
+    switch (outcome) {
+    case CalculationOutcome::Finished: return ExitDone;
+    case CalculationOutcome::InputRefused: return ExitInputRefused;
+    case CalculationOutcome::ReportNotOpened: return ExitReportFailed;
+    case CalculationOutcome::NotConverging: return ExitNotConverging;
+    }
+    return ExitDone;
+}
+
+void PrintSummary(const std::string& reportName, const CalculationResult& result) {
+    std::error_code ignored;
+    const auto path = std::filesystem::absolute(reportName, ignored);
+    std::cout << "Report: " << (path.empty() ? reportName : path.string()) << '\n';
+    std::cout << "Before adjustment (first settlement after " << result.FirstSettlementSweeps
+              << (result.FirstSettlementSweeps == 1 ? " sweep):\n" : " sweeps):\n");
+    for (const auto& line : result.SummaryBefore) std::cout << line << '\n';
+    std::cout << "After adjustment (" << result.AdjustmentPasses
+              << (result.AdjustmentPasses == 1 ? " pass, " : " passes, ") << result.Sweeps
+              << (result.Sweeps == 1 ? " sweep in all):\n" : " sweeps in all):\n");
+    for (const auto& line : result.SummaryAfter) std::cout << line << '\n';
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv) {
+    CLI::App app{"Corvalith: flow of a polymer melt through a T-die, calculated headless.\n"
+                 "Without DATAFILE the window's default die is calculated (viscosity in Pa.s).",
+                 "corvalith-cli"};
+    std::string dataFile;
+    std::string reportName = "result.txt";
+    std::string separatorText;
+    app.add_option("DATAFILE", dataFile,
+                   "17-line input data file (key = value lines); lines 14 to 16 are ignored, as "
+                   "the window ignores them");
+    app.add_option("-o,--output", reportName, "report file to write")
+        ->capture_default_str();
+    app.add_option("--decimal-separator", separatorText,
+                   "decimal separator of the fields and the report (default: from LC_NUMERIC)")
+        ->check([](const std::string& s) {
+            return s.size() == 1 ? std::string() : std::string("must be one character");
+        });
+    app.footer(ExitCodeHelp);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? ExitDone : ExitUsage;
+    }
+
+    const char separator = separatorText.empty() ? RegionalDecimalSeparator() : separatorText[0];
+    StandardErrorMessages messages;
+    InputFields fields = DefaultInputFields(separator);
+    if (!dataFile.empty()) {
+        const auto lines = ReadDataLines(dataFile);
+        if (!lines) {
+            messages.ShowMessage(DataFileCanNotOpenMessage);
+            return ExitInputRefused;
+        }
+        std::error_code ignored;
+        const auto fullPath = std::filesystem::absolute(dataFile, ignored);
+        if (!ApplyDataLines(*lines, fullPath.empty() ? dataFile : fullPath.string(), fields,
+                            messages)) {
+            return ExitInputRefused;
+        }
+    }
+
+    CalculationInput input;
+    input.Fields = fields.Texts;
+    input.ViscosityUnitIndex = fields.UnitIndex;
+    input.ResultFileName = reportName;
+    input.DecimalSeparator = separator;
+
+    ProblemData pd;
+    DiskReportStore store;
+    try {
+        const CalculationResult result = RunCalculation(input, pd, messages, store);
+        if (result.Outcome == CalculationOutcome::Finished) PrintSummary(reportName, result);
+        return ExitCodeFor(result.Outcome);
+    } catch (const ConversionError& e) {
+        std::cerr << e.BoxText() << '\n';
+        return ExitInputRefused;
+    } catch (const ArithmeticFault& e) {
+        std::cerr << e.BoxText() << '\n';
+        if (!e.Explanation().empty()) std::cerr << e.Explanation() << '\n';
+        return ExitArithmeticFault;
+    } catch (const ReportWriteError& e) {
+        std::cerr << e.BoxText() << '\n';
+        return ExitReportFailed;
+    }
+}
+
+}  // namespace corvalith

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "solver/Calculation.h"
+
+namespace corvalith {
+
+inline constexpr int DataLineCount = 17;
+using DataLines = std::array<std::string, DataLineCount>;
+
+inline constexpr const char* DataFileCanNotOpenMessage = "Data file can not open!";
+inline constexpr const char* SelectOneDataFileMessage = "Select one data file! Please try again.";
+inline constexpr const char* BadUnitLineMessage = "Input Data No.17 is not correct!";
+
+// The first 17 lines of a data file, each without its line end: CR LF or LF
+// end a line, a CR alone is dropped, Ctrl-Z ends the file, missing lines are
+// empty. Nothing when the file cannot be opened or read.
+std::optional<DataLines> ReadDataLines(const std::string& path);
+
+// What ApplyDataLines works on: the sixteen input fields, whether each can be
+// edited, and the viscosity-unit choice.
+struct InputFields {
+    FieldTexts Texts;
+    std::array<bool, FieldCount> Enabled;
+    int UnitIndex = 1;
+};
+
+// The window's fields at start: defaults with the separator, the three fluid
+// fields disabled, Pa.s chosen.
+InputFields DefaultInputFields(char decimalSeparator);
+
+const char* ViscosityLabel(int unitIndex);
+
+// The message for a file one of whose first 17 lines has no "=".
+std::string NotADataFileMessage(const std::string& dataFileName);
+
+// Checks the lines and fills the enabled fields and the unit. False when a
+// message was shown; `fields` then holds what the rules leave in the window.
+bool ApplyDataLines(const DataLines& lines, const std::string& dataFileName, InputFields& fields,
+                    MessageSink& messages);
+
+// A data file of the given fields with the window's labels as keys, CR LF.
+std::string DataFileText(const InputFields& fields);
+
+}  // namespace corvalith

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace corvalith {
+
+enum class OpenMode {
+    Create,  // create the file, or empty it when it exists
+    Append,  // append to the existing file; fails when there is none
+};
+
+// Where the report's sections go. Each section is written by one
+// open-write-close; the file is never held open between sections.
+class ReportStore {
+public:
+    virtual ~ReportStore() = default;
+    // False when the file cannot be opened (nothing written). Throws
+    // ReportWriteError when a write or the close fails.
+    virtual bool WriteSection(const std::string& fileName, std::string_view text,
+                              OpenMode mode) = 0;
+};
+
+// Files on disk; a name without a folder is relative to the current directory.
+class DiskReportStore final : public ReportStore {
+public:
+    bool WriteSection(const std::string& fileName, std::string_view text, OpenMode mode) override;
+};
+
+// One report held in memory, whatever its name.
+class MemoryReportStore final : public ReportStore {
+public:
+    bool WriteSection(const std::string& fileName, std::string_view text, OpenMode mode) override;
+    bool Exists() const { return exists_; }
+    const std::string& Text() const { return text_; }
+
+private:
+    bool exists_ = false;
+    std::string text_;
+};
+
+}  // namespace corvalith
