@@ -1,12 +1,11 @@
 #include "cli/CommandLine.h"
 
+#include <CLI/CLI.hpp>
 #include <clocale>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
-
-#include <CLI/CLI.hpp>
 
 #include "datafile/DataFile.h"
 #include "report/ReportStore.h"
@@ -47,10 +46,10 @@ char RegionalDecimalSeparator() {
 
 int ExitCodeFor(CalculationOutcome outcome) {
     switch (outcome) {
-    case CalculationOutcome::Finished: return ExitDone;
-    case CalculationOutcome::InputRefused: return ExitInputRefused;
-    case CalculationOutcome::ReportNotOpened: return ExitReportFailed;
-    case CalculationOutcome::NotConverging: return ExitNotConverging;
+        case CalculationOutcome::Finished: return ExitDone;
+        case CalculationOutcome::InputRefused: return ExitInputRefused;
+        case CalculationOutcome::ReportNotOpened: return ExitReportFailed;
+        case CalculationOutcome::NotConverging: return ExitNotConverging;
     }
     return ExitDone;
 }
@@ -71,17 +70,17 @@ void PrintSummary(const std::string& reportName, const CalculationResult& result
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
-    CLI::App app{"Corvalith: flow of a polymer melt through a T-die, calculated headless.\n"
-                 "Without DATAFILE the window's default die is calculated (viscosity in Pa.s).",
-                 "corvalith-cli"};
+    CLI::App app{
+        "Corvalith: flow of a polymer melt through a T-die, calculated headless.\n"
+        "Without DATAFILE the window's default die is calculated (viscosity in Pa.s).",
+        "corvalith-cli"};
     std::string dataFile;
     std::string reportName = "result.txt";
     std::string separatorText;
     app.add_option("DATAFILE", dataFile,
                    "17-line input data file (key = value lines); lines 14 to 16 are ignored, as "
                    "the window ignores them");
-    app.add_option("-o,--output", reportName, "report file to write")
-        ->capture_default_str();
+    app.add_option("-o,--output", reportName, "report file to write")->capture_default_str();
     app.add_option("--decimal-separator", separatorText,
                    "decimal separator of the fields and the report (default: from LC_NUMERIC)")
         ->check([](const std::string& s) {

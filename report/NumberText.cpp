@@ -14,7 +14,7 @@ constexpr int SignificantDigits = 18;
 
 struct Digits {
     char digits[SignificantDigits];
-    int count = 0;  // kept digits, no trailing zeros
+    int count = 0;     // kept digits, no trailing zeros
     int exponent = 0;  // E: 10^(E-1) <= |value| < 10^E
 };
 

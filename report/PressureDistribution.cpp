@@ -31,8 +31,7 @@ void ComputePressureDistribution(ProblemData& pd) {
     const auto segments = static_cast<std::size_t>(pd.DivisionCount);
     pd.InletSidePressure[1] = pd.InletPressure;
     for (std::size_t k = 1; k + 1 <= pd.NodeCount; ++k) {
-        pd.InletSidePressure[k + 1] =
-            (Real(pd.InletSidePressure[k]) - pd.ManifoldDrop[k]).v();
+        pd.InletSidePressure[k + 1] = (Real(pd.InletSidePressure[k]) - pd.ManifoldDrop[k]).v();
     }
     for (std::size_t i = 1; i <= segments; ++i) {
         pd.MiddlePressure[i] =

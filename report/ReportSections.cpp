@@ -63,8 +63,8 @@ std::string InputSectionText(const ProblemData& pd, int unitIndex, char sep) {
     AddLine(t, InputLine("Die Length (cm)") + FixedPointText(pd.DieLength, 6, 2, sep));
     AddLine(t, InputLine("Slit(1) Height (cm)") + FixedPointText(pd.Slit1Height, 6, 3, sep));
     AddLine(t, InputLine("Slit(2) Height (cm)") + FixedPointText(pd.Slit2Height, 6, 3, sep));
-    AddLine(t, InputLine("Initial Lip Height (cm)") +
-                   FixedPointText(pd.InitialLipHeight, 6, 3, sep));
+    AddLine(t,
+            InputLine("Initial Lip Height (cm)") + FixedPointText(pd.InitialLipHeight, 6, 3, sep));
     AddLine(t, InputLine("Slit(1) Length at Die Inlet (cm)") +
                    FixedPointText(pd.Slit1LengthInlet, 6, 2, sep));
     AddLine(t, InputLine("Slit(1) Length at Die End (cm)") +
@@ -89,8 +89,8 @@ std::string InputSectionText(const ProblemData& pd, int unitIndex, char sep) {
                        FixedPointText(pd.Viscosity, 9, 4, sep));
     }
     AddLine(t, InputLine("Standard Shear Rate (1/sec)") + FixedPointText(pd.ShearRate, 9, 2, sep));
-    AddLine(t, InputLine("Flow Index of Power Law Fluid") +
-                   FixedPointText(pd.FlowIndex, 6, 3, sep));
+    AddLine(t,
+            InputLine("Flow Index of Power Law Fluid") + FixedPointText(pd.FlowIndex, 6, 3, sep));
     AddLine(t, "");
     AddLine(t, "");
     return t;
@@ -129,8 +129,7 @@ std::string ResultsAfterText(ProblemData& pd, int unitIndex, char sep) {
     std::string t;
     AddLine(t, "");
     AddLine(t, "[RESULTS AFTER ADJUSTMENT]");
-    AddLine(t,
-            "       Die Pos.    Reduced Press.  Flow Deviation  Lip Opening  Retention Time");
+    AddLine(t, "       Die Pos.    Reduced Press.  Flow Deviation  Lip Opening  Retention Time");
     AddLine(t, "          cm            -                -             cm            sec");
     for (int i = 1; i <= pd.DivisionCount; ++i) {
         AddLine(t, TableRow(pd, i, sep) +

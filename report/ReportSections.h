@@ -18,10 +18,8 @@ std::string ResultsAfterText(ProblemData& pd, int unitIndex, char separator);
 std::string PressureDistributionText(const ProblemData& pd, bool inMPa, char separator);
 
 // The summary lines under each result table, without line ends.
-std::vector<std::string> ResultsBeforeSummary(const ProblemData& pd, int unitIndex,
-                                              char separator);
-std::vector<std::string> ResultsAfterSummary(const ProblemData& pd, int unitIndex,
-                                             char separator);
+std::vector<std::string> ResultsBeforeSummary(const ProblemData& pd, int unitIndex, char separator);
+std::vector<std::string> ResultsAfterSummary(const ProblemData& pd, int unitIndex, char separator);
 
 // The writers: one open-write-close each. False when the file cannot be opened.
 bool WriteInputSection(ProblemData& pd, int unitIndex, char separator, ReportStore& store);

@@ -72,8 +72,8 @@ void ComputeRetentionTimes(ProblemData& pd) {
     const Real dx = pd.SegmentWidth;
     const auto& r = pd.ManifoldRadius;
     const auto slitTime = [&](std::size_t i) {
-        return ((Real(pd.Slit1Length[i]) * pd.Slit1Height + Real(pd.Slit2Length[i]) * pd.Slit2Height +
-                 Real(pd.LipLength) * pd.LipOpening[i]) *
+        return ((Real(pd.Slit1Length[i]) * pd.Slit1Height +
+                 Real(pd.Slit2Length[i]) * pd.Slit2Height + Real(pd.LipLength) * pd.LipOpening[i]) *
                 dx / pd.SegmentFlow[i])
             .v();
     };
@@ -83,11 +83,11 @@ void ComputeRetentionTimes(ProblemData& pd) {
         pd.SlitTime[1] = slitTime(1);
         pd.RetentionTime[1] = (Real(pd.ManifoldTime[1]) + pd.SlitTime[1]).v();
         for (i = 2; i <= n; ++i) {
-            pd.ManifoldTime[i] =
-                (Real(Pi) * dx / 2.0 *
-                     (Real(r[i - 1]) * r[i - 1] / pd.MidFlow[i - 1] + Real(r[i]) * r[i] / pd.MidFlow[i]) +
-                 pd.ManifoldTime[i - 1])
-                    .v();
+            pd.ManifoldTime[i] = (Real(Pi) * dx / 2.0 *
+                                      (Real(r[i - 1]) * r[i - 1] / pd.MidFlow[i - 1] +
+                                       Real(r[i]) * r[i] / pd.MidFlow[i]) +
+                                  pd.ManifoldTime[i - 1])
+                                     .v();
             pd.SlitTime[i] = slitTime(i);
             pd.RetentionTime[i] = (Real(pd.ManifoldTime[i]) + pd.SlitTime[i]).v();
         }

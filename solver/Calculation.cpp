@@ -8,8 +8,8 @@
 namespace corvalith {
 
 FieldTexts DefaultFieldTexts(char decimalSeparator) {
-    FieldTexts fields = {"32.5", "0.40", "0.20", "0.24",   "8.0",  "3.0",  "4.0",  "4.0",
-                         "1.0",  "2.0",  "1.0",  "20",     "9.26", "1372.9", "56.8", "0.407"};
+    FieldTexts fields = {"32.5", "0.40", "0.20", "0.24", "8.0",  "3.0",    "4.0",  "4.0",
+                         "1.0",  "2.0",  "1.0",  "20",   "9.26", "1372.9", "56.8", "0.407"};
     for (auto& text : fields) std::replace(text.begin(), text.end(), '.', decimalSeparator);
     return fields;
 }
@@ -25,8 +25,8 @@ public:
     CalculationResult Run() {
         const InputCheck check =
             ReadInputFields(input_.Fields, input_.ViscosityUnitIndex, sep(), pd_);
-        if (check != InputCheck::Accepted) return Stop(CalculationOutcome::InputRefused,
-                                                       InputCheckMessage(check));
+        if (check != InputCheck::Accepted)
+            return Stop(CalculationOutcome::InputRefused, InputCheckMessage(check));
         pd_.ResultFileName = input_.ResultFileName;
         if (!WriteInputSection(pd_, unit(), sep(), store_)) return ReportFailed();
 
@@ -76,9 +76,10 @@ private:
             MeasureDeviations(pd_);
             if (!pd_.BeforeResultsWritten) {
                 result_.FirstSettlementSweeps = result_.Sweeps;
-                const bool written = WriteResultsBefore(pd_, unit(), sep(), store_) &&
-                                     (result_.SummaryBefore = ResultsBeforeSummary(pd_, unit(), sep()),
-                                      WritePressureTable());
+                const bool written =
+                    WriteResultsBefore(pd_, unit(), sep(), store_) &&
+                    (result_.SummaryBefore = ResultsBeforeSummary(pd_, unit(), sep()),
+                     WritePressureTable());
                 if (!written) {
                     ReportFailed();
                     return false;
@@ -98,7 +99,8 @@ private:
     bool Settle() {
         while (result_.Sweeps < options_.MaxSweeps) {
             ++result_.Sweeps;
-            if (SweepReducedPressures(pd_, options_.SettlementTolerance, result_.Sweeps)) return true;
+            if (SweepReducedPressures(pd_, options_.SettlementTolerance, result_.Sweeps))
+                return true;
         }
         return false;
     }

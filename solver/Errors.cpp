@@ -12,9 +12,9 @@ ConversionError::ConversionError(const std::string& fieldText)
 
 const char* FaultText(FaultKind kind) {
     switch (kind) {
-    case FaultKind::DivisionByZero: return "0 による浮動小数点数除算";
-    case FaultKind::InvalidOperation: return "不正な浮動小数点数演算命令";
-    case FaultKind::Overflow: return "浮動小数点数のオーバーフロー";
+        case FaultKind::DivisionByZero: return "0 による浮動小数点数除算";
+        case FaultKind::InvalidOperation: return "不正な浮動小数点数演算命令";
+        case FaultKind::Overflow: return "浮動小数点数のオーバーフロー";
     }
     return "";
 }

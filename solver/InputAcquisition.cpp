@@ -40,10 +40,10 @@ double ReadReal(const FieldTexts& fields, int index, char separator) {
 
 const char* InputCheckMessage(InputCheck check) {
     switch (check) {
-    case InputCheck::Accepted: return "";
-    case InputCheck::DivisionNotProper: return "Number ot Division is not proper !";
-    case InputCheck::DivisionNotEnough: return "Number ot Division is not enough ( <10 ) !";
-    case InputCheck::DivisionTooMuch: return "Number ot Division is too much !";
+        case InputCheck::Accepted: return "";
+        case InputCheck::DivisionNotProper: return "Number ot Division is not proper !";
+        case InputCheck::DivisionNotEnough: return "Number ot Division is not enough ( <10 ) !";
+        case InputCheck::DivisionTooMuch: return "Number ot Division is too much !";
     }
     return "";
 }
@@ -51,8 +51,8 @@ const char* InputCheckMessage(InputCheck check) {
 InputCheck ReadInputFields(const FieldTexts& fields, int unitIndex, char separator,
                            ProblemData& pd) {
     double* const first11[] = {
-        &pd.DieLength,        &pd.Slit1Height,      &pd.Slit2Height,      &pd.InitialLipHeight,
-        &pd.Slit1LengthInlet, &pd.Slit1LengthEnd,   &pd.Slit2LengthInlet, &pd.Slit2LengthEnd,
+        &pd.DieLength,        &pd.Slit1Height,         &pd.Slit2Height,       &pd.InitialLipHeight,
+        &pd.Slit1LengthInlet, &pd.Slit1LengthEnd,      &pd.Slit2LengthInlet,  &pd.Slit2LengthEnd,
         &pd.LipLength,        &pd.ManifoldRadiusInlet, &pd.ManifoldRadiusEnd,
     };
     for (int i = 0; i < 11; ++i) *first11[i] = ReadReal(fields, i, separator);

@@ -13,8 +13,9 @@ Real MeanPressurePower(const ProblemData& pd, std::size_t i, int sweepNumber) {
         return PowerOf(mean, pd.InverseFlowIndex);
     } catch (ArithmeticFault& fault) {
         const std::string where =
-            sweepNumber > 0 ? "in sweep " + std::to_string(sweepNumber) + " of the pressure iteration"
-                            : std::string("at the flow measurement after the pressure iteration");
+            sweepNumber > 0
+                ? "in sweep " + std::to_string(sweepNumber) + " of the pressure iteration"
+                : std::string("at the flow measurement after the pressure iteration");
         fault.Locate(where + ", segment " + std::to_string(i),
                      std::string("the mean manifold pressure there has fallen ") +
                          (mean.v() == 0.0 ? "to" : "below") +
@@ -32,7 +33,8 @@ void MeanPressurePowers(const ProblemData& pd, int sweepNumber, SegmentArray& p)
 
 Real ReducedTotalOutflow(const ProblemData& pd, const SegmentArray& p) {
     Real w = 0.0;
-    for (std::size_t i = 1; i <= pd.DivisionCount; ++i) w = w + Real(pd.SeriesConductance[i]) * p[i];
+    for (std::size_t i = 1; i <= pd.DivisionCount; ++i)
+        w = w + Real(pd.SeriesConductance[i]) * p[i];
     return w;
 }
 
@@ -60,7 +62,8 @@ bool SweepReducedPressures(ProblemData& pd, double tolerance, int sweepNumber) {
     SegmentArray r;
     for (std::size_t i = 1; i <= n; ++i) r[i] = (Real(cs[i]) * p[i]).v();
 
-    const std::string where = "in sweep " + std::to_string(sweepNumber) + " of the pressure iteration";
+    const std::string where =
+        "in sweep " + std::to_string(sweepNumber) + " of the pressure iteration";
     try {
         for (std::size_t k = 2; k <= n; ++k) {
             Real tail = 0.0;

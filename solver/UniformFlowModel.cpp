@@ -48,8 +48,8 @@ void ComputeManifoldDrops(ProblemData& pd) {
     const Real gamma0 = pd.ShearRate;
     const Real dx = pd.SegmentWidth;
     for (std::size_t i = 1; i <= pd.DivisionCount; ++i) {
-        const char* meaning = q <= 0.0 ? "the total flow rate must be above zero."
-                                       : GeometryMeaning;
+        const char* meaning =
+            q <= 0.0 ? "the total flow rate must be above zero." : GeometryMeaning;
         AtSegment(i, "the manifold pressure drop under uniform outflow", meaning, [&] {
             const Real r = pd.ManifoldRadius[i];
             pd.ManifoldFlow[i] = (q - q / pd.DieLength * pd.Position[i]).v();
@@ -82,7 +82,8 @@ void ComputeSlitPressureDrop(ProblemData& pd) {
            pd.TotalFlowRate <= 0.0 ? "the total flow rate must be above zero." : GeometryMeaning,
            [&] {
                const Real n = pd.FlowIndex;
-               const Real a = PowerOf(Real(pd.TotalFlowRate) / static_cast<double>(pd.DivisionCount), n);
+               const Real a =
+                   PowerOf(Real(pd.TotalFlowRate) / static_cast<double>(pd.DivisionCount), n);
                const Real b1 = PowerOf(pd.InletConductance1, n);
                const Real b2 = PowerOf(pd.InletConductance2, n);
                const Real b3 = PowerOf(pd.InletConductance3, n);
@@ -93,9 +94,8 @@ void ComputeSlitPressureDrop(ProblemData& pd) {
 }
 
 void ComputeInletPressure(ProblemData& pd) {
-    AtStep("the die inlet pressure", "the pressures are too large for a double.", [&] {
-        pd.InletPressure = (Real(0.5) * pd.ManifoldDrop[1] + pd.SlitPressureDrop).v();
-    });
+    AtStep("the die inlet pressure", "the pressures are too large for a double.",
+           [&] { pd.InletPressure = (Real(0.5) * pd.ManifoldDrop[1] + pd.SlitPressureDrop).v(); });
 }
 
 void ComputeStartingPressures(ProblemData& pd) {
