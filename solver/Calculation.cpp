@@ -74,17 +74,9 @@ private:
                 return false;
             }
             MeasureDeviations(pd_);
-            if (!pd_.BeforeResultsWritten) {
-                result_.FirstSettlementSweeps = result_.Sweeps;
-                const bool written =
-                    WriteResultsBefore(pd_, unit(), sep(), store_) &&
-                    (result_.SummaryBefore = ResultsBeforeSummary(pd_, unit(), sep()),
-                     WritePressureTable());
-                if (!written) {
-                    ReportFailed();
-                    return false;
-                }
-                pd_.BeforeResultsWritten = true;
+            if (!pd_.BeforeResultsWritten && !RecordFirstSettlement()) {
+                ReportFailed();
+                return false;
             }
             if (AllSegmentsUniform(pd_)) return true;
             if (result_.AdjustmentPasses == options_.MaxAdjustmentPasses) {
@@ -94,6 +86,17 @@ private:
             AdjustSeriesConductances(pd_);
             ++result_.AdjustmentPasses;
         }
+    }
+
+    // The results before adjustment and their pressure distribution.
+    bool RecordFirstSettlement() {
+        result_.FirstSettlementSweeps = result_.Sweeps;
+        if (!WriteResultsBefore(pd_, unit(), sep(), store_)) return false;
+        result_.SummaryBefore = ResultsBeforeSummary(pd_, unit(), sep());
+        if (!WritePressureTable()) return false;
+        pd_.BeforeResultsWritten = true;
+        if (options_.FirstSettlement != nullptr) *options_.FirstSettlement = pd_;
+        return true;
     }
 
     bool Settle() {

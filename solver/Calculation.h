@@ -32,6 +32,9 @@ struct CalculationOptions {
     double SettlementTolerance = 0.001;
     int MaxSweeps = 10000;
     int MaxAdjustmentPasses = 100;
+    // When set, receives a copy of the whole state at the first settlement,
+    // once the results before adjustment and their pressures are known.
+    ProblemData* FirstSettlement = nullptr;
 };
 
 enum class CalculationOutcome {
