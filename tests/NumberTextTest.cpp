@@ -67,8 +67,7 @@ TEST_P(FixedPointTextTest, WritesExpectedText) {
               Framed(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FixedPointTextTest, testing::ValuesIn(FixedPointCases),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(Cases, FixedPointTextTest, testing::ValuesIn(FixedPointCases), RowName());
 
 const TextCase FieldCases[] = {
     {"half_padded", 0.5, 6, 2, '.', "  0.50"},
@@ -94,8 +93,7 @@ TEST_P(FormatFieldTest, AlignsAsExpected) {
               Framed(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FormatFieldTest, testing::ValuesIn(FieldCases),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(Cases, FormatFieldTest, testing::ValuesIn(FieldCases), RowName());
 
 TEST(RowNumberFieldTest, AlwaysThreeColumns) {
     EXPECT_EQ(Framed(RowNumberField(7)), "|  7|");

@@ -84,8 +84,10 @@ TEST(UniformFlowModelTest, ConductancesReduceToNewtonianFormsAtFlowIndexOne) {
         const double h1 = pd.Slit1Height;
         const double h2 = pd.Slit2Height;
         const double h0 = pd.InitialLipHeight;
-        const double slit1 = dx * h1 * h1 * h1 * perDrop / (12.0 * pd.Viscosity * pd.Slit1Length[i]);
-        const double slit2 = dx * h2 * h2 * h2 * perDrop / (12.0 * pd.Viscosity * pd.Slit2Length[i]);
+        const double slit1 =
+            dx * h1 * h1 * h1 * perDrop / (12.0 * pd.Viscosity * pd.Slit1Length[i]);
+        const double slit2 =
+            dx * h2 * h2 * h2 * perDrop / (12.0 * pd.Viscosity * pd.Slit2Length[i]);
         const double lip = dx * h0 * h0 * h0 * perDrop / (12.0 * pd.Viscosity * pd.LipLength);
         const double r = pd.ManifoldRadius[i];
         const double pipe = pi * r * r * r * r * perDrop / (8.0 * pd.Viscosity * dx);
@@ -148,8 +150,8 @@ TEST_F(DefaultDieTest, StartingFieldLetsSegmentOneOutExactlyTheMeanFlow) {
     EXPECT_TRUE(Near(pd.SeriesConductance[1], 1.23e-5, 3e-3));
     EXPECT_TRUE(Near(pd.SeriesConductance[20], 2.09e-5, 3e-3));
     const double mean = (pd.ReducedPressure[1] + pd.ReducedPressure[2]) / 2;
-    const double flow = pd.PressureFactor * pd.SeriesConductance[1] *
-                        PowerOf(mean, pd.InverseFlowIndex).v();
+    const double flow =
+        pd.PressureFactor * pd.SeriesConductance[1] * PowerOf(mean, pd.InverseFlowIndex).v();
     EXPECT_TRUE(Near(flow, 9.26 / 20, 1e-12));
 }
 

@@ -19,9 +19,9 @@ struct RowName {
 inline testing::AssertionResult Near(double actual, double expected, double relative) {
     const double tolerance = std::fabs(expected) * relative;
     if (std::fabs(actual - expected) <= tolerance) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "actual " << actual << ", expected " << expected
-                                       << " within a relative " << relative << " (±" << tolerance
-                                       << ")";
+    return testing::AssertionFailure()
+           << "actual " << actual << ", expected " << expected << " within a relative " << relative
+           << " (±" << tolerance << ")";
 }
 
 }  // namespace corvalith
