@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "report/NumberText.h"
@@ -99,6 +103,46 @@ TEST(RowNumberFieldTest, AlwaysThreeColumns) {
     EXPECT_EQ(Framed(RowNumberField(7)), "|  7|");
     EXPECT_EQ(Framed(RowNumberField(42)), "| 42|");
     EXPECT_EQ(Framed(RowNumberField(100)), "|100|");
+}
+
+}  // namespace
+}  // namespace corvalith
+
+namespace corvalith {
+namespace {
+
+// The shortcut through the shortest round-trip digits must agree with the
+// rule on the 18 correctly rounded digits, above all next to half-way points.
+TEST(FixedPointTextTest, ShortcutAgreesWithTheEighteenDigitRule) {
+    std::mt19937_64 random(20260806);
+    std::uniform_int_distribution<int> exponent(-12, 12);
+    std::uniform_int_distribution<long long> mantissa(1, 999999999999LL);
+    std::uniform_int_distribution<int> halfDigits(1, 17);
+    int checked = 0;
+    for (int trial = 0; trial < 4000; ++trial) {
+        // A decimal half-way point with a random number of digits, and the
+        // doubles just around it.
+        std::string text = std::to_string(mantissa(random));
+        text.resize(static_cast<std::size_t>(std::min<int>(halfDigits(random),
+                                                           static_cast<int>(text.size()))));
+        text += "5e" + std::to_string(exponent(random));
+        const double tie = std::stod(text);
+        double value = tie;
+        for (int step = 0; step < 2; ++step) value = std::nextafter(value, 0.0);
+        for (int step = 0; step < 5; ++step, value = std::nextafter(value, 1e300)) {
+            for (unsigned p = 2; p <= 18; p += 4) {
+                for (unsigned d = 0; d <= 6; d += 2) {
+                    for (double v : {value, -value}) {
+                        ASSERT_EQ(FixedPointText(v, p, d),
+                                  detail::FixedPointTextFromExactDigits(v, p, d))
+                            << std::setprecision(17) << v << " P " << p << " D " << d;
+                        ++checked;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 0);
 }
 
 }  // namespace
