@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -9,6 +10,7 @@
 
 #include "datafile/DataFile.h"
 #include "report/ReportStore.h"
+#include "solver/Accuracy.h"
 #include "solver/Calculation.h"
 #include "solver/Errors.h"
 
@@ -67,6 +69,39 @@ void PrintSummary(const std::string& reportName, const CalculationResult& result
     for (const auto& line : result.SummaryAfter) std::cout << line << '\n';
 }
 
+std::string SweepText(const CalculationResult& result) {
+    std::string text;
+    for (const int sweeps : result.SweepsPerSettlement) {
+        text += (text.empty() ? "" : "+") + std::to_string(sweeps);
+    }
+    return text;
+}
+
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+void PrintAccuracy(const CalculationResult& result, const AccuracyReport& accuracy) {
+    std::cout << "Accuracy against the converged network (settlement tolerance 1e-10):\n";
+    std::cout << "    sweeps per settlement: " << SweepText(result) << " in the report, ";
+    if (accuracy.Converged.Outcome != CalculationOutcome::Finished) {
+        std::cout << "but the converged network did not settle within its limits\n";
+        return;
+    }
+    std::cout << SweepText(accuracy.Converged) << " converged\n";
+    std::cout << "    largest difference in flow deviation before adjustment: "
+              << Fixed(accuracy.Deviation.Difference * 100.0, 2) << " percentage points (segment "
+              << accuracy.Deviation.Segment << ")\n";
+    std::cout << "    largest difference in lip opening after adjustment: "
+              << Fixed(accuracy.LipOpening.Difference * 1e4, 1) << " micrometres (segment "
+              << accuracy.LipOpening.Segment << ")\n";
+    std::cout << "    largest difference in retention time: "
+              << Fixed(accuracy.RetentionTime.Difference, 2) << " s (segment "
+              << accuracy.RetentionTime.Segment << ")\n";
+}
+
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
@@ -77,6 +112,7 @@ int RunCommandLine(int argc, char** argv) {
     std::string dataFile;
     std::string reportName = "result.txt";
     std::string separatorText;
+    bool accuracy = false;
     app.add_option("DATAFILE", dataFile,
                    "17-line input data file (key = value lines); lines 14 to 16 are ignored, as "
                    "the window ignores them");
@@ -86,6 +122,9 @@ int RunCommandLine(int argc, char** argv) {
         ->check([](const std::string& s) {
             return s.size() == 1 ? std::string() : std::string("must be one character");
         });
+    app.add_flag("--accuracy", accuracy,
+                 "also iterate the same network to a settlement tolerance of 1e-10 and print how "
+                 "far the report's flow deviations, lip openings and retention times lie from it");
     app.footer(ExitCodeHelp);
     try {
         app.parse(argc, argv);
@@ -118,10 +157,16 @@ int RunCommandLine(int argc, char** argv) {
     input.DecimalSeparator = separator;
 
     ProblemData pd;
+    ProblemData first;
+    CalculationOptions options;
+    options.FirstSettlement = &first;
     DiskReportStore store;
     try {
-        const CalculationResult result = RunCalculation(input, pd, messages, store);
-        if (result.Outcome == CalculationOutcome::Finished) PrintSummary(reportName, result);
+        const CalculationResult result = RunCalculation(input, pd, messages, store, options);
+        if (result.Outcome == CalculationOutcome::Finished) {
+            PrintSummary(reportName, result);
+            if (accuracy) PrintAccuracy(result, MeasureAccuracy(input, first, pd));
+        }
         return ExitCodeFor(result.Outcome);
     } catch (const ConversionError& e) {
         std::cerr << e.BoxText() << '\n';
