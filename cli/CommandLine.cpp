@@ -29,9 +29,13 @@ Exit codes:
   4   the calculation did not converge; the report keeps the sections written
   64  wrong usage)";
 
-class StandardErrorMessages final : public MessageSink {
+class StreamMessages final : public MessageSink {
 public:
-    void ShowMessage(const std::string& text) override { std::cerr << text << '\n'; }
+    explicit StreamMessages(std::ostream& err) : err_(err) {}
+    void ShowMessage(const std::string& text) override { err_ << text << '\n'; }
+
+private:
+    std::ostream& err_;
 };
 
 // The decimal symbol of the user's regional settings, "." when they give
@@ -56,17 +60,18 @@ int ExitCodeFor(CalculationOutcome outcome) {
     return ExitDone;
 }
 
-void PrintSummary(const std::string& reportName, const CalculationResult& result) {
+void PrintSummary(std::ostream& out, const std::string& reportName,
+                  const CalculationResult& result) {
     std::error_code ignored;
     const auto path = std::filesystem::absolute(reportName, ignored);
-    std::cout << "Report: " << (path.empty() ? reportName : path.string()) << '\n';
-    std::cout << "Before adjustment (first settlement after " << result.FirstSettlementSweeps
-              << (result.FirstSettlementSweeps == 1 ? " sweep):\n" : " sweeps):\n");
-    for (const auto& line : result.SummaryBefore) std::cout << line << '\n';
-    std::cout << "After adjustment (" << result.AdjustmentPasses
-              << (result.AdjustmentPasses == 1 ? " pass, " : " passes, ") << result.Sweeps
-              << (result.Sweeps == 1 ? " sweep in all):\n" : " sweeps in all):\n");
-    for (const auto& line : result.SummaryAfter) std::cout << line << '\n';
+    out << "Report: " << (path.empty() ? reportName : path.string()) << '\n';
+    out << "Before adjustment (first settlement after " << result.FirstSettlementSweeps
+        << (result.FirstSettlementSweeps == 1 ? " sweep):\n" : " sweeps):\n");
+    for (const auto& line : result.SummaryBefore) out << line << '\n';
+    out << "After adjustment (" << result.AdjustmentPasses
+        << (result.AdjustmentPasses == 1 ? " pass, " : " passes, ") << result.Sweeps
+        << (result.Sweeps == 1 ? " sweep in all):\n" : " sweeps in all):\n");
+    for (const auto& line : result.SummaryAfter) out << line << '\n';
 }
 
 std::string SweepText(const CalculationResult& result) {
@@ -83,28 +88,33 @@ std::string Fixed(double value, int decimals) {
     return text;
 }
 
-void PrintAccuracy(const CalculationResult& result, const AccuracyReport& accuracy) {
-    std::cout << "Accuracy against the converged network (settlement tolerance 1e-10):\n";
-    std::cout << "    sweeps per settlement: " << SweepText(result) << " in the report, ";
+void PrintAccuracy(std::ostream& out, const CalculationResult& result,
+                   const AccuracyReport& accuracy) {
+    out << "Accuracy against the converged network (settlement tolerance 1e-10):\n";
+    out << "    sweeps per settlement: " << SweepText(result) << " in the report, ";
     if (accuracy.Converged.Outcome != CalculationOutcome::Finished) {
-        std::cout << "but the converged network did not settle within its limits\n";
+        out << "but the converged network did not settle within its limits\n";
         return;
     }
-    std::cout << SweepText(accuracy.Converged) << " converged\n";
-    std::cout << "    largest difference in flow deviation before adjustment: "
-              << Fixed(accuracy.Deviation.Difference * 100.0, 2) << " percentage points (segment "
-              << accuracy.Deviation.Segment << ")\n";
-    std::cout << "    largest difference in lip opening after adjustment: "
-              << Fixed(accuracy.LipOpening.Difference * 1e4, 1) << " micrometres (segment "
-              << accuracy.LipOpening.Segment << ")\n";
-    std::cout << "    largest difference in retention time: "
-              << Fixed(accuracy.RetentionTime.Difference, 2) << " s (segment "
-              << accuracy.RetentionTime.Segment << ")\n";
+    out << SweepText(accuracy.Converged) << " converged\n";
+    out << "    largest difference in flow deviation before adjustment: "
+        << Fixed(accuracy.Deviation.Difference * 100.0, 2) << " percentage points (segment "
+        << accuracy.Deviation.Segment << ")\n";
+    out << "    largest difference in lip opening after adjustment: "
+        << Fixed(accuracy.LipOpening.Difference * 1e4, 1) << " micrometres (segment "
+        << accuracy.LipOpening.Segment << ")\n";
+    out << "    largest difference in retention time: "
+        << Fixed(accuracy.RetentionTime.Difference, 2) << " s (segment "
+        << accuracy.RetentionTime.Segment << ")\n";
 }
 
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
+    return RunCommandLine(argc, argv, std::cout, std::cerr);
+}
+
+int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
     CLI::App app{
         "Corvalith: flow of a polymer melt through a T-die, calculated headless.\n"
         "Without DATAFILE the window's default die is calculated (viscosity in Pa.s).",
@@ -129,12 +139,12 @@ int RunCommandLine(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
+        const int code = app.exit(e, out, err);
         return code == 0 ? ExitDone : ExitUsage;
     }
 
     const char separator = separatorText.empty() ? RegionalDecimalSeparator() : separatorText[0];
-    StandardErrorMessages messages;
+    StreamMessages messages(err);
     InputFields fields = DefaultInputFields(separator);
     if (!dataFile.empty()) {
         const auto lines = ReadDataLines(dataFile);
@@ -164,19 +174,19 @@ int RunCommandLine(int argc, char** argv) {
     try {
         const CalculationResult result = RunCalculation(input, pd, messages, store, options);
         if (result.Outcome == CalculationOutcome::Finished) {
-            PrintSummary(reportName, result);
-            if (accuracy) PrintAccuracy(result, MeasureAccuracy(input, first, pd));
+            PrintSummary(out, reportName, result);
+            if (accuracy) PrintAccuracy(out, result, MeasureAccuracy(input, first, pd));
         }
         return ExitCodeFor(result.Outcome);
     } catch (const ConversionError& e) {
-        std::cerr << e.BoxText() << '\n';
+        err << e.BoxText() << '\n';
         return ExitInputRefused;
     } catch (const ArithmeticFault& e) {
-        std::cerr << e.BoxText() << '\n';
-        if (!e.Explanation().empty()) std::cerr << e.Explanation() << '\n';
+        err << e.BoxText() << '\n';
+        if (!e.Explanation().empty()) err << e.Explanation() << '\n';
         return ExitArithmeticFault;
     } catch (const ReportWriteError& e) {
-        std::cerr << e.BoxText() << '\n';
+        err << e.BoxText() << '\n';
         return ExitReportFailed;
     }
 }
