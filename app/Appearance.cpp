@@ -1,7 +1,9 @@
 #include "app/Appearance.h"
 
 #include <QFontDatabase>
+#include <QLabel>
 #include <QPalette>
+#include <QScreen>
 #include <QWidget>
 
 namespace corvalith {
@@ -33,6 +35,24 @@ void SetLook(QWidget* widget, int pixelHeight, const QColor& textColour) {
         palette.setColor(QPalette::Inactive, role, textColour);
     }
     widget->setPalette(palette);
+}
+
+void FitCaption(QLabel* label, int right) {
+    QFont font = label->font();
+    for (int percent = 99; label->x() + label->sizeHint().width() > right && percent >= 85;
+         --percent) {
+        font.setLetterSpacing(QFont::PercentageSpacing, percent);
+        label->setFont(font);
+    }
+    label->adjustSize();
+}
+
+void CentreOnScreen(QWidget* window, QSize outerSize) {
+    if (QScreen* screen = window->screen()) {
+        QRect outer(QPoint(), outerSize);
+        outer.moveCenter(screen->availableGeometry().center());
+        window->move(outer.topLeft());
+    }
 }
 
 }  // namespace corvalith

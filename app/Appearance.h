@@ -2,8 +2,10 @@
 
 #include <QColor>
 #include <QFont>
+#include <QSize>
 #include <QString>
 
+class QLabel;
 class QWidget;
 
 namespace corvalith {
@@ -22,5 +24,13 @@ QFont WindowFont(int pixelHeight);
 // Font and text colour of one control; the colour covers labels, captions,
 // button texts and edit-box texts alike.
 void SetLook(QWidget* widget, int pixelHeight, const QColor& textColour);
+
+// Where the face in use is wider than the design's, narrows the letter
+// spacing of `label` until its caption ends within `right` (in its parent's
+// coordinates); the character height stays.
+void FitCaption(QLabel* label, int right);
+
+// Moves a window so that its frame is centred on its screen.
+void CentreOnScreen(QWidget* window, QSize outerSize);
 
 }  // namespace corvalith

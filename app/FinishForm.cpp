@@ -38,6 +38,7 @@ TFinishForm::TFinishForm(QWidget* parent) : QDialog(parent) {
     Panel1->setGeometry(15, 17, 266, 49);
     Label1 = MakeLabel(Panel1, "Label1", QStringLiteral("Calculation is successfully finished !"),
                        11, 16, 16, Blue);
+    FitCaption(Label1, Panel1->width() - Panel1->FrameWidth() - 4);
     Label4 = MakeLabel(this, "Label4", QStringLiteral("Ver. 1.2 "), 116, 75, 15, Maroon);
     Label2 = MakeLabel(this, "Label2", QStringLiteral("2008.8.7"), 112, 120, 15, Black);
 
@@ -51,5 +52,10 @@ TFinishForm::TFinishForm(QWidget* parent) : QDialog(parent) {
 }
 
 void TFinishForm::BitBtn1Click() { accept(); }
+
+void TFinishForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    CentreOnScreen(this, frameGeometry().size());
+}
 
 }  // namespace corvalith

@@ -19,6 +19,9 @@ public:
 
     void BitBtn1Click();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     BevelPanel* Panel1;
     QLabel* Label1;

@@ -7,7 +7,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -210,11 +209,7 @@ void RIVurMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!framed_) {
         framed_ = true;
-        if (QScreen* where = screen()) {
-            QRect outer(QPoint(), QSize(OuterWidth, OuterHeight));
-            outer.moveCenter(where->availableGeometry().center());
-            move(outer.topLeft());
-        }
+        CentreOnScreen(this, QSize(OuterWidth, OuterHeight));
         // The window manager adds its frame only once the window is mapped.
         QTimer::singleShot(0, this, &RIVurMainForm::FitFrameAndCentre);
     }
@@ -227,11 +222,7 @@ void RIVurMainForm::FitFrameAndCentre() {
     if (frame.width() > 0 || frame.height() > 0) {
         resize(OuterWidth - frame.width(), OuterHeight - frame.height());
     }
-    if (QScreen* where = screen()) {
-        QRect outer(QPoint(), frameGeometry().size());
-        outer.moveCenter(where->availableGeometry().center());
-        move(outer.topLeft());
-    }
+    CentreOnScreen(this, frameGeometry().size());
 }
 
 }  // namespace corvalith
