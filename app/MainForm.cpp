@@ -207,22 +207,29 @@ void RIVurMainForm::CreateFolderControls() {
 
 void RIVurMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!framed_) {
-        framed_ = true;
+    if (!shown_) {
+        shown_ = true;
         CentreOnScreen(this, QSize(OuterWidth, OuterHeight));
-        // The window manager adds its frame only once the window is mapped.
+    }
+}
+
+// By the first paint the window manager has taken the window in; where it
+// reports its frame by then, the frame is fitted to the design's outer size.
+void RIVurMainForm::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!frameChecked_) {
+        frameChecked_ = true;
         QTimer::singleShot(0, this, &RIVurMainForm::FitFrameAndCentre);
     }
 }
 
-// The design's size is the outer size; where the window manager reports a
-// frame, the client area gives way to it.
+// The client area starts at the design's outer size less a classic frame;
+// a frame of another size gives the client area what is left.
 void RIVurMainForm::FitFrameAndCentre() {
     const QSize frame = frameGeometry().size() - geometry().size();
-    if (frame.width() > 0 || frame.height() > 0) {
-        resize(OuterWidth - frame.width(), OuterHeight - frame.height());
-    }
-    CentreOnScreen(this, frameGeometry().size());
+    if (frame.width() <= 0 && frame.height() <= 0) return;
+    resize(OuterWidth - frame.width(), OuterHeight - frame.height());
+    CentreOnScreen(this, QSize(OuterWidth, OuterHeight));
 }
 
 }  // namespace corvalith

@@ -70,6 +70,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void CreateControls();
@@ -103,7 +104,8 @@ private:
 
     std::unique_ptr<Dialogs> dialogs_;
     char separator_;
-    bool framed_ = false;
+    bool shown_ = false;
+    bool frameChecked_ = false;
     // The data of the last calculation and the data file last read.
     std::unique_ptr<ProblemData> problemData_;
     std::string dataFileName_;
