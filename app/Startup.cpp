@@ -6,7 +6,6 @@
 #include <QPixmap>
 #include <QStyleFactory>
 #include <cstdio>
-#include <cstring>
 
 #include "app/Dialogs.h"
 #include "app/Glyphs.h"
@@ -19,14 +18,8 @@ namespace {
 constexpr int ExitDone = 0;
 constexpr int ExitMessageShown = 1;
 constexpr int ExitNotSaved = 3;
+constexpr int ExitNoDisplay = 69;
 constexpr int ExitUsage = 64;
-
-bool AsksForScreenshot(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--screenshot", std::strlen("--screenshot")) == 0) return true;
-    }
-    return false;
-}
 
 int SaveScreenshot(const QString& file, const QString& dataFile, char separator) {
     auto dialogs = std::make_unique<ConsoleDialogs>();
@@ -45,20 +38,10 @@ int SaveScreenshot(const QString& file, const QString& dataFile, char separator)
 }  // namespace
 
 int RunApplication(int argc, char** argv) {
-    // A screenshot needs no display, so it must not ask for one.
-    if (AsksForScreenshot(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Corvalith"));
-    QApplication::setApplicationVersion(QStringLiteral("1.2"));
-    // The controls stand at fixed pixel positions, so every desktop gets the
-    // same style rather than one whose frames do not fit them.
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
-        QApplication::setStyle(fusion);
-    }
-    QApplication::setWindowIcon(ApplicationIcon());
-
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    QCoreApplication::setApplicationName(QStringLiteral("corvalith"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.2"));
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Corvalith: flow of a polymer melt through a T-die."));
@@ -72,19 +55,47 @@ int RunApplication(int argc, char** argv) {
         QStringLiteral("With --screenshot: load the input data file <datafile> first."),
         QStringLiteral("datafile"));
     parser.addOptions({screenshot, data});
-    if (!parser.parse(QApplication::arguments()) || !parser.positionalArguments().isEmpty() ||
-        (parser.isSet(data) && !parser.isSet(screenshot))) {
-        const QString error = parser.errorText().isEmpty()
-                                  ? QStringLiteral("--data needs --screenshot")
-                                  : parser.errorText();
+    // Usage is settled before Qt looks for a display, so that it works without one.
+    QString error;
+    if (!parser.parse(arguments)) {
+        error = parser.errorText();
+    } else if (!parser.positionalArguments().isEmpty()) {
+        error =
+            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+    } else if (parser.isSet(data) && !parser.isSet(screenshot)) {
+        error = QStringLiteral("--data needs --screenshot.");
+    }
+    // Without an application object yet, Qt cannot name the program itself.
+    const QString help =
+        parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("corvalith"));
+    if (!error.isEmpty()) {
         std::fprintf(stderr, "%s\n\n%s", error.toLocal8Bit().constData(),
-                     parser.helpText().toLocal8Bit().constData());
+                     help.toLocal8Bit().constData());
         return ExitUsage;
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        std::printf("%s", parser.helpText().toLocal8Bit().constData());
+        std::printf("%s", help.toLocal8Bit().constData());
         return ExitDone;
     }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        if (parser.isSet(screenshot)) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        } else if (qEnvironmentVariableIsEmpty("DISPLAY") &&
+                   qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+            std::fprintf(stderr,
+                         "No display for the window. corvalith --screenshot FILE.png renders it "
+                         "without one; corvalith-cli calculates without one.\n");
+            return ExitNoDisplay;
+        }
+    }
+
+    QApplication app(argc, argv);
+    // The controls stand at fixed pixel positions, so every desktop gets the
+    // same style rather than one whose frames do not fit them.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+        QApplication::setStyle(fusion);
+    }
+    QApplication::setWindowIcon(ApplicationIcon());
 
     // The regional decimal symbol is read once; it serves the whole run.
     const char separator = RegionalDecimalSeparator();
