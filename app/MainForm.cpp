@@ -196,8 +196,11 @@ void RIVurMainForm::CreateFolderControls() {
     FileListBox1->setObjectName(QStringLiteral("FileListBox1"));
     FileListBox1->setGeometry(568, 220, 137, 126);
 
-    connect(DriveComboBox1, &DriveComboBox::VolumeChosen, DirectoryListBox1,
-            &DirectoryListBox::OpenFolder);
+    connect(DriveComboBox1, &DriveComboBox::VolumeChosen, this, [this](const QString& root) {
+        if (!DirectoryListBox1->OpenFolder(root)) {
+            DriveComboBox1->ShowVolumeOf(DirectoryListBox1->Directory());
+        }
+    });
     connect(DirectoryListBox1, &DirectoryListBox::FolderOpened, this, [this](const QString& dir) {
         DriveComboBox1->ShowVolumeOf(dir);
         FileListBox1->SetDirectory(dir);
