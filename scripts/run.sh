@@ -5,11 +5,10 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 cmake --preset release -S "$root" >/dev/null
-cmake --build --preset release --target corvalith-cli >/dev/null
-cli="$root/build/release/corvalith-cli"
-gui="$root/build/release/corvalith"
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && cmake --build --preset release --target corvalith >/dev/null 2>&1 && [ -x "$gui" ]; then
-  exec "$gui" "$@"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  cmake --build "$root/build/release" --target corvalith >/dev/null
+  exec "$root/build/release/corvalith" "$@"
 fi
-echo "No display: calculating the default die on the command line."
-exec "$cli" "$@"
+echo "No display: calculating the default die with the command line instead."
+cmake --build "$root/build/release" --target corvalith-cli >/dev/null
+exec "$root/build/release/corvalith-cli" "$@"

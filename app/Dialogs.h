@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QDialog;
+class QWidget;
+
+namespace corvalith {
+
+// Every modal box and the file-open dialog of the window go through this, so
+// that tests can answer them while a user sees the real dialogs.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // The program's own message: a modal box with one OK button.
+    virtual void ShowMessage(QWidget* parent, const QString& text) = 0;
+    // A fault that ended a calculation: the error text and, below it, where
+    // it arose and what it means (may be empty).
+    virtual void ShowError(QWidget* parent, const QString& text, const QString& explanation) = 0;
+    // The full paths the user chose; empty when the dialog was cancelled.
+    virtual QStringList ChooseFiles(QWidget* parent, const QString& startFolder,
+                                    const QString& filter) = 0;
+    // Shows a dialog of the program's own modally until the user closes it.
+    virtual void ShowModal(QDialog& dialog) = 0;
+};
+
+// QMessageBox, QFileDialog and QDialog::exec.
+class StandardDialogs final : public Dialogs {
+public:
+    void ShowMessage(QWidget* parent, const QString& text) override;
+    void ShowError(QWidget* parent, const QString& text, const QString& explanation) override;
+    QStringList ChooseFiles(QWidget* parent, const QString& startFolder,
+                            const QString& filter) override;
+    void ShowModal(QDialog& dialog) override;
+};
+
+// For runs without a user: messages go to standard error, nothing is chosen
+// and no dialog waits.
+class ConsoleDialogs final : public Dialogs {
+public:
+    void ShowMessage(QWidget* parent, const QString& text) override;
+    void ShowError(QWidget* parent, const QString& text, const QString& explanation) override;
+    QStringList ChooseFiles(QWidget* parent, const QString& startFolder,
+                            const QString& filter) override;
+    void ShowModal(QDialog& dialog) override;
+    bool AnyShown() const { return anyShown_; }
+
+private:
+    bool anyShown_ = false;
+};
+
+}  // namespace corvalith
