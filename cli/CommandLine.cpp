@@ -29,6 +29,7 @@ constexpr const char* Description =
     "  corvalith-cli template > die.txt";
 
 constexpr const char* Footer = R"(
+"corvalith-cli batch --help" tells more about batches.
 --json, --csv and --plot are written only when the calculation finishes.
 --plot runs corvalith-plot (built with the window) from this program's folder;
 it reads the report back and draws lip opening, segment outflow, pressures and
@@ -66,6 +67,7 @@ CLI::Option* AddSeparatorOption(CLI::App& app, std::string& separatorText) {
     return app
         .add_option("--decimal-separator", separatorText,
                     "decimal separator of the fields and the report (default: from LC_NUMERIC)")
+        ->type_name("C")
         ->check([](const std::string& s) {
             return s.size() == 1 ? std::string() : std::string("must be one character");
         });
@@ -169,17 +171,23 @@ int RunCommandLine(int argc, char** argv) {
     ExtraOutputs extra;
     app.add_option("DATAFILE", dataFile,
                    "17-line input data file (key = value lines); lines 14 to 16 are ignored, as "
-                   "the window ignores them");
-    app.add_option("-o,--output", reportName, "report file to write")->capture_default_str();
+                   "the window ignores them")
+        ->type_name("DATAFILE");
+    app.add_option("-o,--output", reportName, "report file to write")
+        ->type_name("REPORT")
+        ->capture_default_str();
     AddSeparatorOption(app, separatorText);
     app.add_option("--json", extra.Json,
                    "also write every input, derived value and array, before adjustment and at "
-                   "the end, as JSON (docs/json-schema.md)");
+                   "the end, as JSON (docs/json-schema.md)")
+        ->type_name("FILE");
     app.add_option("--csv", extra.Csv,
                    "also write one CSV row per segment: position, lip opening, outflow, flow "
-                   "deviation, retention time, the four pressures before and after adjustment");
+                   "deviation, retention time, the four pressures before and after adjustment")
+        ->type_name("FILE");
     app.add_option("--plot", extra.Plot,
                    "also draw the charts of the report into an SVG or PNG file (A4 landscape)")
+        ->type_name("FILE.svg|FILE.png")
         ->check([](const std::string& s) {
             return IsPlotFileName(s) ? std::string() : std::string("must end in .svg or .png");
         });
@@ -192,10 +200,13 @@ int RunCommandLine(int argc, char** argv) {
     unsigned jobs = 0;
     std::string batchSeparator;
     batch->add_option("FILES", batchNames, "data files, or folders whose *.txt files are taken")
+        ->type_name("FILE|DIR")
         ->required();
     batch->add_option("--out", outDir, "folder for the reports and summary.csv (made if needed)")
+        ->type_name("DIR")
         ->required();
     batch->add_option("-j,--jobs", jobs, "threads to use (default: one per core)")
+        ->type_name("N")
         ->check(CLI::Range(1u, 1024u));
     AddSeparatorOption(*batch, batchSeparator);
     batch->footer(
