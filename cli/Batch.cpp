@@ -152,7 +152,13 @@ std::vector<BatchEntry> RunBatch(const std::vector<std::string>& files,
 
     const auto work = [&] {
         for (std::size_t k = next++; k < files.size(); k = next++) {
-            entries[k] = Calculate(files[k], reports[k], options.DecimalSeparator);
+            try {
+                entries[k] = Calculate(files[k], reports[k], options.DecimalSeparator);
+            } catch (const std::exception& e) {
+                // Out of memory and the like: this file fails, the others go on.
+                entries[k] =
+                    BatchEntry{files[k], reports[k], "failed", e.what(), {}, {}, {}, {}, {}, {}};
+            }
             if (!entries[k].Finished()) ++failed;
             ++done;
             if (options.Progress != nullptr) progressed.notify_one();

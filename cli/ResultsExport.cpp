@@ -3,7 +3,6 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
-#include "datafile/DataFile.h"
 #include "report/ReportSections.h"
 
 namespace corvalith {
@@ -196,7 +195,8 @@ std::string ResultsJson(const CalculationRecord& record) {
     for (const auto& e : Scalars) units[e.Name] = e.Unit;
     for (const auto& e : Segments) units[e.Name] = e.Unit;
     for (const auto& e : Nodes) units[e.Name] = e.Unit;
-    return json.dump(2) + "\n";
+    // Field texts and paths come from files of any encoding.
+    return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 std::string ResultsCsv(const CalculationRecord& record) {

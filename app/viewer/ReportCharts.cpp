@@ -133,6 +133,7 @@ std::unique_ptr<QChart> MakeChart(const QString& objectName, const QString& titl
     const double pad = high > low ? (high - low) * 0.08 : std::max(std::fabs(high) * 0.05, 1e-3);
     y->setRange(low - pad, high + pad);
     y->applyNiceNumbers();
+    y->setLabelFormat("%g");
     return chart;
 }
 
