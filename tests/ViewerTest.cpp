@@ -93,7 +93,7 @@ TEST_P(ViewerCases, ChartsComeFromTheReportFile) {
     QChart* pressure = ChartNamed(viewer, "pressure");
     ASSERT_NE(pressure, nullptr);
     EXPECT_EQ(AxisTitle(pressure, Qt::Vertical), c.PressureAxis);
-    QLineSeries* inlet = SeriesNamed(pressure, "Manifold, segment inlet");
+    QLineSeries* inlet = SeriesNamed(pressure, "Manifold, inlet side");
     ASSERT_NE(inlet, nullptr);
     ASSERT_EQ(inlet->count(), 20);
     EXPECT_EQ(inlet->at(0).x(), 0.0);

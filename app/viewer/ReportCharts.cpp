@@ -189,16 +189,17 @@ std::vector<std::unique_ptr<QChart>> BuildReportCharts(const ReportContents& rep
         if (before != nullptr)
             specs.push_back(
                 {beforeName, BeforeColor, Qt::DashLine, &g.Middle, OutflowShares(*before)});
-        if (after != nullptr)
-            specs.push_back(
-                {afterName, AfterColor, Qt::SolidLine, &g.Middle, OutflowShares(*after)});
-        QString title = "Segment outflow";
-        if (after != nullptr && after->FlowRate) {
-            const double mean = *after->FlowRate / static_cast<double>(after->Rows.size());
-            title += QString(" (mean after adjustment %1 cm3/s)").arg(mean, 0, 'g', 4);
+        if (after != nullptr) {
+            // The one mean outflow the report states.
+            QString name = afterName;
+            if (after->FlowRate) {
+                const double mean = *after->FlowRate / static_cast<double>(after->Rows.size());
+                name += QString(" (mean %1 cm3/s)").arg(mean, 0, 'g', 4);
+            }
+            specs.push_back({name, AfterColor, Qt::SolidLine, &g.Middle, OutflowShares(*after)});
         }
         charts.push_back(
-            MakeChart("outflow", title, "Outflow (% of the mean)", g.DieLength, specs));
+            MakeChart("outflow", "Segment outflow", "Outflow (% of the mean)", g.DieLength, specs));
     }
     {
         const PressureTable* pb = report.PressureBefore ? &*report.PressureBefore : nullptr;
@@ -211,11 +212,10 @@ std::vector<std::unique_ptr<QChart>> BuildReportCharts(const ReportContents& rep
         if (manifold != nullptr) {
             using R = PressureRow;
             std::vector<SeriesSpec> specs;
-            specs.push_back({"Manifold, segment inlet", QColor(0x2c, 0x2c, 0x2c), Qt::SolidLine,
+            specs.push_back({"Manifold, inlet side", QColor(0x2c, 0x2c, 0x2c), Qt::SolidLine,
                              &g.Node,
                              Column<R>(manifold->Rows, [](const R& r) { return r.InletSide; })});
-            specs.push_back({"Manifold, segment middle", QColor(0x7f, 0x7f, 0x7f), Qt::DotLine,
-                             &g.Middle,
+            specs.push_back({"Manifold, middle", QColor(0x7f, 0x7f, 0x7f), Qt::DotLine, &g.Middle,
                              Column<R>(manifold->Rows, [](const R& r) { return r.Middle; })});
             // Before adjustment dashed and lighter, so the legend tells them apart too.
             const auto entries = [&](const PressureTable* t, const QString& when, bool isBefore) {

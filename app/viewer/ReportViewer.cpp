@@ -7,10 +7,12 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStringDecoder>
 #include <QVBoxLayout>
 #include <QtCharts/QChartView>
+#include <algorithm>
 
 #include "app/viewer/ReportCharts.h"
 #include "report/ReportReader.h"
@@ -35,7 +37,7 @@ QString DecodeText(const QByteArray& bytes) {
 ReportViewer::ReportViewer(const QString& path, QWidget* parent) : QWidget(parent) {
     setWindowFlag(Qt::Window);
     setWindowTitle(QFileInfo(path).fileName() + " - Report viewer");
-    resize(1400, 820);
+    resize(1500, 860);
 
     QFile file(path);
     QByteArray bytes;
@@ -90,14 +92,17 @@ ReportViewer::ReportViewer(const QString& path, QWidget* parent) : QWidget(paren
         charts_.push_back(chart);
         auto* view = new QChartView(chart, panel);
         view->setRenderHint(QPainter::Antialiasing);
-        view->setMinimumSize(360, 300);
+        view->setMinimumSize(320, 280);
         const int index = static_cast<int>(k);
         grid->addWidget(view, index / 2, index % 2);
     }
     scroll->setWidget(panel);
     splitter->addWidget(scroll);
-    splitter->setStretchFactor(0, 2);
-    splitter->setStretchFactor(1, 3);
+    // The widest report line (78 characters) whole, the rest for the charts.
+    const int textWidth = text_->fontMetrics().horizontalAdvance(QString(80, 'x')) +
+                          text_->verticalScrollBar()->sizeHint().width() + 2 * text_->frameWidth();
+    splitter->setSizes({textWidth, std::max(width() - textWidth, 400)});
+    splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter);
 }
 
