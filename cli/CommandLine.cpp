@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "cli/PlotProgram.h"
 #include "cli/ResultsExport.h"
 #include "datafile/DataFile.h"
+#include "solver/Accuracy.h"
 
 namespace corvalith {
 
@@ -24,7 +26,8 @@ constexpr const char* Description =
     "Corvalith: flow of a polymer melt through a T-die, calculated headless.\n"
     "Without DATAFILE the window's default die is calculated (viscosity in Pa.s).\n"
     "\n"
-    "  corvalith-cli [DATAFILE] [-o REPORT] [--json FILE] [--csv FILE] [--plot FILE.svg|FILE.png]\n"
+    "  corvalith-cli [DATAFILE] [-o REPORT] [--accuracy] [--json FILE] [--csv FILE]\n"
+    "                [--plot FILE.svg|FILE.png]\n"
     "  corvalith-cli batch FILES...|DIR --out DIR [-j N]\n"
     "  corvalith-cli template > die.txt";
 
@@ -46,9 +49,13 @@ Exit codes:
   5   batch: at least one data file did not finish (see the summary)
   64  wrong usage)";
 
-class StandardErrorMessages final : public MessageSink {
+class StreamMessages final : public MessageSink {
 public:
-    void ShowMessage(const std::string& text) override { std::cerr << text << '\n'; }
+    explicit StreamMessages(std::ostream& err) : err_(err) {}
+    void ShowMessage(const std::string& text) override { err_ << text << '\n'; }
+
+private:
+    std::ostream& err_;
 };
 
 // The decimal symbol of the user's regional settings, "." when they give
@@ -83,15 +90,52 @@ std::string AbsolutePath(const std::string& name) {
     return path.empty() ? name : path.string();
 }
 
-void PrintSummary(const std::string& reportName, const CalculationResult& result) {
-    std::cout << "Report: " << AbsolutePath(reportName) << '\n';
-    std::cout << "Before adjustment (first settlement after " << result.FirstSettlementSweeps
-              << (result.FirstSettlementSweeps == 1 ? " sweep):\n" : " sweeps):\n");
-    for (const auto& line : result.SummaryBefore) std::cout << line << '\n';
-    std::cout << "After adjustment (" << result.AdjustmentPasses
-              << (result.AdjustmentPasses == 1 ? " pass, " : " passes, ") << result.Sweeps
-              << (result.Sweeps == 1 ? " sweep in all):\n" : " sweeps in all):\n");
-    for (const auto& line : result.SummaryAfter) std::cout << line << '\n';
+void PrintSummary(std::ostream& out, const std::string& reportName,
+                  const CalculationResult& result) {
+    std::error_code ignored;
+    const auto path = std::filesystem::absolute(reportName, ignored);
+    out << "Report: " << (path.empty() ? reportName : path.string()) << '\n';
+    out << "Before adjustment (first settlement after " << result.FirstSettlementSweeps
+        << (result.FirstSettlementSweeps == 1 ? " sweep):\n" : " sweeps):\n");
+    for (const auto& line : result.SummaryBefore) out << line << '\n';
+    out << "After adjustment (" << result.AdjustmentPasses
+        << (result.AdjustmentPasses == 1 ? " pass, " : " passes, ") << result.Sweeps
+        << (result.Sweeps == 1 ? " sweep in all):\n" : " sweeps in all):\n");
+    for (const auto& line : result.SummaryAfter) out << line << '\n';
+}
+
+std::string SweepText(const CalculationResult& result) {
+    std::string text;
+    for (const int sweeps : result.SweepsPerSettlement) {
+        text += (text.empty() ? "" : "+") + std::to_string(sweeps);
+    }
+    return text;
+}
+
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+void PrintAccuracy(std::ostream& out, const CalculationResult& result,
+                   const AccuracyReport& accuracy) {
+    out << "Accuracy against the converged network (settlement tolerance 1e-10):\n";
+    out << "    sweeps per settlement: " << SweepText(result) << " in the report, ";
+    if (accuracy.Converged.Outcome != CalculationOutcome::Finished) {
+        out << "but the converged network did not settle within its limits\n";
+        return;
+    }
+    out << SweepText(accuracy.Converged) << " converged\n";
+    out << "    largest difference in flow deviation before adjustment: "
+        << Fixed(accuracy.Deviation.Difference * 100.0, 2) << " percentage points (segment "
+        << accuracy.Deviation.Segment << ")\n";
+    out << "    largest difference in lip opening after adjustment: "
+        << Fixed(accuracy.LipOpening.Difference * 1e4, 1) << " micrometres (segment "
+        << accuracy.LipOpening.Segment << ")\n";
+    out << "    largest difference in retention time: "
+        << Fixed(accuracy.RetentionTime.Difference, 2) << " s (segment "
+        << accuracy.RetentionTime.Segment << ")\n";
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text) {
@@ -109,19 +153,19 @@ struct ExtraOutputs {
 };
 
 // The files asked for besides the report; false when one could not be written.
-bool WriteExtraOutputs(const ExtraOutputs& out, const FileCalculation& run) {
+bool WriteExtraOutputs(const ExtraOutputs& extra, const FileCalculation& run, std::ostream& err) {
     bool written = true;
     const auto write = [&](const std::string& path, const std::string& text) {
         if (path.empty() || WriteTextFile(path, text)) return;
-        std::cerr << "File can not be written: " << path << '\n';
+        err << "File can not be written: " << path << '\n';
         written = false;
     };
-    write(out.Json, ResultsJson(run.Record));
-    write(out.Csv, ResultsCsv(run.Record));
-    if (!out.Plot.empty()) {
+    write(extra.Json, ResultsJson(run.Record));
+    write(extra.Csv, ResultsCsv(run.Record));
+    if (!extra.Plot.empty()) {
         std::string problem;
-        if (!RunPlotProgram(AbsolutePath(run.Record.Input.ResultFileName), out.Plot, problem)) {
-            std::cerr << "Chart not drawn: " << problem << '\n';
+        if (!RunPlotProgram(AbsolutePath(run.Record.Input.ResultFileName), extra.Plot, problem)) {
+            err << "Chart not drawn: " << problem << '\n';
             written = false;
         }
     }
@@ -129,33 +173,34 @@ bool WriteExtraOutputs(const ExtraOutputs& out, const FileCalculation& run) {
 }
 
 int RunBatchCommand(const std::vector<std::string>& names, const std::string& outDir, unsigned jobs,
-                    char separator) {
+                    char separator, std::ostream& out, std::ostream& err) {
     std::string problem;
     const std::vector<std::string> files = CollectBatchFiles(names, problem);
     if (!problem.empty() || files.empty()) {
-        std::cerr << (problem.empty() ? std::string("no data files found") : problem) << '\n';
+        err << (problem.empty() ? std::string("no data files found") : problem) << '\n';
         return ExitUsage;
     }
     std::error_code error;
     std::filesystem::create_directories(outDir, error);
     if (error) {
-        std::cerr << "Folder can not be made: " << outDir << " (" << error.message() << ")\n";
+        err << "Folder can not be made: " << outDir << " (" << error.message() << ")\n";
         return ExitReportFailed;
     }
     BatchOptions options;
     options.OutDir = outDir;
     options.Threads = jobs;
     options.DecimalSeparator = separator;
-    if (::isatty(STDERR_FILENO) != 0) options.Progress = &std::cerr;
+    // A progress bar only where someone watches it.
+    if (&err == &std::cerr && ::isatty(STDERR_FILENO) != 0) options.Progress = &err;
     const std::vector<BatchEntry> entries = RunBatch(files, options);
 
     const std::string summary = (std::filesystem::path(outDir) / "summary.csv").string();
     std::size_t failed = 0;
     for (const auto& e : entries) failed += e.Finished() ? 0u : 1u;
-    std::cout << entries.size() - failed << " of " << entries.size()
-              << " data files finished; summary: " << AbsolutePath(summary) << '\n';
+    out << entries.size() - failed << " of " << entries.size()
+        << " data files finished; summary: " << AbsolutePath(summary) << '\n';
     if (!WriteTextFile(summary, BatchSummaryCsv(entries))) {
-        std::cerr << "File can not be written: " << summary << '\n';
+        err << "File can not be written: " << summary << '\n';
         return ExitReportFailed;
     }
     return failed == 0 ? ExitDone : ExitBatchFailures;
@@ -164,11 +209,16 @@ int RunBatchCommand(const std::vector<std::string>& names, const std::string& ou
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
+    return RunCommandLine(argc, argv, std::cout, std::cerr);
+}
+
+int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
     CLI::App app{Description, "corvalith-cli"};
     std::string dataFile;
     std::string reportName = "result.txt";
     std::string separatorText;
     ExtraOutputs extra;
+    bool accuracy = false;
     app.add_option("DATAFILE", dataFile,
                    "17-line input data file (key = value lines); lines 14 to 16 are ignored, as "
                    "the window ignores them")
@@ -177,6 +227,9 @@ int RunCommandLine(int argc, char** argv) {
         ->type_name("REPORT")
         ->capture_default_str();
     AddSeparatorOption(app, separatorText);
+    app.add_flag("--accuracy", accuracy,
+                 "also iterate the same network to a settlement tolerance of 1e-10 and print how "
+                 "far the report's flow deviations, lip openings and retention times lie from it");
     app.add_option("--json", extra.Json,
                    "also write every input, derived value and array, before adjustment and at "
                    "the end, as JSON (docs/json-schema.md)")
@@ -224,27 +277,32 @@ int RunCommandLine(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
+        const int code = app.exit(e, out, err);
         return code == 0 ? ExitDone : ExitUsage;
     }
 
     if (*templ) {
-        std::cout << DataFileText(DefaultInputFields(SeparatorFrom(templateSeparator)));
-        std::cout.flush();
-        return std::cout ? ExitDone : ExitReportFailed;
+        out << DataFileText(DefaultInputFields(SeparatorFrom(templateSeparator)));
+        out.flush();
+        return out ? ExitDone : ExitReportFailed;
     }
-    if (*batch) return RunBatchCommand(batchNames, outDir, jobs, SeparatorFrom(batchSeparator));
+    if (*batch)
+        return RunBatchCommand(batchNames, outDir, jobs, SeparatorFrom(batchSeparator), out, err);
 
-    StandardErrorMessages messages;
+    StreamMessages messages(err);
     const FileCalculation run =
         CalculateFile(dataFile, SeparatorFrom(separatorText), reportName, messages);
     if (run.ExitCode != ExitDone) {
         if (extra.Any())
-            std::cerr << "No --json, --csv or --plot output: the calculation did not finish.\n";
+            err << "No --json, --csv or --plot output: the calculation did not finish.\n";
         return run.ExitCode;
     }
-    PrintSummary(reportName, run.Record.Result);
-    if (extra.Any() && !WriteExtraOutputs(extra, run)) return ExitReportFailed;
+    const CalculationRecord& record = run.Record;
+    PrintSummary(out, reportName, record.Result);
+    if (accuracy)
+        PrintAccuracy(out, record.Result,
+                      MeasureAccuracy(record.Input, record.FirstSettlement, record.End));
+    if (extra.Any() && !WriteExtraOutputs(extra, run, err)) return ExitReportFailed;
     return ExitDone;
 }
 

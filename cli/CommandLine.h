@@ -1,5 +1,7 @@
 #pragma once
 
+#include <iosfwd>
+
 namespace corvalith {
 
 // Exit codes of corvalith-cli.
@@ -13,6 +15,9 @@ enum ExitCode : int {
     ExitUsage = 64,
 };
 
+// The whole program: `out` takes the summary, `err` the messages. The fuzz
+// targets call it in-process to compare a plain run with the core's own outcome.
+int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err);
 int RunCommandLine(int argc, char** argv);
 
 }  // namespace corvalith

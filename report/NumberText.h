@@ -19,4 +19,11 @@ std::string FormatField(unsigned width, unsigned decimals, double value,
 // A row number 1 to 100, right-aligned in three columns.
 std::string RowNumberField(int number);
 
+namespace detail {
+// FixedPointText always from the 18 correctly rounded digits, without the
+// shortcut through the shortest form; for checking that shortcut.
+std::string FixedPointTextFromExactDigits(double value, unsigned precision, unsigned decimals,
+                                          char decimalSeparator = '.');
+}  // namespace detail
+
 }  // namespace corvalith

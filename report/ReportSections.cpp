@@ -22,6 +22,13 @@ std::string Label(std::string_view words, std::size_t width) {
 std::string InputLine(std::string_view words) { return Label(words, 47); }
 std::string SummaryLine(std::string_view words) { return Label(words, 50); }
 
+// Room for a section of n rows of up to `rowWidth` characters.
+std::string SectionBuffer(int rows, std::size_t rowWidth) {
+    std::string t;
+    t.reserve(static_cast<std::size_t>(rows + 10) * (rowWidth + 2));
+    return t;
+}
+
 void AddLine(std::string& text, std::string_view line) {
     text += line;
     text += LineEnd;
@@ -57,7 +64,7 @@ double StoreTotalPressureKgf(ProblemData& pd) {
 }  // namespace
 
 std::string InputSectionText(const ProblemData& pd, int unitIndex, char sep) {
-    std::string t;
+    std::string t = SectionBuffer(10, 64);
     AddLine(t, "");
     AddLine(t, "[INPUT DATA]");
     AddLine(t, InputLine("Die Length (cm)") + FixedPointText(pd.DieLength, 6, 2, sep));
@@ -114,7 +121,7 @@ std::vector<std::string> ResultsAfterSummary(const ProblemData& pd, int unitInde
 }
 
 std::string ResultsBeforeText(ProblemData& pd, int unitIndex, char sep) {
-    std::string t;
+    std::string t = SectionBuffer(pd.DivisionCount, 64);
     AddLine(t, "[RESULTS BEFORE ADJUSTMENT]");
     AddLine(t, "       Die Pos.    Reduced Press.  Flow Deviation  Lip Opening");
     AddLine(t, "          cm            -                -             cm");
@@ -126,7 +133,7 @@ std::string ResultsBeforeText(ProblemData& pd, int unitIndex, char sep) {
 }
 
 std::string ResultsAfterText(ProblemData& pd, int unitIndex, char sep) {
-    std::string t;
+    std::string t = SectionBuffer(pd.DivisionCount, 80);
     AddLine(t, "");
     AddLine(t, "[RESULTS AFTER ADJUSTMENT]");
     AddLine(t, "       Die Pos.    Reduced Press.  Flow Deviation  Lip Opening  Retention Time");
@@ -142,7 +149,7 @@ std::string ResultsAfterText(ProblemData& pd, int unitIndex, char sep) {
 }
 
 std::string PressureDistributionText(const ProblemData& pd, bool inMPa, char sep) {
-    std::string t;
+    std::string t = SectionBuffer(pd.DivisionCount, 64);
     AddLine(t, "");
     if (inMPa) {
         AddLine(t, " (Pressure Distribution)                          (MPa)");

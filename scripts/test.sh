@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the development
-# build, then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# build, then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then each fuzz target for about a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -8,4 +9,25 @@ for preset in dev asan; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset" -j2
+done
+
+# The fuzz targets (clang, ASan+UBSan) on a copy of their seed corpora, so
+# that what they add stays out of the repository; a finding fails the run
+# and its log says how to reproduce it.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for target in fuzz_datafile fuzz_numbers fuzz_calculation; do
+  mkdir -p "$work/$target"
+  cp fuzz/corpus/"$target"/* "$work/$target/"
+  echo "Fuzzing $target for 60 s"
+  if ! TMPDIR="$work" "build/fuzz/fuzz/$target" -max_total_time=60 -timeout=10 \
+      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/" \
+      "$work/$target" 2>"$work/$target.log"; then
+    tail -n 80 "$work/$target.log"
+    echo "$target found a fault; the input is above (Base64) and in the log." >&2
+    exit 1
+  fi
+  grep -E 'stat::(number_of_executed_units|average_exec_per_sec)' "$work/$target.log"
 done

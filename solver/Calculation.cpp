@@ -100,10 +100,13 @@ private:
     }
 
     bool Settle() {
+        const int start = result_.Sweeps;
         while (result_.Sweeps < options_.MaxSweeps) {
             ++result_.Sweeps;
-            if (SweepReducedPressures(pd_, options_.SettlementTolerance, result_.Sweeps))
+            if (SweepReducedPressures(pd_, options_.SettlementTolerance, result_.Sweeps)) {
+                result_.SweepsPerSettlement.push_back(result_.Sweeps - start);
                 return true;
+            }
         }
         return false;
     }

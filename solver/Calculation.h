@@ -49,6 +49,8 @@ struct CalculationResult {
     int Sweeps = 0;
     int FirstSettlementSweeps = 0;
     int AdjustmentPasses = 0;
+    // Sweeps that each settlement took, first settlement first.
+    std::vector<int> SweepsPerSettlement;
     // The summary lines of the two result tables as written (the uniformity
     // is that of the first settlement).
     std::vector<std::string> SummaryBefore;

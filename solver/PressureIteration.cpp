@@ -62,8 +62,9 @@ bool SweepReducedPressures(ProblemData& pd, double tolerance, int sweepNumber) {
     SegmentArray r;
     for (std::size_t i = 1; i <= n; ++i) r[i] = (Real(cs[i]) * p[i]).v();
 
-    const std::string where =
-        "in sweep " + std::to_string(sweepNumber) + " of the pressure iteration";
+    const auto where = [sweepNumber] {
+        return "in sweep " + std::to_string(sweepNumber) + " of the pressure iteration";
+    };
     try {
         for (std::size_t k = 2; k <= n; ++k) {
             Real tail = 0.0;
@@ -75,7 +76,7 @@ bool SweepReducedPressures(ProblemData& pd, double tolerance, int sweepNumber) {
         const Real ratio = PowerOf(Real(cs[n]) / (Real(2.0) * cm[n]), flowIndex);
         u[n + 1] = (Real(t[n]) - meanAtEnd * ratio).v();
     } catch (ArithmeticFault& fault) {
-        fault.Locate(where, "the manifold flow cannot be formed from the segment conductances.");
+        fault.Locate(where(), "the manifold flow cannot be formed from the segment conductances.");
         throw;
     }
 
@@ -85,7 +86,7 @@ bool SweepReducedPressures(ProblemData& pd, double tolerance, int sweepNumber) {
         try {
             change = Abs((Real(u[k]) - t[k]) / u[k]);
         } catch (ArithmeticFault& fault) {
-            fault.Locate(where + ", node " + std::to_string(k),
+            fault.Locate(where() + ", node " + std::to_string(k),
                          "the manifold pressure there has fallen to zero: the manifold is too "
                          "narrow for this flow.");
             throw;

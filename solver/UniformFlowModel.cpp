@@ -100,7 +100,9 @@ void ComputeInletPressure(ProblemData& pd) {
 
 void ComputeStartingPressures(ProblemData& pd) {
     AtStep("the starting reduced pressures",
-           "the die inlet pressure is zero, so no pressure can be measured against it.", [&] {
+           "the die inlet pressure comes out as zero, so no pressure can be measured "
+           "against it; check the viscosity and the shear rate.",
+           [&] {
                pd.TrialReducedPressure[1] = 1.0;
                pd.ReducedPressure[1] = 1.0;
                for (std::size_t k = 2; k <= pd.NodeCount; ++k) {

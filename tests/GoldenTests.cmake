@@ -29,3 +29,32 @@ corvalith_golden_test(lip05_partial 2 "不正な浮動小数点数演算命令."
 corvalith_golden_test(q0_input_only 2 "0 による浮動小数点数除算.")
 corvalith_golden_test(div9_message 1 "Number ot Division is not enough ( <10 ) !")
 corvalith_golden_test(div5_q_abc 1 "'abc' は浮動小数点数ではありません.")
+
+# The command line's messages and exit codes. STDERR is the whole of standard
+# error (lines joined by "|"), or its first line when FIRST_LINE is given.
+function(corvalith_cli_test name)
+  cmake_parse_arguments(T "FIRST_LINE" "EXIT;STDERR;ENV" "ARGS" ${ARGN})
+  string(REPLACE ";" "|" args "${T_ARGS}")
+  add_test(NAME cli.${name}
+    COMMAND ${CMAKE_COMMAND}
+      -DCLI=$<TARGET_FILE:corvalith-cli>
+      "-DARGS=${args}"
+      -DEXIT_CODE=${T_EXIT}
+      "-DSTDERR=${T_STDERR}"
+      -DFIRST_LINE=${T_FIRST_LINE}
+      "-DENV=${T_ENV}"
+      -DGOLDEN_DIR=${GOLDEN_DIR}
+      -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/cli/${name}
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/RunCli.cmake)
+endfunction()
+
+corvalith_cli_test(help EXIT 0 STDERR "" ARGS --help)
+corvalith_cli_test(unknown_option EXIT 64 STDERR "The following argument was not expected: --bogus" FIRST_LINE ARGS --bogus)
+corvalith_cli_test(two_character_separator EXIT 64 FIRST_LINE STDERR "--decimal-separator: must be one character" ARGS --decimal-separator ab)
+corvalith_cli_test(missing_data_file EXIT 1 STDERR "Data file can not open!" ARGS no-such-file.txt)
+corvalith_cli_test(folder_as_data_file EXIT 1 STDERR "Data file can not open!" ARGS .)
+corvalith_cli_test(report_in_missing_folder EXIT 3 STDERR "File can not open!" ARGS -o no-such-folder/result.txt)
+corvalith_cli_test(report_to_full_device EXIT 3 STDERR "The report file \"/dev/full\" could not be written: No space left on device." ARGS -o /dev/full)
+corvalith_cli_test(comma_separator EXIT 0 STDERR "" ARGS --decimal-separator , -o comma.txt)
+corvalith_cli_test(separator_from_regional_settings EXIT 0 STDERR "" ENV LC_NUMERIC=de_DE.UTF-8 ARGS -o comma.txt)
+corvalith_cli_test(defaults_in_pa_s EXIT 0 STDERR "" ARGS -o result.txt)
