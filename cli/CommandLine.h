@@ -11,6 +11,7 @@ enum ExitCode : int {
     ExitArithmeticFault = 2,
     ExitReportFailed = 3,
     ExitNotConverging = 4,
+    ExitBatchFailures = 5,  // batch: at least one data file did not finish
     ExitUsage = 64,
 };
 

@@ -1,6 +1,7 @@
 #include "report/ReportStore.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,21 +11,43 @@
 
 namespace corvalith {
 
+namespace {
+
+// Cuts a regular file to `length`; other files (a device, a pipe) have no
+// length to cut.
+bool CutTo(int fd, off_t length) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return true;
+    return ::ftruncate(fd, length) == 0;
+}
+
+}  // namespace
+
 bool DiskReportStore::WriteSection(const std::string& fileName, std::string_view text,
                                    OpenMode mode) {
-    const int flags = mode == OpenMode::Create ? O_WRONLY | O_CREAT | O_TRUNC : O_WRONLY | O_APPEND;
+    // The new report is written over the old one and the file then cut to its
+    // length, rather than opened with O_TRUNC: ext4 flushes a file emptied by
+    // truncation when it is closed, some 3 ms a run, and the result is the same.
+    const int flags = mode == OpenMode::Create ? O_WRONLY | O_CREAT : O_WRONLY | O_APPEND;
     const int fd = ::open(fileName.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) return false;
+    off_t written = 0;
+    const auto fail = [&](int error) {
+        // What was written stays, and nothing of an older report after it.
+        if (mode == OpenMode::Create) CutTo(fd, written);
+        ::close(fd);
+        throw ReportWriteError(fileName, std::strerror(error));
+    };
     while (!text.empty()) {
         const ssize_t n = ::write(fd, text.data(), text.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            throw ReportWriteError(fileName, std::strerror(error));
+            fail(errno);
         }
+        written += n;
         text.remove_prefix(static_cast<std::size_t>(n));
     }
+    if (mode == OpenMode::Create && !CutTo(fd, written)) fail(errno);
     if (::close(fd) != 0) throw ReportWriteError(fileName, std::strerror(errno));
     return true;
 }

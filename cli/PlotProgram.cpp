@@ -1,0 +1,67 @@
+#include "cli/PlotProgram.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+extern char** environ;
+
+namespace corvalith {
+
+namespace {
+
+std::string ExecutableFolder() {
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : self.parent_path().string();
+}
+
+}  // namespace
+
+bool IsPlotFileName(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string suffix = path.substr(path.size() - 4);
+    std::transform(suffix.begin(), suffix.end(), suffix.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return suffix == ".svg" || suffix == ".png";
+}
+
+bool RunPlotProgram(const std::string& reportPath, const std::string& plotPath,
+                    std::string& problem) {
+    const std::string program = ExecutableFolder() + "/" + PlotProgramName;
+    if (::access(program.c_str(), X_OK) != 0) {
+        problem = std::string(PlotProgramName) + " was not found beside the command line (" +
+                  program + "); it is built with the window (CORVALITH_BUILD_GUI)";
+        return false;
+    }
+    std::string arg0 = PlotProgramName;
+    std::string report = reportPath;
+    std::string plot = plotPath;
+    char* argv[] = {arg0.data(), report.data(), plot.data(), nullptr};
+    pid_t pid = 0;
+    const int error = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+    if (error != 0) {
+        problem = program + ": " + std::strerror(error);
+        return false;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            problem = std::string("waiting for ") + PlotProgramName + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    problem = std::string(PlotProgramName) + " failed" +
+              (WIFEXITED(status) ? " with exit code " + std::to_string(WEXITSTATUS(status))
+                                 : std::string(" (killed by a signal)"));
+    return false;
+}
+
+}  // namespace corvalith

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace corvalith {
+
+// The Qt program that draws the charts, beside this executable, so that the
+// command line itself never loads Qt.
+inline constexpr const char* PlotProgramName = "corvalith-plot";
+
+// True when `path` ends in ".svg" or ".png" (any case).
+bool IsPlotFileName(const std::string& path);
+
+// Runs corvalith-plot on a report and waits for it. False with `problem` set
+// when the program is missing or fails.
+bool RunPlotProgram(const std::string& reportPath, const std::string& plotPath,
+                    std::string& problem);
+
+}  // namespace corvalith

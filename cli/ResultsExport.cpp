@@ -1,0 +1,244 @@
+#include "cli/ResultsExport.h"
+
+#include <charconv>
+#include <nlohmann/json.hpp>
+
+#include "report/ReportSections.h"
+
+namespace corvalith {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct ScalarEntry {
+    const char* Name;
+    double ProblemData::*Member;
+    const char* Unit;
+};
+
+struct ArrayEntry {
+    const char* Name;
+    SegmentArray ProblemData::*Member;
+    const char* Unit;
+};
+
+struct NodeEntry {
+    const char* Name;
+    NodeArray ProblemData::*Member;
+    const char* Unit;
+};
+
+constexpr ScalarEntry Inputs[] = {
+    {"DieLength", &ProblemData::DieLength, "cm"},
+    {"Slit1Height", &ProblemData::Slit1Height, "cm"},
+    {"Slit2Height", &ProblemData::Slit2Height, "cm"},
+    {"InitialLipHeight", &ProblemData::InitialLipHeight, "cm"},
+    {"Slit1LengthInlet", &ProblemData::Slit1LengthInlet, "cm"},
+    {"Slit1LengthEnd", &ProblemData::Slit1LengthEnd, "cm"},
+    {"Slit2LengthInlet", &ProblemData::Slit2LengthInlet, "cm"},
+    {"Slit2LengthEnd", &ProblemData::Slit2LengthEnd, "cm"},
+    {"LipLength", &ProblemData::LipLength, "cm"},
+    {"ManifoldRadiusInlet", &ProblemData::ManifoldRadiusInlet, "cm"},
+    {"ManifoldRadiusEnd", &ProblemData::ManifoldRadiusEnd, "cm"},
+    {"TotalFlowRate", &ProblemData::TotalFlowRate, "cm3/s"},
+    {"Viscosity", &ProblemData::Viscosity, "gf.s/cm2"},
+    {"ShearRate", &ProblemData::ShearRate, "1/s"},
+    {"FlowIndex", &ProblemData::FlowIndex, "-"},
+};
+
+constexpr ScalarEntry Scalars[] = {
+    {"InverseFlowIndex", &ProblemData::InverseFlowIndex, "-"},
+    {"LipExponent", &ProblemData::LipExponent, "-"},
+    {"SegmentWidth", &ProblemData::SegmentWidth, "cm"},
+    {"InletConductance1", &ProblemData::InletConductance1, "cm3/s"},
+    {"InletConductance2", &ProblemData::InletConductance2, "cm3/s"},
+    {"InletConductance3", &ProblemData::InletConductance3, "cm3/s"},
+    {"SlitPressureDrop", &ProblemData::SlitPressureDrop, "gf/cm2"},
+    {"InletPressure", &ProblemData::InletPressure, "gf/cm2"},
+    {"PressureFactor", &ProblemData::PressureFactor, "-"},
+    {"TotalPressureKgf", &ProblemData::TotalPressureKgf, "kgf/cm2"},
+    {"AdjustedFlowRate", &ProblemData::AdjustedFlowRate, "cm3/s"},
+    {"DeviationRms", &ProblemData::DeviationRms, "-"},
+};
+
+constexpr ArrayEntry Segments[] = {
+    {"Position", &ProblemData::Position, "cm"},
+    {"ManifoldRadius", &ProblemData::ManifoldRadius, "cm"},
+    {"Slit1Length", &ProblemData::Slit1Length, "cm"},
+    {"Slit2Length", &ProblemData::Slit2Length, "cm"},
+    {"ManifoldFlow", &ProblemData::ManifoldFlow, "cm3/s"},
+    {"ManifoldDrop", &ProblemData::ManifoldDrop, "gf/cm2"},
+    {"Slit1Conductance", &ProblemData::Slit1Conductance, "cm3/s"},
+    {"Slit2Conductance", &ProblemData::Slit2Conductance, "cm3/s"},
+    {"LipConductance", &ProblemData::LipConductance, "cm3/s"},
+    {"ManifoldConductance", &ProblemData::ManifoldConductance, "cm3/s"},
+    {"SeriesConductance", &ProblemData::SeriesConductance, "cm3/s"},
+    {"FlowDeviation", &ProblemData::FlowDeviation, "-"},
+    {"LipOpening", &ProblemData::LipOpening, "cm"},
+    {"SegmentFlow", &ProblemData::SegmentFlow, "cm3/s"},
+    {"ManifoldTime", &ProblemData::ManifoldTime, "s"},
+    {"SlitTime", &ProblemData::SlitTime, "s"},
+    {"MidFlow", &ProblemData::MidFlow, "cm3/s"},
+    {"RetentionTime", &ProblemData::RetentionTime, "s"},
+    {"MiddlePressure", &ProblemData::MiddlePressure, "gf/cm2"},
+    {"Slit2EntryPressure", &ProblemData::Slit2EntryPressure, "gf/cm2"},
+    {"LipEntryPressure", &ProblemData::LipEntryPressure, "gf/cm2"},
+};
+
+constexpr NodeEntry Nodes[] = {
+    {"ReducedPressure", &ProblemData::ReducedPressure, "-"},
+    {"TrialReducedPressure", &ProblemData::TrialReducedPressure, "-"},
+    {"InletSidePressure", &ProblemData::InletSidePressure, "gf/cm2"},
+};
+
+// Computed only after the adjustment: null at the first settlement.
+bool ComputedAfterAdjustment(std::string_view name) {
+    return name == "AdjustedFlowRate" || name == "ManifoldTime" || name == "SlitTime" ||
+           name == "MidFlow" || name == "RetentionTime";
+}
+
+template <typename Array>
+Json Values(const Array& array, std::size_t count) {
+    Json values = Json::array();
+    for (std::size_t k = 1; k <= count; ++k) values.push_back(array[k]);
+    return values;
+}
+
+Json State(const ProblemData& pd, bool atFirstSettlement) {
+    const std::size_t n = pd.DivisionCount;
+    Json state;
+    Json& scalars = state["scalars"];
+    for (const auto& e : Scalars) {
+        scalars[e.Name] = atFirstSettlement && ComputedAfterAdjustment(e.Name) ? Json(nullptr)
+                                                                               : Json(pd.*e.Member);
+    }
+    state["flags"] = {{"BeforeResultsWritten", pd.BeforeResultsWritten},
+                      {"PressureInMPa", pd.PressureInMPa}};
+    Json& segments = state["segments"];
+    for (const auto& e : Segments) {
+        segments[e.Name] = atFirstSettlement && ComputedAfterAdjustment(e.Name)
+                               ? Json(nullptr)
+                               : Values(pd.*e.Member, n);
+    }
+    Json& nodes = state["nodes"];
+    for (const auto& e : Nodes) nodes[e.Name] = Values(pd.*e.Member, pd.NodeCount);
+    return state;
+}
+
+const char* OutcomeName(CalculationOutcome outcome) {
+    switch (outcome) {
+        case CalculationOutcome::Finished: return "finished";
+        case CalculationOutcome::InputRefused: return "input refused";
+        case CalculationOutcome::ReportNotOpened: return "report not opened";
+        case CalculationOutcome::NotConverging: return "not converging";
+    }
+    return "";
+}
+
+// The report's pressure unit, converted exactly as the pressure table does.
+double ReportPressure(double gfPerCm2, bool inMPa) {
+    return inMPa ? gfPerCm2 / 1000.0 * 0.0980665 : gfPerCm2 / 1000.0;
+}
+
+}  // namespace
+
+std::string ShortestText(double value) {
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return error == std::errc() ? std::string(buffer, end) : std::string();
+}
+
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+std::string ResultsJson(const CalculationRecord& record) {
+    const ProblemData& end = record.End;
+    Json json;
+    json["format"] = "corvalith-results";
+    json["version"] = 1;
+
+    Json& input = json["input"];
+    input["data_file"] = record.DataFile.empty() ? Json(nullptr) : Json(record.DataFile);
+    input["fields"] = record.Input.Fields;
+    input["viscosity_unit_index"] = record.Input.ViscosityUnitIndex;
+    input["viscosity_unit"] = record.Input.ViscosityUnitIndex == UnitPaSec ? "Pa.s" : "gf.s/cm2";
+    input["pressure_unit"] = record.Input.ViscosityUnitIndex == UnitPaSec ? "MPa" : "kgf/cm2";
+    input["decimal_separator"] = std::string(1, record.Input.DecimalSeparator);
+    input["report_file"] = record.Input.ResultFileName;
+
+    json["outcome"] = {{"status", OutcomeName(record.Result.Outcome)},
+                       {"sweeps", record.Result.Sweeps},
+                       {"first_settlement_sweeps", record.Result.FirstSettlementSweeps},
+                       {"adjustment_passes", record.Result.AdjustmentPasses}};
+
+    Json& inputs = json["inputs"];
+    for (const auto& e : Inputs) inputs[e.Name] = end.*e.Member;
+    inputs["ViscosityAsEntered"] = end.ViscosityAsEntered;
+    inputs["DivisionCount"] = end.DivisionCount;
+    inputs["NodeCount"] = end.NodeCount;
+
+    json["first_settlement"] = State(record.FirstSettlement, true);
+    json["end"] = State(end, false);
+
+    Json& units = json["units"];
+    for (const auto& e : Inputs) units[e.Name] = e.Unit;
+    units["ViscosityAsEntered"] =
+        record.Input.ViscosityUnitIndex == UnitPaSec ? "Pa.s" : "gf.s/cm2";
+    for (const auto& e : Scalars) units[e.Name] = e.Unit;
+    for (const auto& e : Segments) units[e.Name] = e.Unit;
+    for (const auto& e : Nodes) units[e.Name] = e.Unit;
+    // Field texts and paths come from files of any encoding.
+    return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::string ResultsCsv(const CalculationRecord& record) {
+    const ProblemData& before = record.FirstSettlement;
+    const ProblemData& after = record.End;
+    const bool inMPa = record.Input.ViscosityUnitIndex == UnitPaSec;
+    const std::string unit = inMPa ? "MPa" : "kgf_cm2";
+
+    std::string csv =
+        "segment,position_cm,lip_opening_before_cm,lip_opening_after_cm,"
+        "outflow_before_cm3_s,outflow_after_cm3_s,flow_deviation_before,flow_deviation_after,"
+        "retention_time_s";
+    for (const char* table : {"before", "after"}) {
+        for (const char* pressure : {"inlet_side", "middle", "slit2_entry", "lip_entry"}) {
+            csv += std::string(",") + pressure + "_pressure_" + table + "_" + unit;
+        }
+    }
+    csv += '\n';
+    for (std::size_t i = 1; i <= after.DivisionCount; ++i) {
+        const double values[] = {
+            after.Position[i],
+            before.LipOpening[i],
+            after.LipOpening[i],
+            before.SegmentFlow[i],
+            after.SegmentFlow[i],
+            before.FlowDeviation[i],
+            after.FlowDeviation[i],
+            after.RetentionTime[i],
+            ReportPressure(before.InletSidePressure[i], inMPa),
+            ReportPressure(before.MiddlePressure[i], inMPa),
+            ReportPressure(before.Slit2EntryPressure[i], inMPa),
+            ReportPressure(before.LipEntryPressure[i], inMPa),
+            ReportPressure(after.InletSidePressure[i], inMPa),
+            ReportPressure(after.MiddlePressure[i], inMPa),
+            ReportPressure(after.Slit2EntryPressure[i], inMPa),
+            ReportPressure(after.LipEntryPressure[i], inMPa),
+        };
+        csv += std::to_string(i);
+        for (const double v : values) csv += "," + ShortestText(v);
+        csv += '\n';
+    }
+    return csv;
+}
+
+}  // namespace corvalith

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+#include "solver/Calculation.h"
+
+namespace corvalith {
+
+// What one finished calculation leaves behind: its input, the state at the
+// first settlement (before adjustment) and the state at the end.
+struct CalculationRecord {
+    CalculationInput Input;
+    std::string DataFile;  // the data file applied, empty for the window's defaults
+    CalculationResult Result;
+    ProblemData FirstSettlement;
+    ProblemData End;
+};
+
+// Every input, derived scalar and per-segment or per-node array, at the first
+// settlement and at the end, as described in docs/json-schema.md.
+std::string ResultsJson(const CalculationRecord& record);
+
+// One row per segment (header first, lines ending in LF): position, lip
+// opening and outflow before and after, flow deviation before and after,
+// retention time, and the four pressures of both pressure tables in the
+// report's unit.
+std::string ResultsCsv(const CalculationRecord& record);
+
+// A real in the shortest text that reads back to the same double.
+std::string ShortestText(double value);
+
+// A CSV field, quoted when it holds a comma, a quote or a line end.
+std::string CsvField(const std::string& text);
+
+}  // namespace corvalith

@@ -1,0 +1,20 @@
+# The command line's extra outputs and subcommands, end to end. Each case
+# runs in its own folder.
+function(corvalith_cli_test name)
+  add_test(NAME cli.${name}
+    COMMAND ${CMAKE_COMMAND}
+      -DCLI=$<TARGET_FILE:corvalith-cli>
+      -DGOLDEN_DIR=${GOLDEN_DIR}
+      -DSCENARIO=${name}
+      -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/cli/${name}
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/RunCliScenario.cmake)
+endfunction()
+
+corvalith_cli_test(template_round_trip)
+corvalith_cli_test(outputs_leave_report_alone)
+corvalith_cli_test(batch_folder)
+corvalith_cli_test(plot_needs_svg_or_png)
+if(CORVALITH_BUILD_GUI)
+  corvalith_cli_test(plot_without_display)
+  set_tests_properties(cli.plot_without_display PROPERTIES LABELS gui RUN_SERIAL TRUE)
+endif()

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "ResultsTestSupport.h"
+#include "cli/ResultsExport.h"
+#include "report/ReportReader.h"
+
+namespace corvalith {
+namespace {
+
+using nlohmann::json;
+using testing::CalculateInMemory;
+using testing::MemoryRun;
+
+// Half a unit of the last digit that FixedPointText(value, P, D) writes: D
+// decimals, or fewer when P significant digits run out first.
+double Tolerance(double value, int precision, int decimals) {
+    const double magnitude = std::fabs(value);
+    const int digitsBeforePoint =
+        magnitude >= 1.0 ? static_cast<int>(std::floor(std::log10(magnitude))) + 1 : 0;
+    const int shown = std::min(decimals, precision - digitsBeforePoint);
+    return 0.5 * std::pow(10.0, -shown) * (1.0 + 1e-9);
+}
+
+// The report shows `exact` rounded to `precision` and `decimals`.
+::testing::AssertionResult Shows(double shown, double exact, int precision, int decimals) {
+    const double tolerance = Tolerance(exact, precision, decimals);
+    if (std::fabs(shown - exact) <= tolerance) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "report shows " << shown << ", exact value " << exact << ", tolerance " << tolerance;
+}
+
+struct ExportCase {
+    const char* Name;
+    int Divisions;
+    int UnitIndex;
+    char Separator;
+};
+
+const ExportCase ExportCases[] = {
+    {"PaSecPoint", 20, 1, '.'},
+    {"GfComma", 20, 0, ','},
+    {"TenDivisionsPaSecComma", 10, 1, ','},
+    {"HundredDivisionsGf", 100, 0, '.'},
+};
+
+void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.Name; }
+
+class ExportTest : public ::testing::TestWithParam<ExportCase> {
+protected:
+    void SetUp() override {
+        const ExportCase& c = GetParam();
+        run_ = CalculateInMemory(c.Divisions, c.UnitIndex, c.Separator);
+        ASSERT_EQ(run_.Record.Result.Outcome, CalculationOutcome::Finished);
+        auto reading = ReadReport(run_.Report);
+        ASSERT_TRUE(reading.Contents) << reading.Problem;
+        report_ = *reading.Contents;
+        ASSERT_TRUE(report_.After && report_.PressureAfter);
+    }
+    bool InMPa() const { return GetParam().UnitIndex == 1; }
+    // A pressure of the JSON (gf/cm2) in the report's unit, and its field.
+    double ReportPressure(double gf) const {
+        return InMPa() ? gf / 1000.0 * 0.0980665 : gf / 1000.0;
+    }
+    int PressureDecimals() const { return InMPa() ? 3 : 2; }
+
+    MemoryRun run_;
+    ReportContents report_;
+};
+
+TEST_P(ExportTest, JsonReadsBackAsTheReportsNumbers) {
+    const json j = json::parse(ResultsJson(run_.Record));
+    const std::size_t n = static_cast<std::size_t>(GetParam().Divisions);
+    EXPECT_EQ(j["outcome"]["status"], "finished");
+    EXPECT_EQ(j["inputs"]["DivisionCount"], n);
+
+    struct InputField {
+        const char* Name;
+        int Precision, Decimals;
+    };
+    const InputField inputs[] = {
+        {"DieLength", 6, 2},
+        {"Slit1Height", 6, 3},
+        {"Slit2Height", 6, 3},
+        {"InitialLipHeight", 6, 3},
+        {"Slit1LengthInlet", 6, 2},
+        {"Slit1LengthEnd", 6, 2},
+        {"Slit2LengthInlet", 6, 2},
+        {"Slit2LengthEnd", 6, 2},
+        {"LipLength", 6, 2},
+        {"ManifoldRadiusInlet", 6, 2},
+        {"ManifoldRadiusEnd", 6, 2},
+        {"TotalFlowRate", 8, 3},
+        {"ShearRate", 9, 2},
+        {"FlowIndex", 6, 3},
+        {InMPa() ? "ViscosityAsEntered" : "Viscosity", InMPa() ? 7 : 9, InMPa() ? 3 : 4},
+    };
+    for (const auto& f : inputs) {
+        EXPECT_TRUE(Shows(*report_.Input(f.Name), j["inputs"][f.Name], f.Precision, f.Decimals))
+            << f.Name;
+    }
+
+    const struct {
+        const ResultTable& Table;
+        const json& State;
+    } tables[] = {{*report_.Before, j["first_settlement"]}, {*report_.After, j["end"]}};
+    for (const auto& [table, state] : tables) {
+        const json& segments = state["segments"];
+        ASSERT_EQ(table.Rows.size(), n);
+        ASSERT_EQ(state["nodes"]["ReducedPressure"].size(), n + 1);
+        for (std::size_t i = 0; i < n; ++i) {
+            const ResultRow& row = table.Rows[i];
+            SCOPED_TRACE("segment " + std::to_string(i + 1));
+            EXPECT_TRUE(Shows(row.Position, segments["Position"][i], 10, 2));
+            EXPECT_TRUE(Shows(row.ReducedPressure, state["nodes"]["ReducedPressure"][i], 13, 4));
+            EXPECT_TRUE(Shows(row.FlowDeviation, segments["FlowDeviation"][i], 14, 3));
+            EXPECT_TRUE(Shows(row.LipOpening, segments["LipOpening"][i], 13, 3));
+            if (row.RetentionTime) {
+                EXPECT_TRUE(Shows(*row.RetentionTime, segments["RetentionTime"][i], 12, 2));
+            }
+        }
+        const double kgf = state["scalars"]["TotalPressureKgf"];
+        EXPECT_TRUE(InMPa() ? Shows(*table.TotalPressure, 98.0665 * kgf / 1000.0, 8, 3)
+                            : Shows(*table.TotalPressure, kgf, 7, 2));
+    }
+    EXPECT_TRUE(Shows(*report_.Before->FlowRate, j["inputs"]["TotalFlowRate"], 8, 3));
+    EXPECT_TRUE(Shows(*report_.Before->Uniformity,
+                      1.0 - j["first_settlement"]["scalars"]["DeviationRms"].get<double>(), 6, 4));
+    EXPECT_TRUE(Shows(*report_.After->FlowRate, j["end"]["scalars"]["AdjustedFlowRate"], 8, 3));
+
+    const struct {
+        const PressureTable& Table;
+        const json& State;
+    } pressures[] = {{*report_.PressureBefore, j["first_settlement"]},
+                     {*report_.PressureAfter, j["end"]}};
+    for (const auto& [table, state] : pressures) {
+        for (std::size_t i = 0; i < n; ++i) {
+            SCOPED_TRACE("pressure row " + std::to_string(i + 1));
+            const PressureRow& row = table.Rows[i];
+            const double exact[] = {state["nodes"]["InletSidePressure"][i],
+                                    state["segments"]["MiddlePressure"][i],
+                                    state["segments"]["Slit2EntryPressure"][i],
+                                    state["segments"]["LipEntryPressure"][i]};
+            const double shown[] = {row.InletSide, row.Middle, row.Slit2Entry, row.LipEntry};
+            for (std::size_t k = 0; k < 4; ++k) {
+                EXPECT_TRUE(Shows(shown[k], ReportPressure(exact[k]), 6, PressureDecimals()));
+            }
+        }
+    }
+    // Not computed yet at the first settlement.
+    EXPECT_TRUE(j["first_settlement"]["segments"]["RetentionTime"].is_null());
+    EXPECT_TRUE(j["first_settlement"]["scalars"]["AdjustedFlowRate"].is_null());
+}
+
+std::vector<std::string> Split(const std::string& line, char separator) {
+    std::vector<std::string> fields;
+    std::stringstream stream(line);
+    for (std::string field; std::getline(stream, field, separator);) fields.push_back(field);
+    return fields;
+}
+
+TEST_P(ExportTest, CsvHasOneRowPerSegmentWithTheReportsValues) {
+    const std::string unit = InMPa() ? "MPa" : "kgf_cm2";
+    std::vector<std::string> expectedHeader = {"segment",
+                                               "position_cm",
+                                               "lip_opening_before_cm",
+                                               "lip_opening_after_cm",
+                                               "outflow_before_cm3_s",
+                                               "outflow_after_cm3_s",
+                                               "flow_deviation_before",
+                                               "flow_deviation_after",
+                                               "retention_time_s"};
+    for (const char* table : {"before", "after"}) {
+        for (const char* p : {"inlet_side", "middle", "slit2_entry", "lip_entry"})
+            expectedHeader.push_back(std::string(p) + "_pressure_" + table + "_" + unit);
+    }
+
+    const auto lines = Split(ResultsCsv(run_.Record), '\n');
+    const std::size_t n = static_cast<std::size_t>(GetParam().Divisions);
+    ASSERT_EQ(lines.size(), n + 1);
+    EXPECT_EQ(Split(lines[0], ','), expectedHeader);
+
+    const ProblemData& before = run_.Record.FirstSettlement;
+    const ProblemData& after = run_.Record.End;
+    double outflowAfter = 0.0;
+    for (std::size_t i = 1; i <= n; ++i) {
+        SCOPED_TRACE("segment " + std::to_string(i));
+        const auto f = Split(lines[i], ',');
+        ASSERT_EQ(f.size(), expectedHeader.size());
+        std::vector<double> v;
+        for (const auto& text : f) v.push_back(std::stod(text));
+        const ResultRow& b = report_.Before->Rows[i - 1];
+        const ResultRow& a = report_.After->Rows[i - 1];
+        const PressureRow& pb = report_.PressureBefore->Rows[i - 1];
+        const PressureRow& pa = report_.PressureAfter->Rows[i - 1];
+        EXPECT_EQ(v[0], static_cast<double>(i));
+        EXPECT_TRUE(Shows(a.Position, v[1], 10, 2));
+        EXPECT_TRUE(Shows(b.LipOpening, v[2], 13, 3));
+        EXPECT_TRUE(Shows(a.LipOpening, v[3], 13, 3));
+        EXPECT_EQ(v[4], before.SegmentFlow[i]);
+        EXPECT_EQ(v[5], after.SegmentFlow[i]);
+        EXPECT_TRUE(Shows(b.FlowDeviation, v[6], 14, 3));
+        EXPECT_TRUE(Shows(a.FlowDeviation, v[7], 14, 3));
+        EXPECT_TRUE(Shows(*a.RetentionTime, v[8], 12, 2));
+        const double shown[] = {pb.InletSide, pb.Middle, pb.Slit2Entry, pb.LipEntry,
+                                pa.InletSide, pa.Middle, pa.Slit2Entry, pa.LipEntry};
+        for (std::size_t k = 0; k < 8; ++k)
+            EXPECT_TRUE(Shows(shown[k], v[9 + k], 6, PressureDecimals())) << expectedHeader[9 + k];
+        outflowAfter += v[5];
+    }
+    EXPECT_NEAR(outflowAfter, after.AdjustedFlowRate, 1e-9 * after.AdjustedFlowRate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dies, ExportTest, ::testing::ValuesIn(ExportCases),
+                         [](const auto& row) { return std::string(row.param.Name); });
+
+TEST(CsvField, QuotesOnlyWhatNeedsIt) {
+    EXPECT_EQ(CsvField("plain"), "plain");
+    EXPECT_EQ(CsvField("a,b"), "\"a,b\"");
+    EXPECT_EQ(CsvField("say \"0\""), "\"say \"\"0\"\"\"");
+}
+
+}  // namespace
+}  // namespace corvalith

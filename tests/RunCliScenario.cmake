@@ -1,0 +1,97 @@
+# One scenario of the command line's extra outputs (see CliOutputTests.cmake).
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+function(run expected_code)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${WORK_DIR}
+    RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT code EQUAL expected_code)
+    message(FATAL_ERROR "${ARGN}\nexit code ${code}, expected ${expected_code}\n${out}\n${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+function(expect_same actual expected)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${actual} ${expected}
+    RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "${actual} differs from ${expected}")
+  endif()
+endfunction()
+
+if(SCENARIO STREQUAL "template_round_trip")
+  # The template is the sample data file of the window's defaults, and
+  # calculating it gives the default report.
+  # Straight into the file: CMake would turn CR LF into LF in a variable.
+  execute_process(COMMAND ${CLI} template --decimal-separator .
+    OUTPUT_FILE ${WORK_DIR}/die.txt RESULT_VARIABLE code)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "template: exit code ${code}")
+  endif()
+  expect_same(${WORK_DIR}/die.txt ${GOLDEN_DIR}/default.dat.txt)
+  run(0 ${CLI} --decimal-separator . die.txt -o report.txt)
+  expect_same(${WORK_DIR}/report.txt ${GOLDEN_DIR}/default.report.txt)
+
+elseif(SCENARIO STREQUAL "outputs_leave_report_alone")
+  run(0 ${CLI} --decimal-separator . ${GOLDEN_DIR}/default_gf.dat.txt -o report.txt
+      --json r.json --csv r.csv)
+  expect_same(${WORK_DIR}/report.txt ${GOLDEN_DIR}/default_gf.report.txt)
+  file(READ ${WORK_DIR}/r.json json)
+  string(JSON status GET "${json}" outcome status)
+  string(JSON divisions GET "${json}" inputs DivisionCount)
+  if(NOT status STREQUAL "finished" OR NOT divisions EQUAL 20)
+    message(FATAL_ERROR "JSON outcome '${status}', ${divisions} divisions")
+  endif()
+  file(STRINGS ${WORK_DIR}/r.csv rows)
+  list(LENGTH rows count)
+  if(NOT count EQUAL 21)
+    message(FATAL_ERROR "CSV has ${count} lines, expected 21")
+  endif()
+  # A calculation that does not finish writes no extra output.
+  run(1 ${CLI} --decimal-separator . ${GOLDEN_DIR}/div9_message.dat.txt -o refused.txt
+      --json refused.json)
+  if(EXISTS ${WORK_DIR}/refused.json)
+    message(FATAL_ERROR "JSON written for a refused calculation")
+  endif()
+
+elseif(SCENARIO STREQUAL "batch_folder")
+  # The stored cases: three finish, two faults and two refusals; the stored
+  # reports in the folder are not taken as inputs.
+  run(5 ${CLI} batch ${GOLDEN_DIR} --out out -j 2 --decimal-separator .)
+  if(NOT out MATCHES "3 of 7 data files finished")
+    message(FATAL_ERROR "unexpected output: ${out}")
+  endif()
+  if(NOT err STREQUAL "")
+    message(FATAL_ERROR "a progress bar was drawn although standard error is no terminal")
+  endif()
+  file(READ ${WORK_DIR}/out/summary.csv summary)
+  string(REGEX MATCHALL "\n" rows "${summary}")
+  list(LENGTH rows count)
+  if(NOT count EQUAL 8)
+    message(FATAL_ERROR "summary has ${count} lines, expected 8")
+  endif()
+  foreach(name default default_gf div10 lip05_partial q0_input_only)
+    expect_same(${WORK_DIR}/out/${name}.report.txt ${GOLDEN_DIR}/${name}.report.txt)
+  endforeach()
+  run(0 ${CLI} batch ${GOLDEN_DIR}/div10.dat.txt --out single --decimal-separator .)
+  run(64 ${CLI} batch ${WORK_DIR}/missing.txt --out out)
+
+elseif(SCENARIO STREQUAL "plot_needs_svg_or_png")
+  run(64 ${CLI} --plot chart.pdf)
+  if(EXISTS ${WORK_DIR}/result.txt)
+    message(FATAL_ERROR "calculated although the usage was wrong")
+  endif()
+
+elseif(SCENARIO STREQUAL "plot_without_display")
+  # No display at all: the chart is still drawn.
+  run(0 ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM
+      ${CLI} --decimal-separator , -o report.txt --plot chart.svg)
+  file(READ ${WORK_DIR}/chart.svg svg LIMIT 4096)
+  if(NOT svg MATCHES "<svg")
+    message(FATAL_ERROR "chart.svg is no SVG")
+  endif()
+
+else()
+  message(FATAL_ERROR "unknown scenario ${SCENARIO}")
+endif()

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+
+#include "ResultsTestSupport.h"
+#include "app/viewer/ReportCharts.h"
+#include "app/viewer/ReportViewer.h"
+#include "report/ReportSections.h"
+
+namespace corvalith {
+namespace {
+
+using testing::CalculateInMemory;
+using testing::GoldenPath;
+
+QChart* ChartNamed(const ReportViewer& viewer, const QString& name) {
+    for (QChart* chart : viewer.Charts()) {
+        if (chart->objectName() == name) return chart;
+    }
+    return nullptr;
+}
+
+QLineSeries* SeriesNamed(QChart* chart, const QString& name) {
+    for (auto* series : chart->series()) {
+        if (series->name() == name) return qobject_cast<QLineSeries*>(series);
+    }
+    return nullptr;
+}
+
+QString AxisTitle(QChart* chart, Qt::Orientation orientation) {
+    const auto axes = chart->axes(orientation);
+    return axes.isEmpty() ? QString() : axes.front()->titleText();
+}
+
+class ViewerTest : public ::testing::Test {
+protected:
+    // A report written as the window writes it, in a folder of this test.
+    QString WriteReport(int unitIndex, char separator) {
+        const auto run = CalculateInMemory(20, unitIndex, separator);
+        const QString path =
+            dir_.filePath(QString("report-%1-%2.txt").arg(unitIndex).arg(separator));
+        testing::WriteFile(path.toStdString(), run.Report);
+        end_ = run.Record.End;
+        return path;
+    }
+
+    QTemporaryDir dir_;
+    ProblemData end_;
+};
+
+struct ViewerCase {
+    const char* Name;
+    int UnitIndex;
+    char Separator;
+    const char* PressureAxis;
+    double PressureScale;  // gf/cm2 to the report's unit
+    double PressureTolerance;
+};
+
+void PrintTo(const ViewerCase& c, std::ostream* os) { *os << c.Name; }
+
+class ViewerCases : public ViewerTest, public ::testing::WithParamInterface<ViewerCase> {};
+
+TEST_P(ViewerCases, ChartsComeFromTheReportFile) {
+    const ViewerCase& c = GetParam();
+    const ReportViewer viewer(WriteReport(c.UnitIndex, c.Separator));
+    ASSERT_TRUE(viewer.IsReport());
+    EXPECT_TRUE(viewer.Notice().isEmpty()) << viewer.Notice().toStdString();
+    ASSERT_EQ(viewer.Charts().size(), 4u);
+
+    QChart* lip = ChartNamed(viewer, "lipOpening");
+    ASSERT_NE(lip, nullptr);
+    EXPECT_EQ(AxisTitle(lip, Qt::Horizontal), "Position along the die (cm)");
+    EXPECT_EQ(AxisTitle(lip, Qt::Vertical), "Lip opening (cm)");
+    QLineSeries* after = SeriesNamed(lip, "After adjustment");
+    ASSERT_NE(after, nullptr);
+    ASSERT_EQ(after->count(), 20);
+    for (int i = 0; i < 20; ++i) {
+        const auto k = static_cast<std::size_t>(i + 1);
+        EXPECT_NEAR(after->at(i).x(), end_.Position[k], 1e-9);
+        EXPECT_NEAR(after->at(i).y(), end_.LipOpening[k], 0.0005);
+    }
+
+    QChart* pressure = ChartNamed(viewer, "pressure");
+    ASSERT_NE(pressure, nullptr);
+    EXPECT_EQ(AxisTitle(pressure, Qt::Vertical), c.PressureAxis);
+    QLineSeries* inlet = SeriesNamed(pressure, "Manifold, inlet side");
+    ASSERT_NE(inlet, nullptr);
+    ASSERT_EQ(inlet->count(), 20);
+    EXPECT_EQ(inlet->at(0).x(), 0.0);
+    EXPECT_NEAR(inlet->at(0).y(), end_.InletPressure * c.PressureScale, c.PressureTolerance);
+    QLineSeries* lipEntry = SeriesNamed(pressure, "Lip entry, after");
+    ASSERT_NE(lipEntry, nullptr);
+    EXPECT_NEAR(lipEntry->at(19).y(), end_.LipEntryPressure[20] * c.PressureScale,
+                c.PressureTolerance);
+
+    QChart* outflow = ChartNamed(viewer, "outflow");
+    ASSERT_NE(outflow, nullptr);
+    QLineSeries* before = SeriesNamed(outflow, "Before adjustment");
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->count(), 20);
+    QChart* retention = ChartNamed(viewer, "retentionTime");
+    ASSERT_NE(retention, nullptr);
+    EXPECT_NEAR(SeriesNamed(retention, "After adjustment")->at(19).y(), end_.RetentionTime[20],
+                0.005);
+}
+
+const ViewerCase ViewerCaseRows[] = {
+    {"DecimalCommaMPa", 1, ',', "Pressure (MPa)", 0.0980665 / 1000.0, 0.0005},
+    {"KgfPerCm2", 0, '.', "Pressure (kgf/cm2)", 1.0 / 1000.0, 0.005},
+    {"KgfPerCm2DecimalComma", 0, ',', "Pressure (kgf/cm2)", 1.0 / 1000.0, 0.005},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reports, ViewerCases, ::testing::ValuesIn(ViewerCaseRows),
+                         [](const auto& row) { return std::string(row.param.Name); });
+
+TEST_F(ViewerTest, FileThatIsNoReportOpensAsTextWithANotice) {
+    const ReportViewer viewer(GoldenPath("default.dat.txt").c_str());
+    EXPECT_FALSE(viewer.IsReport());
+    EXPECT_TRUE(viewer.Charts().empty());
+    EXPECT_TRUE(viewer.Notice().startsWith("Not a Corvalith report"))
+        << viewer.Notice().toStdString();
+    EXPECT_FALSE(viewer.Notice().contains('\n'));
+    EXPECT_TRUE(viewer.TextView()->toPlainText().startsWith("Die Length (cm) = 32.5"));
+}
+
+TEST_F(ViewerTest, ReportCutShortShowsTheTablesItHas) {
+    const ReportViewer viewer(GoldenPath("lip05_partial.report.txt").c_str());
+    EXPECT_TRUE(viewer.IsReport());
+    ASSERT_EQ(viewer.Charts().size(), 3u);  // no retention time before adjustment
+    EXPECT_EQ(ChartNamed(viewer, "retentionTime"), nullptr);
+    const ReportViewer inputsOnly(GoldenPath("q0_input_only.report.txt").c_str());
+    EXPECT_TRUE(inputsOnly.IsReport());
+    EXPECT_TRUE(inputsOnly.Charts().empty());
+    EXPECT_FALSE(inputsOnly.Notice().isEmpty());
+}
+
+TEST_F(ViewerTest, OpensAsASeparateWindowThatDeletesItself) {
+    QWidget parent;
+    ReportViewer* viewer = OpenReportViewer(GoldenPath("default.report.txt").c_str(), &parent);
+    EXPECT_TRUE(viewer->isWindow());
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_FALSE(viewer->isModal());
+    EXPECT_TRUE(viewer->testAttribute(Qt::WA_DeleteOnClose));
+    viewer->close();
+}
+
+// The chart file of --plot, through the command line and corvalith-plot,
+// read back by Qt's own decoders.
+struct PlotCase {
+    const char* Name;
+    const char* File;
+    const char* Separator;
+};
+
+void PrintTo(const PlotCase& c, std::ostream* os) { *os << c.Name; }
+
+class PlotCases : public ViewerTest, public ::testing::WithParamInterface<PlotCase> {};
+
+TEST_P(PlotCases, ChartFileReadsBackAtA4Size) {
+    const QString chart = dir_.filePath(GetParam().File);
+    QProcess cli;
+    cli.setWorkingDirectory(dir_.path());
+    cli.start(CORVALITH_CLI,
+              {"--decimal-separator", GetParam().Separator, "-o", "report.txt", "--plot", chart});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    if (chart.endsWith(".png")) {
+        const QImage image(chart);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), QSize(FigureWidth * PngScale, FigureHeight * PngScale));
+        // Something was drawn: a few percent of the page is ink.
+        int samples = 0;
+        int ink = 0;
+        for (int y = 0; y < image.height(); y += 7) {
+            for (int x = 0; x < image.width(); x += 7, ++samples) {
+                if (qGray(image.pixel(x, y)) < 200) ++ink;
+            }
+        }
+        EXPECT_GT(ink, samples / 100);
+    } else {
+        const QSvgRenderer svg(chart);
+        ASSERT_TRUE(svg.isValid());
+        EXPECT_EQ(svg.viewBoxF(), QRectF(0, 0, FigureWidth, FigureHeight));
+        // A4 landscape on paper: 297 mm by 210 mm.
+        QFile file(chart);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.read(200).contains("<svg width=\"297.1"));
+    }
+}
+
+const PlotCase PlotCaseRows[] = {
+    {"Png", "chart.png", "."},
+    {"SvgDecimalComma", "chart.svg", ","},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, PlotCases, ::testing::ValuesIn(PlotCaseRows),
+                         [](const auto& row) { return std::string(row.param.Name); });
+
+}  // namespace
+}  // namespace corvalith
+
+int main(int argc, char** argv) {
+    // ctest sets it for the runs; test discovery runs without it.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
