@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,6 +18,7 @@
 #include "app/FolderControls.h"
 #include "app/Glyphs.h"
 #include "app/RadioGroup.h"
+#include "app/viewer/ReportViewer.h"
 
 namespace corvalith {
 
@@ -196,6 +198,10 @@ void RIVurMainForm::CreateFolderControls() {
     FileListBox1->setObjectName(QStringLiteral("FileListBox1"));
     FileListBox1->setGeometry(568, 220, 137, 126);
 
+    // A report double-clicked in the list opens beside the window, charts and all.
+    connect(FileListBox1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        OpenReportViewer(QDir(FileListBox1->Directory()).filePath(item->text()), this);
+    });
     connect(DriveComboBox1, &DriveComboBox::VolumeChosen, this, [this](const QString& root) {
         if (!DirectoryListBox1->OpenFolder(root)) {
             DriveComboBox1->ShowVolumeOf(DirectoryListBox1->Directory());

@@ -1,4 +1,5 @@
 // The main window driven by keys and clicks under the offscreen platform.
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include "app/FolderControls.h"
 #include "app/MainForm.h"
 #include "app/RadioGroup.h"
+#include "app/viewer/ReportViewer.h"
 #include "report/ReportStore.h"
 #include "solver/Calculation.h"
 #include "tests/gui/GuiFixture.h"
@@ -69,6 +71,7 @@ private slots:
     void loadOutcomes();
     void refusedDivisionCountLeavesTheReport_data();
     void refusedDivisionCountLeavesTheReport();
+    void doubleClickedReportOpensTheViewer();
 
 private:
     // A window on a scratch folder, with the given decimal separator.
@@ -398,6 +401,31 @@ void MainFormTest::refusedDivisionCountLeavesTheReport() {
     QVERIFY(dialogs_->Errors.empty());
     QCOMPARE(dialogs_->ModalTitles.size(), std::size_t{1});
     QCOMPARE(ReadBytes(report), earlier);
+}
+
+void MainFormTest::doubleClickedReportOpensTheViewer() {
+    QTest::mouseClick(Control("BitBtn1"), Qt::LeftButton);
+    auto* files = Control<QListWidget>("FileListBox1");
+    const auto found = files->findItems(QStringLiteral("result.txt"), Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    QListWidgetItem* item = found.first();
+
+    const QRect cell = files->visualItemRect(item);
+    // A double click, as a user makes it: the first press, then the second.
+    QTest::mousePress(files->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, cell.center());
+
+    ReportViewer* viewer = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* candidate = qobject_cast<ReportViewer*>(window)) viewer = candidate;
+    }
+    QVERIFY(viewer != nullptr);
+    QVERIFY(viewer->isVisible());
+    QVERIFY(viewer->IsReport());
+    QCOMPARE(viewer->Charts().size(), std::size_t{4});
+    QVERIFY(dialogs_->ModalTitles.size() == 1);  // only the finish dialog
+    viewer->close();
+    delete viewer;
 }
 
 }  // namespace corvalith::test
