@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "cli/Batch.h"
@@ -153,14 +154,15 @@ struct ExtraOutputs {
 };
 
 // The files asked for besides the report; false when one could not be written.
-bool WriteExtraOutputs(const ExtraOutputs& extra, const FileCalculation& run, std::ostream& err) {
+bool WriteExtraOutputs(const ExtraOutputs& extra, const FileCalculation& run,
+                       const AccuracyReport* accuracy, std::ostream& err) {
     bool written = true;
     const auto write = [&](const std::string& path, const std::string& text) {
         if (path.empty() || WriteTextFile(path, text)) return;
         err << "File can not be written: " << path << '\n';
         written = false;
     };
-    write(extra.Json, ResultsJson(run.Record));
+    if (!extra.Json.empty()) write(extra.Json, ResultsJson(run.Record, accuracy));
     write(extra.Csv, ResultsCsv(run.Record));
     if (!extra.Plot.empty()) {
         std::string problem;
@@ -299,10 +301,13 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     }
     const CalculationRecord& record = run.Record;
     PrintSummary(out, reportName, record.Result);
-    if (accuracy)
-        PrintAccuracy(out, record.Result,
-                      MeasureAccuracy(record.Input, record.FirstSettlement, record.End));
-    if (extra.Any() && !WriteExtraOutputs(extra, run, err)) return ExitReportFailed;
+    std::optional<AccuracyReport> measured;
+    if (accuracy) {
+        measured = MeasureAccuracy(record.Input, record.FirstSettlement, record.End);
+        PrintAccuracy(out, record.Result, *measured);
+    }
+    if (extra.Any() && !WriteExtraOutputs(extra, run, measured ? &*measured : nullptr, err))
+        return ExitReportFailed;
     return ExitDone;
 }
 

@@ -159,7 +159,29 @@ std::string CsvField(const std::string& text) {
     return quoted + '"';
 }
 
-std::string ResultsJson(const CalculationRecord& record) {
+Json SweepsPerSettlement(const CalculationResult& result) { return result.SweepsPerSettlement; }
+
+Json Difference(const LargestDifference& d, const char* unit) {
+    return {{"value", d.Difference}, {"unit", unit}, {"segment", d.Segment}};
+}
+
+Json Converged(const AccuracyReport& accuracy) {
+    Json converged;
+    converged["settlement_tolerance"] = ConvergedTolerance;
+    converged["status"] = OutcomeName(accuracy.Converged.Outcome);
+    converged["sweeps_per_settlement"] = SweepsPerSettlement(accuracy.Converged);
+    if (accuracy.Converged.Outcome != CalculationOutcome::Finished) return converged;
+    converged["first_settlement"] = State(accuracy.ConvergedFirst, true);
+    converged["end"] = State(accuracy.ConvergedFinal, false);
+    converged["largest_differences"] = {
+        {"flow_deviation_before_adjustment", Difference(accuracy.Deviation, "-")},
+        {"lip_opening_after_adjustment", Difference(accuracy.LipOpening, "cm")},
+        {"retention_time", Difference(accuracy.RetentionTime, "s")},
+    };
+    return converged;
+}
+
+std::string ResultsJson(const CalculationRecord& record, const AccuracyReport* accuracy) {
     const ProblemData& end = record.End;
     Json json;
     json["format"] = "corvalith-results";
@@ -177,7 +199,8 @@ std::string ResultsJson(const CalculationRecord& record) {
     json["outcome"] = {{"status", OutcomeName(record.Result.Outcome)},
                        {"sweeps", record.Result.Sweeps},
                        {"first_settlement_sweeps", record.Result.FirstSettlementSweeps},
-                       {"adjustment_passes", record.Result.AdjustmentPasses}};
+                       {"adjustment_passes", record.Result.AdjustmentPasses},
+                       {"sweeps_per_settlement", SweepsPerSettlement(record.Result)}};
 
     Json& inputs = json["inputs"];
     for (const auto& e : Inputs) inputs[e.Name] = end.*e.Member;
@@ -187,6 +210,7 @@ std::string ResultsJson(const CalculationRecord& record) {
 
     json["first_settlement"] = State(record.FirstSettlement, true);
     json["end"] = State(end, false);
+    if (accuracy != nullptr) json["converged"] = Converged(*accuracy);
 
     Json& units = json["units"];
     for (const auto& e : Inputs) units[e.Name] = e.Unit;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "solver/Accuracy.h"
 #include "solver/Calculation.h"
 
 namespace corvalith {
@@ -17,8 +18,9 @@ struct CalculationRecord {
 };
 
 // Every input, derived scalar and per-segment or per-node array, at the first
-// settlement and at the end, as described in docs/json-schema.md.
-std::string ResultsJson(const CalculationRecord& record);
+// settlement and at the end, as described in docs/json-schema.md; with an
+// accuracy report, the converged network's two sets and the differences too.
+std::string ResultsJson(const CalculationRecord& record, const AccuracyReport* accuracy = nullptr);
 
 // One row per segment (header first, lines ending in LF): position, lip
 // opening and outflow before and after, flow deviation before and after,

@@ -217,6 +217,28 @@ TEST_P(ExportTest, CsvHasOneRowPerSegmentWithTheReportsValues) {
 INSTANTIATE_TEST_SUITE_P(Dies, ExportTest, ::testing::ValuesIn(ExportCases),
                          [](const auto& row) { return std::string(row.param.Name); });
 
+TEST(JsonAccuracy, CarriesTheConvergedSetsAndTheLargestDifferences) {
+    const MemoryRun run = CalculateInMemory(20, 1, '.');
+    const json plain = json::parse(ResultsJson(run.Record));
+    EXPECT_FALSE(plain.contains("converged"));
+    EXPECT_EQ(plain["outcome"]["sweeps_per_settlement"], json::array({1, 1}));
+
+    const AccuracyReport accuracy =
+        MeasureAccuracy(run.Record.Input, run.Record.FirstSettlement, run.Record.End);
+    const json j = json::parse(ResultsJson(run.Record, &accuracy));
+    const json& converged = j["converged"];
+    EXPECT_EQ(converged["settlement_tolerance"], 1e-10);
+    EXPECT_EQ(converged["sweeps_per_settlement"], json::array({70, 58}));
+    const json& lip = converged["largest_differences"]["lip_opening_after_adjustment"];
+    EXPECT_EQ(lip["segment"], 1);
+    EXPECT_EQ(lip["value"].get<double>(), accuracy.LipOpening.Difference);
+    // The converged end set differs from the report's by exactly that much.
+    const double reported = j["end"]["segments"]["LipOpening"][0].get<double>();
+    const double tight = converged["end"]["segments"]["LipOpening"][0].get<double>();
+    EXPECT_EQ(std::fabs(reported - tight), accuracy.LipOpening.Difference);
+    EXPECT_EQ(converged["first_settlement"]["segments"]["FlowDeviation"].size(), 20U);
+}
+
 TEST(CsvField, QuotesOnlyWhatNeedsIt) {
     EXPECT_EQ(CsvField("plain"), "plain");
     EXPECT_EQ(CsvField("a,b"), "\"a,b\"");
