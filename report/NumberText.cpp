@@ -130,9 +130,10 @@ std::optional<std::uint64_t> ScaledInteger(double magnitude, int decimals, int p
     const Wide whole = scaled >> shift;
     const Wide rest = scaled - (whole << shift);
     const Wide unit = Wide{1} << shift;
+    if (whole >= PowersOfTen[15]) return std::nullopt;
     const auto truncated = static_cast<std::uint64_t>(whole);
     const int digits = DigitCount(truncated);
-    if (digits > 15 || digits > precision) return std::nullopt;
+    if (digits > precision) return std::nullopt;
     // Where the 18 significant digits could round onto the half-way point
     // itself, only they can tell which way the value goes.
     const Wide twiceRest = rest * 2;

@@ -61,6 +61,9 @@ const TextCase FixedPointCases[] = {
     {"not_a_number", NaN, 6, 2, '.', "NAN"},
     {"comma_separator", 0.5, 6, 2, ',', "0,50"},
     {"comma_in_exponent_form", 1.5e6, 6, 2, ',', "1,5E06"},
+    // Scaled by 10^15 this passes 2^64: once cut to 64 bits, now left to the 18 digits.
+    {"many_decimals_on_a_large_value", -562949953421312.0, 18, 15, '.',
+     "-562949953421312.000000000000000"},
 };
 
 class FixedPointTextTest : public testing::TestWithParam<TextCase> {};
