@@ -118,7 +118,7 @@ namespace {
 // rule on the 18 correctly rounded digits, above all next to half-way points.
 TEST(FixedPointTextTest, ShortcutAgreesWithTheEighteenDigitRule) {
     std::mt19937_64 random(20260806);
-    std::uniform_int_distribution<int> exponent(-12, 12);
+    std::uniform_int_distribution<int> exponent(-12, 16);
     std::uniform_int_distribution<long long> mantissa(1, 999999999999LL);
     std::uniform_int_distribution<int> halfDigits(1, 17);
     int checked = 0;
@@ -134,7 +134,7 @@ TEST(FixedPointTextTest, ShortcutAgreesWithTheEighteenDigitRule) {
         for (int step = 0; step < 2; ++step) value = std::nextafter(value, 0.0);
         for (int step = 0; step < 5; ++step, value = std::nextafter(value, 1e300)) {
             for (unsigned p = 2; p <= 18; p += 4) {
-                for (unsigned d = 0; d <= 6; d += 2) {
+                for (unsigned d : {0U, 2U, 4U, 6U, 15U}) {
                     for (double v : {value, -value}) {
                         ASSERT_EQ(FixedPointText(v, p, d),
                                   detail::FixedPointTextFromExactDigits(v, p, d))
