@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/Batch.h"
+#include "solver/Calculation.h"
 
 namespace fs = std::filesystem;
 
@@ -42,17 +43,6 @@ const GeneratedBatch& Batch() {
             return std::uniform_real_distribution<double>(low, high)(random);
         };
         // The window's defaults, each length, height and radius within 15 %.
-        const char* keys[] = {"Die Length (cm)",
-                              "Slit(1) Height (cm)",
-                              "Slit(2) Height (cm)",
-                              "Initial Lip Height (cm)",
-                              "Slit(1) Length at Die Inlet (cm)",
-                              "Slit(1) Length at Die End (cm)",
-                              "Slit(2) Length at Die Inlet (cm)",
-                              "Slit(2) Length at Die End (cm)",
-                              "Lip Length (cm)",
-                              "Manifold Radius at Die Inlet (cm)",
-                              "Manifold Radius at Die End (cm)"};
         const double defaults[] = {32.5, 0.40, 0.20, 0.24, 8.0, 3.0, 4.0, 4.0, 1.0, 2.0, 1.0};
         for (int k = 0; k < BatchSize; ++k) {
             const std::string path =
@@ -60,7 +50,7 @@ const GeneratedBatch& Batch() {
             std::ofstream file(path, std::ios::binary);
             std::vector<std::string> lines;
             for (std::size_t i = 0; i < std::size(defaults); ++i)
-                lines.push_back(std::string(keys[i]) + " = " +
+                lines.push_back(std::string(corvalith::FieldLabels[i]) + " = " +
                                 Value(defaults[i] * uniform(0.85, 1.15)));
             lines.push_back("Number of Division = " +
                             std::to_string(std::uniform_int_distribution<int>(10, 100)(random)));

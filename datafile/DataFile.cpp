@@ -7,25 +7,6 @@ namespace corvalith {
 
 namespace {
 
-constexpr const char* DataKeys[FieldCount] = {
-    "Die Length (cm)",
-    "Slit(1) Height (cm)",
-    "Slit(2) Height (cm)",
-    "Initial Lip Height (cm)",
-    "Slit(1) Length at Die Inlet (cm)",
-    "Slit(1) Length at Die End (cm)",
-    "Slit(2) Length at Die Inlet (cm)",
-    "Slit(2) Length at Die End (cm)",
-    "Lip Length (cm)",
-    "Manifold Radius at Die Inlet (cm)",
-    "Manifold Radius at Die End (cm)",
-    "Number of Division",
-    "Total Volumetric Flow Rate (cm3/s)",
-    "Standard Viscosity of Fluid (Pa.s)",
-    "Standard Shear Rate (1/sec)",
-    "Flow Index of Power Law Fluid",
-};
-
 constexpr int CtrlZ = 0x1A;
 
 struct FileCloser {
@@ -111,7 +92,7 @@ bool ApplyDataLines(const DataLines& lines, const std::string& dataFileName, Inp
 std::string DataFileText(const InputFields& fields) {
     std::string text;
     for (std::size_t k = 0; k < FieldCount; ++k) {
-        text += k == 13 ? std::string(ViscosityLabel(fields.UnitIndex)) : DataKeys[k];
+        text += k == 13 ? std::string(ViscosityLabel(fields.UnitIndex)) : FieldLabels[k];
         text += " = " + fields.Texts[k] + "\r\n";
     }
     text += "Viscosity Unit = " + std::to_string(fields.UnitIndex) + "\r\n";

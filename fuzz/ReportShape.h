@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "solver/Calculation.h"
+
 namespace corvalith::check {
 
 inline constexpr int ReportSectionCount = 5;
@@ -68,21 +70,8 @@ private:
 inline std::optional<int> InputSection(Reader& r) {
     if (r.Left() < 20) return std::nullopt;
     if (r.Take() != "" || r.Take() != "[INPUT DATA]") return std::nullopt;
-    const char* const words[] = {
-        "Die Length (cm)",
-        "Slit(1) Height (cm)",
-        "Slit(2) Height (cm)",
-        "Initial Lip Height (cm)",
-        "Slit(1) Length at Die Inlet (cm)",
-        "Slit(1) Length at Die End (cm)",
-        "Slit(2) Length at Die Inlet (cm)",
-        "Slit(2) Length at Die End (cm)",
-        "Lip Length (cm)",
-        "Manifold Radius at Die Inlet (cm)",
-        "Manifold Radius at Die End (cm)",
-    };
-    for (const char* w : words) {
-        if (!IsValueLine(r.Take(), w, 47)) return std::nullopt;
+    for (std::size_t k = 0; k < 11; ++k) {
+        if (!IsValueLine(r.Take(), FieldLabels[k], 47)) return std::nullopt;
     }
     const std::string_view division = r.Take();
     const std::string divisionLabel = Label("Number of Division", 47);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,27 @@ struct CalculationResult {
     // is that of the first settlement).
     std::vector<std::string> SummaryBefore;
     std::vector<std::string> SummaryAfter;
+};
+
+// The window's labels of the sixteen fields (Edit14's in its Pa.s form); the
+// data file's keys too.
+inline constexpr std::array<const char*, FieldCount> FieldLabels = {
+    "Die Length (cm)",
+    "Slit(1) Height (cm)",
+    "Slit(2) Height (cm)",
+    "Initial Lip Height (cm)",
+    "Slit(1) Length at Die Inlet (cm)",
+    "Slit(1) Length at Die End (cm)",
+    "Slit(2) Length at Die Inlet (cm)",
+    "Slit(2) Length at Die End (cm)",
+    "Lip Length (cm)",
+    "Manifold Radius at Die Inlet (cm)",
+    "Manifold Radius at Die End (cm)",
+    "Number of Division",
+    "Total Volumetric Flow Rate (cm3/s)",
+    "Standard Viscosity of Fluid (Pa.s)",
+    "Standard Shear Rate (1/sec)",
+    "Flow Index of Power Law Fluid",
 };
 
 // The defaults of the sixteen fields, written with the given separator.

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "solver/Calculation.h"
 #include "solver/Stages.h"
 #include "solver/TextConversion.h"
 
@@ -7,30 +8,12 @@ namespace corvalith {
 
 namespace {
 
-constexpr const char* FieldLabels[FieldCount] = {
-    "Die Length (cm)",
-    "Slit(1) Height (cm)",
-    "Slit(2) Height (cm)",
-    "Initial Lip Height (cm)",
-    "Slit(1) Length at Die Inlet (cm)",
-    "Slit(1) Length at Die End (cm)",
-    "Slit(2) Length at Die Inlet (cm)",
-    "Slit(2) Length at Die End (cm)",
-    "Lip Length (cm)",
-    "Manifold Radius at Die Inlet (cm)",
-    "Manifold Radius at Die End (cm)",
-    "Number of Division",
-    "Total Volumetric Flow Rate (cm3/s)",
-    "Standard Viscosity of Fluid",
-    "Standard Shear Rate (1/sec)",
-    "Flow Index of Power Law Fluid",
-};
-
 double ReadReal(const FieldTexts& fields, int index, char separator) {
     try {
         return TextToReal(fields[static_cast<std::size_t>(index)], separator);
     } catch (ArithmeticFault& fault) {
-        fault.Locate("reading Edit" + std::to_string(index + 1) + " (" + FieldLabels[index] + ")",
+        fault.Locate("reading Edit" + std::to_string(index + 1) + " (" +
+                         FieldLabels[static_cast<std::size_t>(index)] + ")",
                      "the value lies beyond the range of a double.");
         throw;
     }
