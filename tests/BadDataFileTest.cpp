@@ -7,6 +7,7 @@
 // loads like one without; only when line 1 has no "=" is the file refused,
 // as it would be without the mark.
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -162,7 +163,10 @@ class DataFileTable : public ::testing::TestWithParam<DataFileCase> {};
 bool ReadableByOtherUser(const path& p) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (::setgid(test::OtherUser) != 0 || ::setuid(test::OtherUser) != 0) ::_exit(2);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(test::OtherUser) != 0 ||
+            ::setuid(test::OtherUser) != 0) {
+            ::_exit(2);
+        }
         ::_exit(ReadDataLines(p.string()) ? 1 : 0);
     }
     int status = 0;
