@@ -16,7 +16,8 @@ done
 # and its log says how to reproduce it.
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
-work=$(mktemp -d)
+# In memory where there is a tmpfs: the targets write a file per input.
+work=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for target in fuzz_datafile fuzz_numbers fuzz_calculation; do
   mkdir -p "$work/$target"

@@ -7,11 +7,13 @@
 // loads like one without; only when line 1 has no "=" is the file refused,
 // as it would be without the mark.
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "datafile/DataFile.h"
@@ -158,17 +160,21 @@ void PrintTo(const DataFileCase& c, std::ostream* os) { *os << c.name; }
 
 class DataFileTable : public ::testing::TestWithParam<DataFileCase> {};
 
-// Whether another user can open and read the file.
-bool ReadableByOtherUser(const path& p) {
+// Whether another user can open and read the file; nothing when this process
+// cannot act as another user.
+std::optional<bool> ReadableByOtherUser(const path& p) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (::setgid(test::OtherUser) != 0 || ::setuid(test::OtherUser) != 0) ::_exit(2);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(test::OtherUser) != 0 ||
+            ::setuid(test::OtherUser) != 0) {
+            ::_exit(2);
+        }
         ::_exit(ReadDataLines(p.string()) ? 1 : 0);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "cannot act as another user";
-    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 2) return std::nullopt;
+    return WEXITSTATUS(status) == 1;
 }
 
 TEST_P(DataFileTable, LoadsOrIsRefusedWithItsMessage) {
@@ -185,7 +191,9 @@ TEST_P(DataFileTable, LoadsOrIsRefusedWithItsMessage) {
     if (c.expected == Load::CannotOpen) {
         const bool otherUser = c.asOtherUser && test::RunningAsRoot();
         if (otherUser) {
-            EXPECT_FALSE(ReadableByOtherUser(chosen));
+            const auto readable = ReadableByOtherUser(chosen);
+            if (!readable) GTEST_SKIP() << "running as root and cannot act as another user";
+            EXPECT_FALSE(*readable);
         } else {
             EXPECT_FALSE(ReadDataLines(chosen.string()).has_value());
         }
@@ -195,6 +203,7 @@ TEST_P(DataFileTable, LoadsOrIsRefusedWithItsMessage) {
         options.workDir = folder.Path() / "work";
         options.asOtherUser = otherUser;
         const test::CliRun run = test::RunCli({chosen.string(), "-o", "report.txt"}, options);
+        if (run.notStarted && otherUser) GTEST_SKIP() << "the other user cannot run the binary";
         ASSERT_FALSE(run.notStarted) << run.err;
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.err, std::string(DataFileCanNotOpenMessage) + "\n");

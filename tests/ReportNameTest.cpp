@@ -109,6 +109,9 @@ TEST_P(ReportNameTable, GetsItsMessageAndLosesNothing) {
     options.asOtherUser = c.asOtherUser && test::RunningAsRoot();
     options.fileSizeLimit = c.fileSizeLimit;
     const test::CliRun run = test::RunCli({"-o", name, "--decimal-separator", "."}, options);
+    if (run.notStarted && options.asOtherUser) {
+        GTEST_SKIP() << "running as root, and the other user cannot run the binary";
+    }
     ASSERT_FALSE(run.notStarted) << run.err;
 
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
