@@ -42,9 +42,10 @@ std::string TotalPressureLine(const ProblemData& pd, int unitIndex, char sep) {
     return SummaryLine("Total Pressure (kgf/cm2)") + FixedPointText(pd.TotalPressureKgf, 7, 2, sep);
 }
 
-std::string TableRow(const ProblemData& pd, int i, char sep) {
+// Appends the row's columns 1 to 61 (no line end).
+void AppendTableRow(std::string& row, const ProblemData& pd, int i, char sep) {
     const auto index = static_cast<std::size_t>(i);
-    std::string row = RowNumberField(i);
+    row += RowNumberField(i);
     row += FormatField(10, 2, pd.Position[index], sep);
     row += "  ";
     row += FormatField(13, 4, pd.ReducedPressure[index], sep);
@@ -53,7 +54,6 @@ std::string TableRow(const ProblemData& pd, int i, char sep) {
     row += "  ";
     row += FormatField(13, 3, pd.LipOpening[index], sep);
     row += "  ";
-    return row;
 }
 
 double StoreTotalPressureKgf(ProblemData& pd) {
@@ -125,7 +125,10 @@ std::string ResultsBeforeText(ProblemData& pd, int unitIndex, char sep) {
     AddLine(t, "[RESULTS BEFORE ADJUSTMENT]");
     AddLine(t, "       Die Pos.    Reduced Press.  Flow Deviation  Lip Opening");
     AddLine(t, "          cm            -                -             cm");
-    for (int i = 1; i <= pd.DivisionCount; ++i) AddLine(t, TableRow(pd, i, sep));
+    for (int i = 1; i <= pd.DivisionCount; ++i) {
+        AppendTableRow(t, pd, i, sep);
+        t += LineEnd;
+    }
     AddLine(t, "");
     StoreTotalPressureKgf(pd);
     for (const std::string& line : ResultsBeforeSummary(pd, unitIndex, sep)) AddLine(t, line);
@@ -139,8 +142,9 @@ std::string ResultsAfterText(ProblemData& pd, int unitIndex, char sep) {
     AddLine(t, "       Die Pos.    Reduced Press.  Flow Deviation  Lip Opening  Retention Time");
     AddLine(t, "          cm            -                -             cm            sec");
     for (int i = 1; i <= pd.DivisionCount; ++i) {
-        AddLine(t, TableRow(pd, i, sep) +
-                       FormatField(12, 2, pd.RetentionTime[static_cast<std::size_t>(i)], sep));
+        AppendTableRow(t, pd, i, sep);
+        t += FormatField(12, 2, pd.RetentionTime[static_cast<std::size_t>(i)], sep);
+        t += LineEnd;
     }
     AddLine(t, "");
     StoreTotalPressureKgf(pd);
@@ -164,16 +168,16 @@ std::string PressureDistributionText(const ProblemData& pd, bool inMPa, char sep
     };
     for (int i = 1; i <= pd.DivisionCount; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        std::string row = RowNumberField(i);
-        row += "    ";
-        row += converted(pd.InletSidePressure[k]);
-        row += "        ";
-        row += converted(pd.MiddlePressure[k]);
-        row += "        ";
-        row += converted(pd.Slit2EntryPressure[k]);
-        row += "        ";
-        row += converted(pd.LipEntryPressure[k]);
-        AddLine(t, row);
+        t += RowNumberField(i);
+        t += "    ";
+        t += converted(pd.InletSidePressure[k]);
+        t += "        ";
+        t += converted(pd.MiddlePressure[k]);
+        t += "        ";
+        t += converted(pd.Slit2EntryPressure[k]);
+        t += "        ";
+        t += converted(pd.LipEntryPressure[k]);
+        t += LineEnd;
     }
     AddLine(t, "");
     return t;
