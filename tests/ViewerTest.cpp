@@ -12,7 +12,7 @@
 #include <QtCharts/QValueAxis>
 
 #include "ResultsTestSupport.h"
-#include "app/viewer/ReportCharts.h"
+#include "charts/ReportCharts.h"
 #include "app/viewer/ReportViewer.h"
 #include "report/ReportSections.h"
 

@@ -14,7 +14,7 @@
 #include <QtCharts/QChartView>
 #include <algorithm>
 
-#include "app/viewer/ReportCharts.h"
+#include "charts/ReportCharts.h"
 #include "report/ReportReader.h"
 
 namespace corvalith {

@@ -1,4 +1,4 @@
-#include "app/viewer/ReportCharts.h"
+#include "charts/ReportCharts.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <cstdio>
 
-#include "app/viewer/ReportCharts.h"
+#include "charts/ReportCharts.h"
 #include "report/ReportReader.h"
 
 namespace {
