@@ -28,25 +28,38 @@ std::optional<std::string> LineValue(const std::string& line) {
 
 }  // namespace
 
-std::optional<DataLines> ReadDataLines(const std::string& path) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return std::nullopt;
+DataLines DataLinesFromText(std::string_view text) {
     DataLines lines;
-    bool atEnd = false;
+    std::size_t at = 0;
     for (auto& line : lines) {
-        while (!atEnd) {
-            const int c = std::getc(file.get());
-            if (c == EOF || c == CtrlZ) {
-                atEnd = true;
+        while (at < text.size()) {
+            const char c = text[at++];
+            if (c == static_cast<char>(CtrlZ)) {
+                at = text.size();
             } else if (c == '\n') {
                 break;
             } else if (c != '\r') {
-                line += static_cast<char>(c);
+                line += c;
             }
         }
-        if (std::ferror(file.get())) return std::nullopt;
     }
     return lines;
+}
+
+std::optional<DataLines> ReadDataLines(const std::string& path) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) return std::nullopt;
+    // Only the first 17 lines are read; what follows them is never looked at.
+    std::string text;
+    int newlines = 0;
+    while (newlines < DataLineCount) {
+        const int c = std::getc(file.get());
+        if (c == EOF || c == CtrlZ) break;
+        text += static_cast<char>(c);
+        if (c == '\n') ++newlines;
+    }
+    if (std::ferror(file.get())) return std::nullopt;
+    return DataLinesFromText(text);
 }
 
 InputFields DefaultInputFields(char decimalSeparator) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "solver/Calculation.h"
 
@@ -19,6 +20,9 @@ inline constexpr const char* BadUnitLineMessage = "Input Data No.17 is not corre
 // end a line, a CR alone is dropped, Ctrl-Z ends the file, missing lines are
 // empty. Nothing when the file cannot be opened or read.
 std::optional<DataLines> ReadDataLines(const std::string& path);
+
+// The same rules applied to a data file's text already in memory.
+DataLines DataLinesFromText(std::string_view text);
 
 // What ApplyDataLines works on: the sixteen input fields, whether each can be
 // edited, and the viscosity-unit choice.

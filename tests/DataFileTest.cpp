@@ -114,10 +114,12 @@ protected:
 };
 
 TEST_F(ReadDataLinesTest, LineEndsCarriageReturnsAndEndOfFile) {
-    auto lines =
-        ReadDataLines(Write("a=1\r\nb=2\nc\r=3\r\nd=4\x1a"
-                            "e=5\r\n"));
+    const std::string bytes =
+        "a=1\r\nb=2\nc\r=3\r\nd=4\x1a"
+        "e=5\r\n";
+    auto lines = ReadDataLines(Write(bytes));
     ASSERT_TRUE(lines);
+    EXPECT_EQ(*lines, DataLinesFromText(bytes));
     EXPECT_EQ((*lines)[0], "a=1");
     EXPECT_EQ((*lines)[1], "b=2");
     EXPECT_EQ((*lines)[2], "c=3");
@@ -132,6 +134,7 @@ TEST_F(ReadDataLinesTest, OnlyTheFirstSeventeenLinesAreRead) {
     auto lines = ReadDataLines(Write(text));
     ASSERT_TRUE(lines);
     EXPECT_EQ((*lines)[16], "k=17");
+    EXPECT_EQ(*lines, DataLinesFromText(text));
 }
 
 TEST_F(ReadDataLinesTest, MissingFileOrFolderCannotBeRead) {

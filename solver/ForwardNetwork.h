@@ -1,0 +1,34 @@
+#pragma once
+
+#include <vector>
+
+#include "solver/ProblemData.h"
+
+namespace corvalith {
+
+// Per-segment geometry in place of the die's straight tapers. An empty
+// profile keeps the taper (for the lip: the initial lip height).
+struct SegmentProfiles {
+    std::vector<double> Slit1Length;     // cm, one value per segment
+    std::vector<double> ManifoldRadius;  // cm
+    std::vector<double> LipOpening;      // cm
+};
+
+// Replaces the discretised tapers by the profiles; after DiscretiseDie.
+// Throws std::invalid_argument when a profile does not hold one value per
+// segment.
+void ApplySegmentProfiles(const SegmentProfiles& profiles, ProblemData& pd);
+
+struct NetworkSolution {
+    bool Settled = false;
+    int Sweeps = 0;
+};
+
+// The die whose inputs `pd` holds, with the profiles, as a network settled
+// to `tolerance` without any lip adjustment: reduced pressures, flow
+// deviations and segment outflows as the first settlement has them. Throws
+// the stages' ArithmeticFault.
+NetworkSolution SolveForwardNetwork(ProblemData& pd, const SegmentProfiles& profiles,
+                                    double tolerance, int maxSweeps);
+
+}  // namespace corvalith

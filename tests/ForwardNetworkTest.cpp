@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "solver/Accuracy.h"
+#include "solver/ForwardNetwork.h"
+#include "tests/CalculationFixture.h"
+
+namespace corvalith {
+namespace {
+
+ProblemData DefaultDie() {
+    ProblemData pd;
+    ReadInputFields(DefaultFieldTexts('.'), 1, '.', pd);
+    return pd;
+}
+
+std::vector<double> Profile(const SegmentArray& values, int count) {
+    return {values.begin() + 1, values.begin() + 1 + count};
+}
+
+TEST(ForwardNetworkTest, WithoutProfilesItIsTheFirstSettlementOfTheCalculation) {
+    const CalculationRun run = Calculate(DefaultInput());
+    ProblemData pd = DefaultDie();
+    const NetworkSolution solution = SolveForwardNetwork(pd, {}, 0.001, 10000);
+    ASSERT_TRUE(solution.Settled);
+    EXPECT_EQ(solution.Sweeps, run.result.FirstSettlementSweeps);
+    for (std::size_t i = 1; i <= 20; ++i)
+        EXPECT_EQ(pd.FlowDeviation[i], run.first.FlowDeviation[i]);
+}
+
+TEST(ForwardNetworkTest, ProfilesOfTheTapersChangeNothing) {
+    ProblemData tapered = DefaultDie();
+    ASSERT_TRUE(SolveForwardNetwork(tapered, {}, 1e-10, 100000).Settled);
+    ProblemData profiled = DefaultDie();
+    SegmentProfiles profiles{Profile(tapered.Slit1Length, 20), Profile(tapered.ManifoldRadius, 20),
+                             std::vector<double>(20, 0.24)};
+    ASSERT_TRUE(SolveForwardNetwork(profiled, profiles, 1e-10, 100000).Settled);
+    for (std::size_t i = 1; i <= 20; ++i)
+        EXPECT_EQ(profiled.FlowDeviation[i], tapered.FlowDeviation[i]);
+}
+
+TEST(ForwardNetworkTest, AdjustedLipOpeningsGiveTheAdjustedSpread) {
+    const CalculationRun report = Calculate(DefaultInput());
+    const AccuracyReport converged = MeasureAccuracy(DefaultInput(), report.first, report.pd);
+    ASSERT_EQ(converged.Converged.Outcome, CalculationOutcome::Finished);
+    const ProblemData& adjusted = converged.ConvergedFinal;
+    ProblemData pd = DefaultDie();
+    ASSERT_TRUE(SolveForwardNetwork(pd, {{}, {}, Profile(adjusted.LipOpening, 20)}, 1e-12, 1000000)
+                    .Settled);
+    for (std::size_t i = 1; i <= 20; ++i) {
+        EXPECT_NEAR(pd.FlowDeviation[i], adjusted.FlowDeviation[i], 1e-8) << "segment " << i;
+        EXPECT_LE(std::fabs(pd.FlowDeviation[i]), 0.01 + 1e-8);
+    }
+}
+
+TEST(ForwardNetworkTest, ProfileOfTheWrongLengthIsRefused) {
+    ProblemData pd = DefaultDie();
+    EXPECT_THROW(SolveForwardNetwork(pd, {std::vector<double>(19, 5.0), {}, {}}, 0.001, 10000),
+                 std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace corvalith
