@@ -1,9 +1,16 @@
 // corvalith-plot REPORT FIGURE.svg|FIGURE.png: the charts of a report on one
-// A4 page. Run by corvalith-cli --plot, so the command line never loads Qt.
+// A4 page; with --bolts, the lip-bolt schedule of corvalith-cli bolts. Run by
+// corvalith-cli --plot, so the command line never loads Qt.
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cstdio>
+#include <cstring>
 
+#include "charts/BoltCharts.h"
 #include "charts/ReportCharts.h"
 #include "report/ReportReader.h"
 
@@ -16,6 +23,35 @@ void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QStr
                  qFormatLogMessage(type, context, message).toLocal8Bit().constData());
 }
 
+// The JSON of corvalith-cli bolts --json as its lip-bolt chart.
+int DrawBoltSchedule(const char* jsonPath, const char* figurePath) {
+    QFile file(QString::fromLocal8Bit(jsonPath));
+    QJsonParseError error;
+    const QJsonDocument json = file.open(QIODevice::ReadOnly)
+                                   ? QJsonDocument::fromJson(file.readAll(), &error)
+                                   : QJsonDocument();
+    if (!json.isObject() || json.object()["format"].toString() != "corvalith-bolts") {
+        std::fprintf(stderr, "%s: not a bolt schedule of corvalith-cli bolts\n", jsonPath);
+        return 1;
+    }
+    const QJsonObject schedule = json.object();
+    const QJsonObject input = schedule["input"].toObject();
+    const QString die = input["data_file"].isString()
+                            ? QFileInfo(input["data_file"].toString()).fileName()
+                            : QString("the default die");
+    const QString title = QString("Lip bolts of %1  -  %2 bolts at %3 mm pitch, %4 mm per turn")
+                              .arg(die)
+                              .arg(schedule["bolts"].toArray().size())
+                              .arg(input["pitch_mm"].toDouble())
+                              .arg(schedule["gap_per_turn_mm"].toDouble());
+    QString problem;
+    if (!corvalith::WriteBoltFigure(schedule, title, QString::fromLocal8Bit(figurePath), problem)) {
+        std::fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
+        return 3;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -23,8 +59,12 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietMessages);
     QApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--bolts") == 0)
+        return DrawBoltSchedule(argv[2], argv[3]);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: corvalith-plot REPORT FIGURE.svg|FIGURE.png\n");
+        std::fprintf(stderr,
+                     "usage: corvalith-plot REPORT FIGURE.svg|FIGURE.png\n"
+                     "       corvalith-plot --bolts BOLTS.json FIGURE.svg|FIGURE.png\n");
         return 64;
     }
     const QString report = QString::fromLocal8Bit(argv[1]);

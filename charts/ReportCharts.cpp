@@ -272,6 +272,11 @@ bool WriteReportFigure(const ReportContents& report, const QString& title, const
                                   TitleHeight + static_cast<double>(k / 2) * cellHeight, cellWidth,
                                   cellHeight));
     }
+    return WriteSceneFigure(scene, title, path, problem);
+}
+
+bool WriteSceneFigure(QGraphicsScene& scene, const QString& title, const QString& path,
+                      QString& problem) {
     // The charts lay themselves out on posted events.
     QApplication::processEvents();
     QApplication::processEvents();

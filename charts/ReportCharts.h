@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QGraphicsScene>
 #include <QString>
 #include <QtCharts/QChart>
 #include <memory>
@@ -26,5 +27,10 @@ inline constexpr int PngScale = 3;
 // `title` at the top. False with `problem` set when nothing was written.
 bool WriteReportFigure(const ReportContents& report, const QString& title, const QString& path,
                        QString& problem);
+
+// Draws a scene of FigureWidth by FigureHeight into an SVG or PNG file, as
+// WriteReportFigure does. False with `problem` set when nothing was written.
+bool WriteSceneFigure(QGraphicsScene& scene, const QString& title, const QString& path,
+                      QString& problem);
 
 }  // namespace corvalith

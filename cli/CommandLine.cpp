@@ -13,6 +13,7 @@
 #include <string>
 
 #include "cli/Batch.h"
+#include "cli/BoltsCommand.h"
 #include "cli/FileCalculation.h"
 #include "cli/PlotProgram.h"
 #include "cli/ResultsExport.h"
@@ -30,10 +31,12 @@ constexpr const char* Description =
     "  corvalith-cli [DATAFILE] [-o REPORT] [--accuracy] [--json FILE] [--csv FILE]\n"
     "                [--plot FILE.svg|FILE.png]\n"
     "  corvalith-cli batch FILES...|DIR --out DIR [-j N]\n"
+    "  corvalith-cli bolts [DATAFILE] --pitch MM --first MM --lead MM [options]\n"
     "  corvalith-cli template > die.txt";
 
 constexpr const char* Footer = R"(
-"corvalith-cli batch --help" tells more about batches.
+"corvalith-cli batch --help" tells more about batches, "corvalith-cli bolts --help"
+about the lip-bolt schedule.
 --json, --csv and --plot are written only when the calculation finishes.
 --plot runs corvalith-plot (built with the window) from this program's folder;
 it reads the report back and draws lip opening, segment outflow, pressures and
@@ -276,6 +279,10 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     std::string templateSeparator;
     AddSeparatorOption(*templ, templateSeparator);
 
+    BoltsOptions boltsOptions;
+    CLI::App* bolts = AddBoltsCommand(app, boltsOptions);
+    AddSeparatorOption(*bolts, boltsOptions.SeparatorText);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -288,6 +295,8 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         out.flush();
         return out ? ExitDone : ExitReportFailed;
     }
+    if (*bolts)
+        return RunBoltsCommand(boltsOptions, SeparatorFrom(boltsOptions.SeparatorText), out, err);
     if (*batch)
         return RunBatchCommand(batchNames, outDir, jobs, SeparatorFrom(batchSeparator), out, err);
 

@@ -23,7 +23,8 @@ int ExitCodeFor(CalculationOutcome outcome) {
 }  // namespace
 
 FileCalculation CalculateFile(const std::string& dataFile, char separator,
-                              const std::string& reportName, MessageSink& messages) {
+                              const std::string& reportName, MessageSink& messages,
+                              ReportStore* store) {
     FileCalculation run;
     CalculationRecord& record = run.Record;
     InputFields fields = DefaultInputFields(separator);
@@ -50,9 +51,10 @@ FileCalculation CalculateFile(const std::string& dataFile, char separator,
 
     CalculationOptions options;
     options.FirstSettlement = &record.FirstSettlement;
-    DiskReportStore store;
+    DiskReportStore disk;
     try {
-        record.Result = RunCalculation(record.Input, record.End, messages, store, options);
+        record.Result = RunCalculation(record.Input, record.End, messages,
+                                       store != nullptr ? *store : disk, options);
         run.ExitCode = ExitCodeFor(record.Result.Outcome);
     } catch (const ConversionError& e) {
         messages.ShowMessage(e.BoxText());

@@ -16,8 +16,10 @@ struct FileCalculation {
 };
 
 // Every message and error text goes to `messages`: the error box text first,
-// then the explanation of an arithmetic fault when there is one.
+// then the explanation of an arithmetic fault when there is one. The report
+// goes to `store`, or to disk when none is given.
 FileCalculation CalculateFile(const std::string& dataFile, char separator,
-                              const std::string& reportName, MessageSink& messages);
+                              const std::string& reportName, MessageSink& messages,
+                              ReportStore* store = nullptr);
 
 }  // namespace corvalith

@@ -1,0 +1,518 @@
+#include "cli/BoltsCommand.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <ostream>
+#include <sstream>
+
+#include "cli/CommandLine.h"
+#include "cli/FileCalculation.h"
+#include "cli/PlotProgram.h"
+#include "cli/ResultsExport.h"
+#include "lip/BoltFiles.h"
+#include "lip/BoltSchedule.h"
+#include "solver/Accuracy.h"
+#include "solver/Errors.h"
+
+namespace corvalith {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr const char* Footer = R"(
+Bolt j (1, 2, ...) sits at FIRST + (j - 1) * PITCH mm from the inlet end, for
+every position within the die length. The target opening at a bolt comes from
+the calculation's adjusted lip openings at the segment middles: piecewise
+linear between the middles (--interpolate cubic: a monotone cubic through the
+same points, Fritsch-Carlson), held at the outer values beyond the outer
+middles. The current opening is the data file's initial lip height at every
+bolt, or --current FILE.csv: rows bolt,opening_mm, one per bolt (a header
+naming bolt and opening_mm or target_mm is allowed, so the CSV of an earlier
+schedule can be given).
+
+Turns = advance / (TRANSMISSION * LEAD); positive turns open the lip: turn the
+bolt out. A push bolt turned in closes the lip. Turns smaller than --min-turn
+are marked "leave".
+
+Uncoupled, a bolt's advance is the change of the opening at it. With
+--neighbour R1[,R2,...] a unit advance of a bolt changes the gap at its k-th
+neighbour on each side by Rk; --influence FILE.csv gives a measured square
+matrix instead: line i holds the gap change at bolt i per unit advance of
+bolts 1, 2, ... (an advance is the gap change a bolt makes at itself, so a
+matrix measured per mm of bolt travel already holds the transmission: give
+--transmission 1). The advances are then solved so that every bolt gets its
+target exactly; a singular matrix, or one whose condition number exceeds 1000,
+is refused.
+
+--sensitivity: for each bolt, the change of every segment's outflow in % of
+the mean outflow per turn out, at the adjusted openings and at constant total
+flow. It is the network's own answer: a central difference of the network
+(settled to 1e-10) along the lip change one turn makes, with the largest
+segment opening change at 1 um. Between two bolts a segment takes the linear
+blend of their gap changes; beyond the outer bolts it follows the nearer one.
+
+The calculation's report is not written; run corvalith-cli DATAFILE for it.
+Exit codes: 0 done, 1 the data file or a --current/--influence file refused,
+no bolt on the die or an influence matrix that cannot be solved, 2 an
+arithmetic fault, 3 an output could not be written, 4 no convergence, 64 wrong
+usage (an option that is not a number or out of range).)";
+
+// An option value that is out of range; the text names the option.
+struct UsageProblem {
+    std::string Text;
+};
+
+std::optional<double> Decimal(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (s.empty() || error != std::errc() || end != s.data() + s.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+double Positive(const std::string& text, const char* option, const char* unit) {
+    const auto value = Decimal(text);
+    if (!value || !(*value > 0.0)) {
+        throw UsageProblem{std::string(option) + " must be a positive number" + unit + ", not '" +
+                           text + "'"};
+    }
+    return *value;
+}
+
+BoltSettings SettingsFrom(const BoltsOptions& o) {
+    BoltSettings s;
+    s.PitchMm = Positive(o.Pitch, "--pitch", " of mm");
+    s.LeadMm = Positive(o.Lead, "--lead", " of mm per revolution");
+    const auto first = Decimal(o.First);
+    if (!first || *first < 0.0) {
+        throw UsageProblem{"--first must be a number of mm from the inlet end (0 or more), not '" +
+                           o.First + "'"};
+    }
+    s.FirstMm = *first;
+    s.Transmission = Positive(o.Transmission, "--transmission", "");
+    if (s.Transmission > 1.0) {
+        throw UsageProblem{
+            "--transmission must lie in (0, 1]: the gap changes by at most the "
+            "bolt's travel, not '" +
+            o.Transmission + "'"};
+    }
+    // A fraction of a turn as a carpenter writes it, or a decimal.
+    const auto slash = o.MinTurn.find('/');
+    std::optional<double> minTurn = Decimal(o.MinTurn.substr(0, slash));
+    if (minTurn && slash != std::string::npos) {
+        const auto divisor = Decimal(o.MinTurn.substr(slash + 1));
+        minTurn = divisor && *divisor > 0.0 ? std::optional(*minTurn / *divisor) : std::nullopt;
+    }
+    if (!minTurn || *minTurn < 0.0) {
+        throw UsageProblem{"--min-turn must be 0 or more turns (e.g. 0.0625 or 1/16), not '" +
+                           o.MinTurn + "'"};
+    }
+    s.MinTurn = *minTurn;
+    s.Interpolation =
+        o.Interpolate == "cubic" ? LipInterpolation::MonotoneCubic : LipInterpolation::Linear;
+    return s;
+}
+
+std::vector<double> NeighbourRatios(const std::string& text) {
+    std::vector<double> ratios;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string item = text.substr(start, comma - start);
+        const auto value = Decimal(item);
+        if (!value || !(std::fabs(*value) <= MaxInfluenceRatio)) {
+            throw UsageProblem{"--neighbour must be gap ratios R1[,R2,...] within +-10, not '" +
+                               text + "'"};
+        }
+        ratios.push_back(*value);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return ratios;
+}
+
+// A file's whole content; nothing when it cannot be read.
+std::optional<std::string> ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::string text{std::istreambuf_iterator<char>(file), {}};
+    if (file.bad()) return std::nullopt;
+    return text;
+}
+
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    // No "-0.000" for a change that rounds away.
+    if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0.0;
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string Padded(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+const char* DirectionWord(TurnDirection d) {
+    switch (d) {
+        case TurnDirection::Leave: return "leave";
+        case TurnDirection::Out: return "out";
+        case TurnDirection::In: return "in";
+    }
+    return "";
+}
+
+const char* DirectionText(TurnDirection d) {
+    switch (d) {
+        case TurnDirection::Leave: return "leave";
+        case TurnDirection::Out: return "out (opens)";
+        case TurnDirection::In: return "in (closes)";
+    }
+    return "";
+}
+
+struct Run {
+    const BoltsOptions* Options = nullptr;
+    BoltSettings Settings;
+    std::string DataFile;  // absolute, empty for the defaults
+    std::string Coupling;  // how the lip couples, for the table
+    BoltSchedule Schedule;
+    std::optional<Matrix> Sensitivity;
+};
+
+std::string TableText(const Run& run) {
+    const BoltSettings& s = run.Settings;
+    const BoltSchedule& schedule = run.Schedule;
+    std::ostringstream t;
+    t << "Bolt schedule for "
+      << (run.DataFile.empty() ? std::string("the window's default die") : run.DataFile) << '\n';
+    t << schedule.Rows.size() << (schedule.Rows.size() == 1 ? " bolt" : " bolts") << " at "
+      << Fixed(s.PitchMm, 2) << " mm pitch from " << Fixed(s.FirstMm, 2) << " mm; "
+      << ShortestText(s.LeadMm) << " mm per revolution, transmission "
+      << ShortestText(s.Transmission) << ": " << Fixed(schedule.GapPerTurnMm * 1000.0, 1)
+      << " um of gap per turn\n";
+    t << "Target: the adjusted lip openings at the segment middles, "
+      << (s.Interpolation == LipInterpolation::Linear ? "piecewise linear" : "monotone cubic")
+      << '\n';
+    t << "Current: "
+      << (run.Options->Current.empty() ? "the initial lip height at every bolt"
+                                       : "from " + run.Options->Current)
+      << '\n';
+    t << "Coupling: " << run.Coupling;
+    if (schedule.Condition) t << " (condition number " << Fixed(*schedule.Condition, 2) << ")";
+    t << '\n';
+    t << "Turns smaller than " << ShortestText(s.MinTurn) << " are marked leave.\n\n";
+    t << "bolt     x_mm  current_mm  target_mm  change_um     turns  degrees  direction\n";
+    for (const BoltRow& r : schedule.Rows) {
+        t << Padded(std::to_string(r.Bolt), 4) << Padded(Fixed(r.XMm, 1), 9)
+          << Padded(Fixed(r.CurrentMm, 4), 12) << Padded(Fixed(r.TargetMm, 4), 11)
+          << Padded(Fixed(r.ChangeUm, 1), 11) << Padded(Fixed(r.Turns, 3), 10)
+          << Padded(Fixed(r.Degrees, 0), 9) << "  " << DirectionText(r.Direction) << '\n';
+    }
+    if (run.Sensitivity) {
+        const Matrix& m = *run.Sensitivity;
+        t << "\nOutflow change per turn out, % of the mean outflow (rows: segments, columns: "
+             "bolts),\nfrom the network settled to 1e-10, central difference with the largest "
+             "opening step "
+          << ShortestText(SensitivityStepCm * 1e4) << " um\n";
+        t << "segment     x_mm";
+        for (const BoltRow& r : schedule.Rows) t << Padded(std::to_string(r.Bolt), 8);
+        t << '\n';
+        for (std::size_t k = 0; k < schedule.MiddleMm.size(); ++k) {
+            t << Padded(std::to_string(k + 1), 7) << Padded(Fixed(schedule.MiddleMm[k], 1), 9);
+            for (std::size_t j = 0; j < m.size(); ++j) t << Padded(Fixed(m[j][k], 3), 8);
+            t << '\n';
+        }
+    }
+    return t.str();
+}
+
+std::string ScheduleCsv(const BoltSchedule& schedule) {
+    std::string csv = "bolt,x_mm,current_mm,target_mm,change_um,turns,degrees\n";
+    for (const BoltRow& r : schedule.Rows) {
+        csv += std::to_string(r.Bolt);
+        for (const double v : {r.XMm, r.CurrentMm, r.TargetMm, r.ChangeUm, r.Turns, r.Degrees})
+            csv += "," + ShortestText(v);
+        csv += '\n';
+    }
+    return csv;
+}
+
+std::string ScheduleJson(const Run& run, const ProblemData& adjusted) {
+    const BoltSettings& s = run.Settings;
+    const BoltSchedule& schedule = run.Schedule;
+    Json json;
+    json["format"] = "corvalith-bolts";
+    json["version"] = 1;
+    Json& input = json["input"];
+    input["data_file"] = run.DataFile.empty() ? Json(nullptr) : Json(run.DataFile);
+    input["pitch_mm"] = s.PitchMm;
+    input["first_mm"] = s.FirstMm;
+    input["lead_mm"] = s.LeadMm;
+    input["transmission"] = s.Transmission;
+    input["min_turn"] = s.MinTurn;
+    input["interpolation"] = s.Interpolation == LipInterpolation::Linear ? "linear" : "cubic";
+    input["current_file"] =
+        run.Options->Current.empty() ? Json(nullptr) : Json(run.Options->Current);
+    input["neighbour"] = Json(nullptr);
+    input["influence_file"] = Json(nullptr);
+    if (!run.Options->Neighbour.empty())
+        input["neighbour"] = NeighbourRatios(run.Options->Neighbour);
+    if (!run.Options->Influence.empty()) input["influence_file"] = run.Options->Influence;
+
+    json["die_length_mm"] = adjusted.DieLength * 10.0;
+    json["gap_per_turn_mm"] = schedule.GapPerTurnMm;
+    json["condition_number"] = schedule.Condition ? Json(*schedule.Condition) : Json(nullptr);
+    json["segments"] = {{"middle_mm", schedule.MiddleMm},
+                        {"adjusted_opening_mm", schedule.AdjustedOpeningMm}};
+    Json& bolts = json["bolts"];
+    bolts = Json::array();
+    for (const BoltRow& r : schedule.Rows) {
+        bolts.push_back({{"bolt", r.Bolt},
+                         {"x_mm", r.XMm},
+                         {"current_mm", r.CurrentMm},
+                         {"target_mm", r.TargetMm},
+                         {"change_um", r.ChangeUm},
+                         {"advance_mm", r.AdvanceMm},
+                         {"turns", r.Turns},
+                         {"degrees", r.Degrees},
+                         {"direction", DirectionWord(r.Direction)}});
+    }
+    if (run.Sensitivity) {
+        json["sensitivity_step_um"] = SensitivityStepCm * 1e4;
+        json["sensitivity"] = *run.Sensitivity;
+    }
+    return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+bool WriteTextFile(const std::string& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    return static_cast<bool>(file);
+}
+
+std::string AbsolutePath(const std::string& name) {
+    std::error_code ignored;
+    const auto path = std::filesystem::absolute(name, ignored);
+    return path.empty() ? name : path.string();
+}
+
+// The chart via corvalith-plot, from the JSON handed over in a file of its own.
+bool DrawPlot(const std::string& json, const std::string& plot, std::string& problem) {
+    std::string name =
+        (std::filesystem::temp_directory_path() / "corvalith-bolts-XXXXXX.json").string();
+    const int fd = ::mkstemps(name.data(), 5);
+    if (fd < 0) {
+        problem = "no temporary file for the chart's data";
+        return false;
+    }
+    ::close(fd);
+    bool drawn = false;
+    if (WriteTextFile(name, json)) {
+        drawn = RunPlotProgram({"--bolts", name, plot}, problem);
+    } else {
+        problem = "the chart's data could not be written to " + name;
+    }
+    std::error_code ignored;
+    std::filesystem::remove(name, ignored);
+    return drawn;
+}
+
+}  // namespace
+
+CLI::App* AddBoltsCommand(CLI::App& app, BoltsOptions& o) {
+    CLI::App* bolts = app.add_subcommand(
+        "bolts", "turn the adjusted lip openings into a schedule of lip-bolt turns");
+    bolts->add_option("DATAFILE", o.DataFile, "17-line data file (default: the window's die)")
+        ->type_name("DATAFILE");
+    bolts->add_option("--pitch", o.Pitch, "distance between bolts, mm")
+        ->type_name("MM")
+        ->required();
+    bolts->add_option("--first", o.First, "position of bolt 1 from the inlet end, mm")
+        ->type_name("MM")
+        ->required();
+    bolts
+        ->add_option("--lead", o.Lead,
+                     "bolt travel per revolution, mm (a differential thread: the difference "
+                     "of its two pitches)")
+        ->type_name("MM")
+        ->required();
+    bolts
+        ->add_option("--transmission", o.Transmission,
+                     "gap change per unit of bolt travel, in (0, 1]")
+        ->type_name("T")
+        ->capture_default_str();
+    bolts->add_option("--min-turn", o.MinTurn, "changes of fewer turns are marked leave")
+        ->type_name("F")
+        ->capture_default_str();
+    bolts
+        ->add_option("--interpolate", o.Interpolate,
+                     "target between segment middles: linear, or cubic (monotone)")
+        ->type_name("linear|cubic")
+        ->check(CLI::IsMember({"linear", "cubic"}))
+        ->capture_default_str();
+    bolts->add_option("--current", o.Current, "openings now: rows bolt,opening_mm")
+        ->type_name("FILE.csv");
+    auto* neighbour =
+        bolts
+            ->add_option("--neighbour", o.Neighbour,
+                         "gap change at the 1st, 2nd, ... neighbour per unit advance of a bolt")
+            ->type_name("R1[,R2,...]");
+    bolts
+        ->add_option("--influence", o.Influence,
+                     "measured influence matrix: gap change at bolt i (line) per unit advance "
+                     "of bolt j (column)")
+        ->type_name("FILE.csv")
+        ->excludes(neighbour);
+    bolts->add_flag("--sensitivity", o.Sensitivity,
+                    "add each bolt's change of every segment's outflow per turn (% of the mean)");
+    bolts->add_option("-o,--output", o.Table, "write the table to FILE instead of standard output")
+        ->type_name("FILE");
+    bolts->add_option("--csv", o.Csv, "also write the schedule as CSV")->type_name("FILE");
+    bolts->add_option("--json", o.Json, "also write the schedule as JSON (docs/json-schema.md)")
+        ->type_name("FILE");
+    bolts
+        ->add_option("--plot", o.Plot,
+                     "also draw the target lip profile, the bolts and their turns (SVG or PNG)")
+        ->type_name("FILE.svg|FILE.png")
+        ->check([](const std::string& s) {
+            return IsPlotFileName(s) ? std::string() : std::string("must end in .svg or .png");
+        });
+    bolts->footer(Footer);
+    return bolts;
+}
+
+int RunBoltsCommand(const BoltsOptions& o, char separator, std::ostream& out, std::ostream& err) {
+    Run run;
+    run.Options = &o;
+    std::vector<double> ratios;
+    try {
+        run.Settings = SettingsFrom(o);
+        if (!o.Neighbour.empty()) ratios = NeighbourRatios(o.Neighbour);
+    } catch (const UsageProblem& problem) {
+        err << problem.Text << '\n';
+        return ExitUsage;
+    }
+
+    // The two files first: a refusal must not wait for the calculation.
+    std::optional<std::vector<MeasuredOpening>> measured;
+    Matrix influence;
+    const auto readInput = [&](const std::string& option, const std::string& path,
+                               const auto& parse) -> bool {
+        const auto text = ReadFile(path);
+        if (!text) {
+            err << option << ' ' << path << ": the file cannot be read\n";
+            return false;
+        }
+        try {
+            parse(*text);
+        } catch (const BoltInputError& e) {
+            err << option << ' ' << path << ": " << e.what() << '\n';
+            return false;
+        }
+        return true;
+    };
+    if (!o.Current.empty() && !readInput("--current", o.Current, [&](const std::string& text) {
+            measured = ReadCurrentOpenings(text);
+        }))
+        return ExitInputRefused;
+    if (!o.Influence.empty() &&
+        !readInput("--influence", o.Influence,
+                   [&](const std::string& text) { influence = ReadInfluenceMatrix(text); }))
+        return ExitInputRefused;
+
+    class Messages final : public MessageSink {
+    public:
+        explicit Messages(std::ostream& e) : err_(e) {}
+        void ShowMessage(const std::string& text) override { err_ << text << '\n'; }
+
+    private:
+        std::ostream& err_;
+    } messages(err);
+    MemoryReportStore report;
+    const FileCalculation calculation =
+        CalculateFile(o.DataFile, separator, "result.txt", messages, &report);
+    if (calculation.ExitCode != ExitDone) return calculation.ExitCode;
+    const ProblemData& adjusted = calculation.Record.End;
+    run.DataFile = calculation.Record.DataFile;
+
+    try {
+        const std::size_t bolts =
+            BoltPositions(run.Settings.FirstMm, run.Settings.PitchMm, adjusted.DieLength * 10.0)
+                .size();
+        if (measured) {
+            try {
+                run.Settings.CurrentMm = OpeningsByBolt(*measured, bolts);
+            } catch (const BoltInputError& e) {
+                err << "--current " << o.Current << ": " << e.what() << '\n';
+                return ExitInputRefused;
+            }
+        }
+        run.Coupling = "none (each bolt moves the lip at itself only)";
+        if (!o.Neighbour.empty()) {
+            run.Settings.Influence = NeighbourInfluence(bolts, ratios);
+            run.Settings.InfluenceSource = "--neighbour " + o.Neighbour;
+            run.Coupling = "neighbours " + o.Neighbour;
+        } else if (!o.Influence.empty()) {
+            run.Settings.Influence = influence;
+            run.Settings.InfluenceSource = "--influence " + o.Influence;
+            run.Coupling = "measured, " + o.Influence;
+        }
+        run.Schedule = ComputeBoltSchedule(adjusted, run.Settings);
+    } catch (const BoltInputError& e) {
+        err << e.what() << '\n';
+        return ExitInputRefused;
+    }
+
+    if (o.Sensitivity) {
+        try {
+            run.Sensitivity = OutflowSensitivity(adjusted, run.Schedule);
+        } catch (const ArithmeticFault& e) {
+            messages.ShowMessage(e.BoxText());
+            if (!e.Explanation().empty()) messages.ShowMessage(e.Explanation());
+            return ExitArithmeticFault;
+        } catch (const SensitivityNotSettled& e) {
+            err << "--sensitivity: " << e.what() << '\n';
+            return ExitNotConverging;
+        }
+    }
+
+    const std::string table = TableText(run);
+    const std::string json = ScheduleJson(run, adjusted);
+    bool written = true;
+    const auto write = [&](const std::string& path, const std::string& text) {
+        if (path.empty() || WriteTextFile(path, text)) return;
+        err << "File can not be written: " << path << '\n';
+        written = false;
+    };
+    if (o.Table.empty()) {
+        out << table;
+    } else {
+        write(o.Table, table);
+        out << "Bolt schedule: " << AbsolutePath(o.Table) << '\n';
+    }
+    write(o.Csv, ScheduleCsv(run.Schedule));
+    write(o.Json, json);
+    if (!o.Plot.empty()) {
+        std::string problem;
+        if (!DrawPlot(json, o.Plot, problem)) {
+            err << "Chart not drawn: " << problem << '\n';
+            written = false;
+        }
+    }
+    return written ? ExitDone : ExitReportFailed;
+}
+
+}  // namespace corvalith

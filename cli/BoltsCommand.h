@@ -1,0 +1,36 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <iosfwd>
+#include <string>
+
+namespace corvalith {
+
+// `corvalith-cli bolts`: the lip bolts' turns that set the calculation's
+// adjusted lip openings, as texts given on the command line.
+struct BoltsOptions {
+    std::string DataFile;
+    std::string Pitch;
+    std::string First;
+    std::string Lead;
+    std::string Transmission = "1";
+    std::string MinTurn = "1/16";
+    std::string Interpolate = "linear";
+    std::string Current;
+    std::string Neighbour;
+    std::string Influence;
+    bool Sensitivity = false;
+    std::string Table;  // -o
+    std::string Csv;
+    std::string Json;
+    std::string Plot;
+    std::string SeparatorText;
+};
+
+CLI::App* AddBoltsCommand(CLI::App& app, BoltsOptions& options);
+
+// An ExitCode of CommandLine.h.
+int RunBoltsCommand(const BoltsOptions& options, char separator, std::ostream& out,
+                    std::ostream& err);
+
+}  // namespace corvalith
