@@ -17,8 +17,10 @@
 #include "cli/FileCalculation.h"
 #include "cli/PlotProgram.h"
 #include "cli/ResultsExport.h"
+#include "fluid/FluidFields.h"
 #include "lip/BoltFiles.h"
 #include "lip/BoltSchedule.h"
+#include "report/ReportSections.h"
 #include "solver/Accuracy.h"
 #include "solver/Errors.h"
 
@@ -186,6 +188,8 @@ struct Run {
     const BoltsOptions* Options = nullptr;
     BoltSettings Settings;
     std::string DataFile;  // absolute, empty for the defaults
+    CalculationInput Input;
+    bool Converged = false;
     std::string Coupling;  // how the lip couples, for the table
     BoltSchedule Schedule;
     std::optional<Matrix> Sensitivity;
@@ -202,7 +206,13 @@ std::string TableText(const Run& run) {
       << ShortestText(s.LeadMm) << " mm per revolution, transmission "
       << ShortestText(s.Transmission) << ": " << Fixed(schedule.GapPerTurnMm * 1000.0, 1)
       << " um of gap per turn\n";
-    t << "Target: the adjusted lip openings at the segment middles, "
+    const FieldTexts& f = run.Input.Fields;
+    t << "Fluid: " << f[ViscosityField]
+      << (run.Input.ViscosityUnitIndex == UnitPaSec ? " Pa.s" : " gf.s/cm2") << " at "
+      << f[ShearRateField] << " 1/s, flow index " << f[FlowIndexField] << '\n';
+    t << "Target: the adjusted lip openings at the segment middles ("
+      << (run.Converged ? "network converged to 1e-10" : "settled to 0.001, as in the report")
+      << "), "
       << (s.Interpolation == LipInterpolation::Linear ? "piecewise linear" : "monotone cubic")
       << '\n';
     t << "Current: "
@@ -262,6 +272,13 @@ std::string ScheduleJson(const Run& run, const ProblemData& adjusted) {
     input["lead_mm"] = s.LeadMm;
     input["transmission"] = s.Transmission;
     input["min_turn"] = s.MinTurn;
+    const FieldTexts& f = run.Input.Fields;
+    input["fluid"] = {
+        {"viscosity", f[ViscosityField]},
+        {"viscosity_unit", run.Input.ViscosityUnitIndex == UnitPaSec ? "Pa.s" : "gf.s/cm2"},
+        {"shear_rate", f[ShearRateField]},
+        {"flow_index", f[FlowIndexField]}};
+    input["converged"] = run.Converged;
     input["interpolation"] = s.Interpolation == LipInterpolation::Linear ? "linear" : "cubic";
     input["current_file"] =
         run.Options->Current.empty() ? Json(nullptr) : Json(run.Options->Current);
@@ -376,6 +393,9 @@ CLI::App* AddBoltsCommand(CLI::App& app, BoltsOptions& o) {
                      "of bolt j (column)")
         ->type_name("FILE.csv")
         ->excludes(neighbour);
+    bolts->add_flag("--converged", o.Converged,
+                    "take the adjusted openings of the network iterated to 1e-10 instead of "
+                    "the report's 0.001 (they differ by up to tens of um)");
     bolts->add_flag("--sensitivity", o.Sensitivity,
                     "add each bolt's change of every segment's outflow per turn (% of the mean)");
     bolts->add_option("-o,--output", o.Table, "write the table to FILE instead of standard output")
@@ -394,7 +414,8 @@ CLI::App* AddBoltsCommand(CLI::App& app, BoltsOptions& o) {
     return bolts;
 }
 
-int RunBoltsCommand(const BoltsOptions& o, char separator, std::ostream& out, std::ostream& err) {
+int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoices& choices,
+                    std::ostream& out, std::ostream& err) {
     Run run;
     run.Options = &o;
     std::vector<double> ratios;
@@ -443,10 +464,12 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, std::ostream& out, st
     } messages(err);
     MemoryReportStore report;
     const FileCalculation calculation =
-        CalculateFile(o.DataFile, separator, "result.txt", messages, &report);
+        CalculateFile(o.DataFile, separator, "result.txt", messages, choices, &report);
     if (calculation.ExitCode != ExitDone) return calculation.ExitCode;
     const ProblemData& adjusted = calculation.Record.End;
     run.DataFile = calculation.Record.DataFile;
+    run.Input = calculation.Record.Input;
+    run.Converged = choices.Converged;
 
     try {
         const std::size_t bolts =

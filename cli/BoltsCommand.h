@@ -4,6 +4,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "cli/FileCalculation.h"
+
 namespace corvalith {
 
 // `corvalith-cli bolts`: the lip bolts' turns that set the calculation's
@@ -20,6 +22,7 @@ struct BoltsOptions {
     std::string Neighbour;
     std::string Influence;
     bool Sensitivity = false;
+    bool Converged = false;
     std::string Table;  // -o
     std::string Csv;
     std::string Json;
@@ -30,7 +33,7 @@ struct BoltsOptions {
 CLI::App* AddBoltsCommand(CLI::App& app, BoltsOptions& options);
 
 // An ExitCode of CommandLine.h.
-int RunBoltsCommand(const BoltsOptions& options, char separator, std::ostream& out,
-                    std::ostream& err);
+int RunBoltsCommand(const BoltsOptions& options, char separator, const CalculationChoices& choices,
+                    std::ostream& out, std::ostream& err);
 
 }  // namespace corvalith

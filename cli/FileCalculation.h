@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cli/FluidOptions.h"
 #include "cli/ResultsExport.h"
 #include "solver/Calculation.h"
 
@@ -15,11 +16,19 @@ struct FileCalculation {
     bool ReachedFirstSettlement = false;
 };
 
+// What the options choose besides the die.
+struct CalculationChoices {
+    FluidSelection Fluid;
+    // The network iterated to ConvergedTolerance instead of the window's 0.001.
+    bool Converged = false;
+};
+
 // Every message and error text goes to `messages`: the error box text first,
-// then the explanation of an arithmetic fault when there is one. The report
-// goes to `store`, or to disk when none is given.
+// then the explanation of an arithmetic fault when there is one. A fluid the
+// data file gives wrongly under --fluid-from-file is refused before the
+// report is opened. The report goes to `store`, or to disk when none is given.
 FileCalculation CalculateFile(const std::string& dataFile, char separator,
                               const std::string& reportName, MessageSink& messages,
-                              ReportStore* store = nullptr);
+                              const CalculationChoices& choices = {}, ReportStore* store = nullptr);
 
 }  // namespace corvalith
