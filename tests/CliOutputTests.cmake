@@ -18,3 +18,20 @@ if(CORVALITH_BUILD_GUI)
   corvalith_cli_test(plot_without_display)
   set_tests_properties(cli.plot_without_display PROPERTIES LABELS gui RUN_SERIAL TRUE)
 endif()
+
+# corvalith-cli bolts: outputs, refusals and its chart.
+function(corvalith_bolts_test name)
+  add_test(NAME cli.${name}
+    COMMAND ${CMAKE_COMMAND}
+      -DCLI=$<TARGET_FILE:corvalith-cli>
+      -DGOLDEN_DIR=${GOLDEN_DIR}
+      -DSCENARIO=${name}
+      -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/cli/${name}
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/RunBoltsScenario.cmake)
+endfunction()
+corvalith_bolts_test(bolts_outputs)
+corvalith_bolts_test(bolts_refusals)
+if(CORVALITH_BUILD_GUI)
+  corvalith_bolts_test(bolts_plot)
+  set_tests_properties(cli.bolts_plot PROPERTIES LABELS gui RUN_SERIAL TRUE)
+endif()

@@ -1,0 +1,137 @@
+# One scenario of `corvalith-cli bolts` end to end (see CliOutputTests.cmake).
+cmake_policy(VERSION 3.25)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+set(die --pitch 25.4 --first 12.7 --lead 0.5 --decimal-separator .)
+
+function(run expected_code)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${WORK_DIR}
+    RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT code EQUAL expected_code)
+    message(FATAL_ERROR "${ARGN}\nexit code ${code}, expected ${expected_code}\n${out}\n${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+# A file of `rows` lines "j,2.4" for j from `from` to `to`.
+function(openings_file name from to)
+  set(text "")
+  foreach(j RANGE ${from} ${to})
+    string(APPEND text "${j},2.4\n")
+  endforeach()
+  file(WRITE ${WORK_DIR}/${name} "${text}")
+endfunction()
+
+if(SCENARIO STREQUAL "bolts_outputs")
+  run(0 ${CLI} bolts ${die} --sensitivity -o table.txt --csv b.csv --json b.json)
+  if(EXISTS ${WORK_DIR}/result.txt)
+    message(FATAL_ERROR "the bolt schedule wrote a report")
+  endif()
+  file(STRINGS ${WORK_DIR}/b.csv rows)
+  list(LENGTH rows count)
+  list(GET rows 0 header)
+  if(NOT count EQUAL 14 OR NOT header STREQUAL "bolt,x_mm,current_mm,target_mm,change_um,turns,degrees")
+    message(FATAL_ERROR "CSV: ${count} lines, header '${header}'")
+  endif()
+  file(READ ${WORK_DIR}/b.json json)
+  string(JSON format GET "${json}" format)
+  string(JSON bolts LENGTH "${json}" bolts)
+  string(JSON columns LENGTH "${json}" sensitivity)
+  string(JSON segments LENGTH "${json}" sensitivity 12)
+  string(JSON direction GET "${json}" bolts 0 direction)
+  if(NOT format STREQUAL "corvalith-bolts" OR NOT bolts EQUAL 13 OR NOT columns EQUAL 13
+     OR NOT segments EQUAL 20 OR NOT direction STREQUAL "out")
+    message(FATAL_ERROR "JSON: ${format}, ${bolts} bolts, ${columns}x${segments}, ${direction}")
+  endif()
+  file(READ ${WORK_DIR}/table.txt table)
+  if(NOT table MATCHES "bolt +x_mm +current_mm +target_mm +change_um +turns +degrees +direction")
+    message(FATAL_ERROR "table.txt:\n${table}")
+  endif()
+  # Once set to its targets, the lip needs nothing more: the schedule's own
+  # CSV, read as the current openings, leaves every bolt.
+  run(0 ${CLI} bolts ${die} --current b.csv --neighbour 0.3)
+  if(out MATCHES "out \\(opens\\)|in \\(closes\\)" OR NOT out MATCHES "leave")
+    message(FATAL_ERROR "bolts still to turn:\n${out}")
+  endif()
+
+elseif(SCENARIO STREQUAL "bolts_refusals")
+  openings_file(missing.csv 1 12)
+  openings_file(extra.csv 1 14)
+  openings_file(twice.csv 1 13)
+  file(APPEND ${WORK_DIR}/twice.csv "7,2.5\n")
+  file(WRITE ${WORK_DIR}/small.csv "1,0.3\n0.3,1\n")
+  set(zero "")
+  foreach(i RANGE 1 13)
+    set(row "")
+    foreach(j RANGE 1 13)
+      if(i EQUAL j AND NOT i EQUAL 5)
+        list(APPEND row 1)
+      else()
+        list(APPEND row 0)
+      endif()
+    endforeach()
+    string(REPLACE ";" "," row "${row}")
+    string(APPEND zero "${row}\n")
+  endforeach()
+  file(WRITE ${WORK_DIR}/zero.csv "${zero}")
+  set(ones 1,1,1,1,1,1,1,1,1,1,1,1)
+  # exit code | what the message must say | arguments after the die's (";" inside as "|")
+  set(cases
+    "64|--pitch must be a positive number|--pitch|0"
+    "64|--pitch must be a positive number|--pitch|abc"
+    "64|--lead must be a positive number|--lead|-0.5"
+    "64|--transmission must lie in (0, 1|--transmission|1.5"
+    "64|--min-turn must be 0 or more|--min-turn|1/0"
+    "64|--neighbour must be gap ratios|--neighbour|0.3,x"
+    "64|excludes|--neighbour|0.3|--influence|small.csv"
+    "1|--first 400 puts no bolt within the die|--first|400"
+    "1|no opening for bolt 13|--current|missing.csv"
+    "1|bolt 14 is not on the die|--current|extra.csv"
+    "1|line 14: bolt 7 again (first on line 7)|--current|twice.csv"
+    "1|--current nofile.csv: the file cannot be read|--current|nofile.csv"
+    "1|2 rows for 13 bolts|--influence|small.csv"
+    "1|the diagonal is 0 at bolt 5|--influence|zero.csv"
+    "1|influence matrix is singular|--neighbour|${ones}"
+  )
+  foreach(case IN LISTS cases)
+    string(REPLACE "|" ";" fields "${case}")
+    list(POP_FRONT fields code says)
+    # The die's bolts where the case does not give its own.
+    set(args ${fields})
+    foreach(option pitch 25.4 first 12.7 lead 0.5)
+      if(option MATCHES "^[a-z]+$")
+        set(name ${option})
+      elseif(NOT "--${name}" IN_LIST fields)
+        list(APPEND args --${name} ${option})
+      endif()
+    endforeach()
+    run(${code} ${CLI} bolts ${args} --decimal-separator . -o t.txt --csv c.csv --json j.json)
+    string(FIND "${err}" "${says}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${fields}: message '${err}' does not say '${says}'")
+    endif()
+    foreach(output t.txt c.csv j.json result.txt)
+      if(EXISTS ${WORK_DIR}/${output})
+        message(FATAL_ERROR "${fields}: ${output} written although refused")
+      endif()
+    endforeach()
+  endforeach()
+  # A calculation that faults gives its usual message and exit code.
+  run(2 ${CLI} bolts ${GOLDEN_DIR}/lip05_partial.dat.txt ${die} --csv c.csv)
+  if(EXISTS ${WORK_DIR}/c.csv)
+    message(FATAL_ERROR "CSV written although the calculation faulted")
+  endif()
+
+elseif(SCENARIO STREQUAL "bolts_plot")
+  run(0 ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM
+      ${CLI} bolts ${die} --neighbour 0.3 --plot bolts.svg)
+  file(READ ${WORK_DIR}/bolts.svg svg LIMIT 4096)
+  if(NOT svg MATCHES "<svg")
+    message(FATAL_ERROR "bolts.svg is no SVG")
+  endif()
+
+else()
+  message(FATAL_ERROR "unknown scenario ${SCENARIO}")
+endif()
