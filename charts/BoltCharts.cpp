@@ -1,5 +1,6 @@
 #include "charts/BoltCharts.h"
 
+#include <QApplication>
 #include <QGraphicsScene>
 #include <QJsonArray>
 #include <QPen>
@@ -271,6 +272,15 @@ bool WriteBoltFigure(const QJsonObject& schedule, const QString& title, const QS
     profile->setGeometry(QRectF(0.0, TitleHeight, FigureWidth, profileHeight));
     turns->setGeometry(
         QRectF(0.0, TitleHeight + profileHeight, FigureWidth, height - profileHeight));
+    // One x scale for both: the bars stand under their bolts.
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const QRectF a = profile->plotArea();
+    const QRectF b = turns->plotArea();
+    const double left = std::max(a.left(), b.left());
+    const double right = std::min(a.right(), b.right());
+    profile->setPlotArea(QRectF(left, a.top(), right - left, a.height()));
+    turns->setPlotArea(QRectF(left, b.top(), right - left, b.height()));
     return WriteSceneFigure(scene, title, path, problem);
 }
 
