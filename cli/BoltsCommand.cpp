@@ -158,12 +158,16 @@ std::string Fixed(double value, int decimals) {
     char text[64];
     // No "-0.000" for a change that rounds away.
     if (std::fabs(value) < 0.5 * std::pow(10.0, -decimals)) value = 0.0;
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    // Beyond a sensible figure the decimals would not fit: the exponent form.
+    if (std::fabs(value) >= 1e12)
+        std::snprintf(text, sizeof text, "%.6g", value);
+    else
+        std::snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
 }
 
 std::string Padded(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+    return text.size() >= width ? " " + text : std::string(width - text.size(), ' ') + text;
 }
 
 const char* DirectionWord(TurnDirection d) {
@@ -509,6 +513,9 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
         } catch (const SensitivityNotSettled& e) {
             err << "--sensitivity: " << e.what() << '\n';
             return ExitNotConverging;
+        } catch (const BoltInputError& e) {
+            err << e.what() << '\n';
+            return ExitInputRefused;
         }
     }
 

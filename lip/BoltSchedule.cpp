@@ -244,6 +244,14 @@ BoltSchedule ComputeBoltSchedule(const ProblemData& adjusted, const BoltSettings
         row.Direction = std::fabs(row.Turns) < settings.MinTurn ? TurnDirection::Leave
                         : row.Turns > 0.0                       ? TurnDirection::Out
                                                                 : TurnDirection::In;
+        // Extreme leads or openings must not put an infinity into the table.
+        for (const double v : {row.CurrentMm, row.ChangeUm, row.Turns, row.Degrees}) {
+            if (!std::isfinite(v)) {
+                throw BoltInputError("bolt " + std::to_string(row.Bolt) +
+                                     ": the turns are beyond any number (check --lead, "
+                                     "--transmission and the current openings)");
+            }
+        }
         schedule.Rows.push_back(row);
     }
     return schedule;
@@ -305,8 +313,14 @@ Matrix OutflowSensitivity(const ProblemData& adjusted, const BoltSchedule& sched
         }
         const std::vector<double> up = deviations(opened);
         const std::vector<double> down = deviations(closed);
-        for (std::size_t k = 0; k < segments; ++k)
+        for (std::size_t k = 0; k < segments; ++k) {
             sensitivity[j][k] = 100.0 * (up[k] - down[k]) / (2.0 * scale);
+            if (!std::isfinite(sensitivity[j][k])) {
+                throw BoltInputError("--sensitivity: the change per turn of bolt " +
+                                     std::to_string(j + 1) +
+                                     " is beyond any number (check --lead)");
+            }
+        }
     }
     return sensitivity;
 }

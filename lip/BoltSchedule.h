@@ -126,8 +126,8 @@ public:
 // difference along the lip change one turn makes (influence and blending
 // included), scaled so the largest segment change is SensitivityStepCm.
 // A power-law die's split does not depend on the flow level, so the shares
-// are those at constant total flow. Throws SensitivityNotSettled and the
-// network's ArithmeticFault.
+// are those at constant total flow. Throws SensitivityNotSettled, the
+// network's ArithmeticFault, and BoltInputError for a change beyond a double.
 Matrix OutflowSensitivity(const ProblemData& adjusted, const BoltSchedule& schedule);
 
 }  // namespace corvalith
