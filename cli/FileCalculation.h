@@ -15,6 +15,10 @@ struct FileCalculation {
     bool ReachedFirstSettlement = false;
 };
 
+// "-" as the data file reads standard input; as the report name it writes
+// the report to standard output.
+inline constexpr const char* StandardStreamName = "-";
+
 // Every message and error text goes to `messages`: the error box text first,
 // then the explanation of an arithmetic fault when there is one.
 FileCalculation CalculateFile(const std::string& dataFile, char separator,
