@@ -13,6 +13,7 @@
 #include <string>
 
 #include "cli/Batch.h"
+#include "cli/DesignCommand.h"
 #include "cli/FileCalculation.h"
 #include "cli/PlotProgram.h"
 #include "cli/ResultsExport.h"
@@ -30,7 +31,8 @@ constexpr const char* Description =
     "  corvalith-cli [DATAFILE] [-o REPORT] [--accuracy] [--json FILE] [--csv FILE]\n"
     "                [--plot FILE.svg|FILE.png]\n"
     "  corvalith-cli batch FILES...|DIR --out DIR [-j N]\n"
-    "  corvalith-cli template > die.txt";
+    "  corvalith-cli template > die.txt\n"
+    "  corvalith-cli design [DATAFILE] [options]";
 
 constexpr const char* Footer = R"(
 "corvalith-cli batch --help" tells more about batches.
@@ -276,6 +278,9 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     std::string templateSeparator;
     AddSeparatorOption(*templ, templateSeparator);
 
+    DesignCommandOptions designOptions;
+    CLI::App* design = AddDesignCommand(app, designOptions);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -287,6 +292,10 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         out << DataFileText(DefaultInputFields(SeparatorFrom(templateSeparator)));
         out.flush();
         return out ? ExitDone : ExitReportFailed;
+    }
+    if (*design) {
+        return RunDesignCommand(designOptions, SeparatorFrom(designOptions.SeparatorText), out,
+                                err);
     }
     if (*batch)
         return RunBatchCommand(batchNames, outDir, jobs, SeparatorFrom(batchSeparator), out, err);
