@@ -342,7 +342,7 @@ bool DrawPlot(const std::string& json, const std::string& plot, std::string& pro
     ::close(fd);
     bool drawn = false;
     if (WriteTextFile(name, json)) {
-        drawn = RunPlotProgram({"--bolts", name, plot}, problem);
+        drawn = RunPlotProgramWith({"--bolts", name, plot}, problem);
     } else {
         problem = "the chart's data could not be written to " + name;
     }

@@ -34,10 +34,10 @@ bool IsPlotFileName(const std::string& path) {
 
 bool RunPlotProgram(const std::string& reportPath, const std::string& plotPath,
                     std::string& problem) {
-    return RunPlotProgram(std::vector<std::string>{reportPath, plotPath}, problem);
+    return RunPlotProgramWith({reportPath, plotPath}, problem);
 }
 
-bool RunPlotProgram(const std::vector<std::string>& arguments, std::string& problem) {
+bool RunPlotProgramWith(const std::vector<std::string>& arguments, std::string& problem) {
     const std::string program = ExecutableFolder() + "/" + PlotProgramName;
     if (::access(program.c_str(), X_OK) != 0) {
         problem = std::string(PlotProgramName) + " was not found beside the command line (" +
@@ -47,7 +47,7 @@ bool RunPlotProgram(const std::vector<std::string>& arguments, std::string& prob
     std::vector<std::string> texts{PlotProgramName};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    for (auto& text : texts) argv.push_back(text.data());
+    for (std::string& text : texts) argv.push_back(text.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
     const int error = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);

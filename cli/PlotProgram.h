@@ -17,7 +17,7 @@ bool IsPlotFileName(const std::string& path);
 bool RunPlotProgram(const std::string& reportPath, const std::string& plotPath,
                     std::string& problem);
 
-// Runs corvalith-plot with the arguments given (after its name).
-bool RunPlotProgram(const std::vector<std::string>& arguments, std::string& problem);
+// Runs corvalith-plot with these arguments (a figure mode and its files).
+bool RunPlotProgramWith(const std::vector<std::string>& arguments, std::string& problem);
 
 }  // namespace corvalith
