@@ -19,6 +19,7 @@
 #include "datafile/DataFile.h"
 #include "design/DesignDataFile.h"
 #include "design/DieDesign.h"
+#include "fluid/Fluid.h"
 #include "solver/Errors.h"
 
 namespace corvalith {
@@ -66,6 +67,7 @@ struct DesignRun {
     DesignCheck Check;
     std::vector<RobustnessRow> Robustness;
     DesignedDataFile DataFile;
+    std::string Fluid;  // as the fields give it
 };
 
 std::string AnchorText(const DieDesign& d) {
@@ -82,6 +84,7 @@ std::string DesignText(const DesignRun& run) {
     char line[256];
     t += "Die design: manifold " + std::string(RuleName(d.Options.Manifold)) + ", path " +
          PathName(d.Options.Path) + ", " + std::to_string(d.Segments.size()) + " segments\n";
+    t += "Fluid: " + run.Fluid + "\n";
     t += "Anchored by " + AnchorText(d) + "\n";
     t += "Inlet pressure: " + Mpa(d.InletPressure) + " MPa\n";
     if (d.Options.Path == ManifoldPath::Inclined)
@@ -242,17 +245,25 @@ private:
 };
 
 // The window's fields for the data file, or its defaults.
-std::optional<InputFields> FieldsFor(const std::string& dataFile, char separator,
-                                     std::ostream& err) {
+std::optional<InputFields> FieldsFor(const std::string& dataFile, const FluidSelection& fluid,
+                                     char separator, std::ostream& err) {
     InputFields fields = DefaultInputFields(separator);
-    if (dataFile.empty()) return fields;
-    const auto lines = ReadDataLines(dataFile);
-    if (!lines) {
-        err << DataFileCanNotOpenMessage << '\n';
+    PrepareFluidFields(fluid, fields);
+    if (!dataFile.empty()) {
+        const auto lines = ReadDataLines(dataFile);
+        if (!lines) {
+            err << DataFileCanNotOpenMessage << '\n';
+            return std::nullopt;
+        }
+        StreamMessages messages(err);
+        if (!ApplyDataLines(*lines, dataFile, fields, messages)) return std::nullopt;
+    }
+    try {
+        ApplyFluidSelection(fluid, fields, separator);
+    } catch (const FluidError& e) {
+        err << e.what() << '\n';
         return std::nullopt;
     }
-    StreamMessages messages(err);
-    if (!ApplyDataLines(*lines, dataFile, fields, messages)) return std::nullopt;
     return fields;
 }
 
@@ -333,12 +344,13 @@ CLI::App* AddDesignCommand(CLI::App& app, DesignCommandOptions& o) {
         ->check([](const std::string& s) {
             return s.size() == 1 ? std::string() : std::string("must be one character");
         });
+    AddFluidOptions(*design, o.Fluid);
     design->footer(Footer);
     return design;
 }
 
-int RunDesignCommand(const DesignCommandOptions& o, char separator, std::ostream& out,
-                     std::ostream& err) {
+int RunDesignCommand(const DesignCommandOptions& o, const FluidSelection& fluid, char separator,
+                     std::ostream& out, std::ostream& err) {
     DesignOptions options;
     options.Manifold = o.Manifold == "taper" ? ManifoldRule::Taper : ManifoldRule::ConstantShear;
     options.Path = o.Path == "straight" ? ManifoldPath::Straight : ManifoldPath::Inclined;
@@ -351,9 +363,16 @@ int RunDesignCommand(const DesignCommandOptions& o, char separator, std::ostream
         return ExitUsage;
     }
 
-    const std::optional<InputFields> fields = FieldsFor(o.DataFile, separator, err);
+    const std::optional<InputFields> fields = FieldsFor(o.DataFile, fluid, separator, err);
     if (!fields) return ExitInputRefused;
     DesignRun run;
+    run.Fluid = fields->Texts[13] + (fields->UnitIndex == 1 ? " Pa.s" : " gf.s/cm2") + " at " +
+                fields->Texts[14] + " 1/s, flow index " + fields->Texts[15];
+    if (!fluid.Material.empty()) {
+        run.Fluid += " (material " + fluid.Material;
+        if (fluid.Temperature) run.Fluid += " at " + Format("%g", *fluid.Temperature) + " \u00b0C";
+        run.Fluid += ")";
+    }
     try {
         ProblemData inputs;
         const InputCheck check =
