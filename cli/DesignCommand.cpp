@@ -65,6 +65,7 @@ const char* PathName(ManifoldPath path) {
 struct DesignRun {
     DieDesign Design;
     DesignCheck Check;
+    std::optional<DesignCheck> AsBuilt;  // straight path: built as a coat hanger
     std::vector<RobustnessRow> Robustness;
     DesignedDataFile DataFile;
     std::string Fluid;  // as the fields give it
@@ -117,6 +118,14 @@ std::string DesignText(const DesignRun& run) {
         t += line;
         t += std::string("    lip adjustment still needed: ") +
              (c.LipAdjustmentNeeded ? "yes (a segment deviates by more than 1 %)" : "none") + "\n";
+    }
+    if (run.AsBuilt && run.AsBuilt->Settled) {
+        std::snprintf(
+            line, sizeof line,
+            "Built as a coat hanger (the manifold's centre line along the preland's back\n"
+            "edge, longer than the straight path): largest deviation %.3f %%\n",
+            run.AsBuilt->LargestSpread * 100.0);
+        t += line;
     }
     t += "\nRobustness: largest deviation from the mean outflow of this geometry for a melt\n"
          "of another flow index (same viscosity at the standard shear rate)\n";
@@ -193,6 +202,8 @@ std::string DesignJson(const DesignRun& run) {
                   {"largest_deviation", run.Check.LargestDeviation},
                   {"segment", run.Check.Segment},
                   {"lip_adjustment_needed", run.Check.LipAdjustmentNeeded}};
+    if (run.AsBuilt && run.AsBuilt->Settled)
+        j["check"]["built_inclined_largest_deviation"] = run.AsBuilt->LargestSpread;
     Json robustness = Json::array();
     for (const RobustnessRow& r : run.Robustness) {
         Json row = {{"flow_index", r.FlowIndex}, {"settled", r.Settled}};
@@ -383,6 +394,7 @@ int RunDesignCommand(const DesignCommandOptions& o, const FluidSelection& fluid,
         }
         run.Design = DesignDie(inputs, options);
         run.Check = CheckDesign(run.Design);
+        if (options.Path == ManifoldPath::Straight) run.AsBuilt = CheckAsBuiltInclined(run.Design);
         run.Robustness = DesignRobustness(run.Design, RobustnessFlowIndices());
         run.DataFile = NearestDataFile(run.Design, *fields, separator);
     } catch (const ConversionError& e) {

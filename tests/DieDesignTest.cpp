@@ -157,23 +157,41 @@ TEST(DieDesignTest, HundredSegmentsFollowWinterAndFritz) {
     }
 }
 
-TEST(DieDesignTest, InclinedWinterFritzDieHardlyDependsOnTheMelt) {
+double WorstOverFlowIndices(const DieDesign& design) {
+    double worst = 0.0;
+    for (const RobustnessRow& row : DesignRobustness(design, RobustnessFlowIndices())) {
+        EXPECT_TRUE(row.Settled) << "flow index " << row.FlowIndex;
+        worst = std::max(worst, row.LargestDeviation);
+    }
+    return worst;
+}
+
+// Equal wall shear rates in manifold and preland make the stresses, and so
+// the pressure drops, follow the melt alike; only the floor of the radius
+// and the flow index in the shear-rate factors leave a trace.
+TEST(DieDesignTest, ConstantShearDieHardlyDependsOnTheMelt) {
     const ProblemData die = DieWith({});
-    DesignOptions inclined;
-    inclined.Manifold = ManifoldRule::ConstantShear;
-    inclined.Path = ManifoldPath::Inclined;
-    double worstInclined = 0.0, worstTaper = 0.0;
-    for (const RobustnessRow& row :
-         DesignRobustness(DesignDie(die, inclined), RobustnessFlowIndices())) {
-        ASSERT_TRUE(row.Settled);
-        worstInclined = std::max(worstInclined, row.LargestDeviation);
-    }
-    for (const RobustnessRow& row : DesignRobustness(DesignDie(die, {}), RobustnessFlowIndices())) {
-        ASSERT_TRUE(row.Settled);
-        worstTaper = std::max(worstTaper, row.LargestDeviation);
-    }
+    DesignOptions coatHanger;
+    coatHanger.Manifold = ManifoldRule::ConstantShear;
+    coatHanger.Path = ManifoldPath::Inclined;
+    const double worstCoatHanger = WorstOverFlowIndices(DesignDie(die, coatHanger));
+    const double worstTaper = WorstOverFlowIndices(DesignDie(die, {}));
     // Measured over flow indices 0.2 to 1.0: 8.8 % against 27 %.
-    EXPECT_LT(worstInclined, 0.5 * worstTaper);
+    EXPECT_LT(worstCoatHanger, 0.5 * worstTaper);
+}
+
+// A die designed on the straight path but built with its manifold along the
+// preland's back edge has longer manifold pieces than designed.
+TEST(DieDesignTest, StraightPathDesignBuiltAsCoatHangerIsUneven) {
+    const ProblemData die = DieWith({});
+    DesignOptions options;
+    options.Manifold = ManifoldRule::ConstantShear;
+    const DesignCheck straight = CheckAsBuiltInclined(DesignDie(die, options));
+    options.Path = ManifoldPath::Inclined;
+    const DesignCheck inclined = CheckAsBuiltInclined(DesignDie(die, options));
+    ASSERT_TRUE(straight.Settled && inclined.Settled);
+    EXPECT_LE(inclined.LargestSpread, 1e-9);
+    EXPECT_GT(straight.LargestSpread, 0.01);
 }
 
 struct RefusalCase {
