@@ -4,9 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsScene>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QtCharts/QLegend>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
@@ -16,6 +13,7 @@
 
 #include "charts/FigureFile.h"
 #include "charts/ReportCharts.h"
+#include "design/DesignJson.h"
 
 namespace corvalith {
 
@@ -97,19 +95,6 @@ std::unique_ptr<QChart> MakeChart(const QString& objectName, const QString& titl
     return chart;
 }
 
-std::vector<double> Numbers(const QJsonArray& array, const char* key) {
-    std::vector<double> values;
-    for (const QJsonValue& v : array) {
-        const QJsonValue field = v.toObject().value(key);
-        values.push_back(field.isDouble() ? field.toDouble() : std::nan(""));
-    }
-    return values;
-}
-
-bool AllFinite(const std::vector<double>& values) {
-    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
-}
-
 std::vector<double> Linear(const std::vector<double>& position, double inlet, double end,
                            double length) {
     std::vector<double> values;
@@ -147,40 +132,28 @@ DesignFigureData DesignFigureFromDesign(const DieDesign& design,
 }
 
 std::optional<DesignFigureData> DesignFigureFromJson(const QByteArray& json, QString& problem) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (document.isNull() || !document.isObject()) {
-        problem = "not a design: " + error.errorString();
+    std::string why;
+    const auto read = ReadDesignJson(
+        std::string_view(json.constData(), static_cast<std::size_t>(json.size())), why);
+    if (!read) {
+        problem = "not a design: " + QString::fromStdString(why);
         return std::nullopt;
     }
-    const QJsonObject root = document.object();
-    const QJsonObject die = root.value("die").toObject();
-    const QJsonArray segments = root.value("segments").toArray();
+    const DesignDrawing& d = *read;
     DesignFigureData data;
-    data.Die.DieLength = die.value("die_length_cm").toDouble();
-    data.Die.LipLength = die.value("lip_length_cm").toDouble();
-    data.Die.Position = Numbers(segments, "position_cm");
-    data.Die.ManifoldRadius = Numbers(segments, "manifold_radius_cm");
-    data.Die.Slit1Length = Numbers(segments, "slit1_length_cm");
-    data.Die.Slit2Length = Linear(data.Die.Position, die.value("slit2_length_inlet_cm").toDouble(),
-                                  die.value("slit2_length_end_cm").toDouble(), data.Die.DieLength);
-    data.Manifold = root.value("manifold").toString();
-    data.Path = root.value("path").toString();
-    data.FlowIndex = die.value("flow_index").toDouble();
-    data.InletPressureMpa = root.value("inlet_pressure_mpa").toDouble();
-    const QJsonObject tapers = root.value("nearest_straight_tapers").toObject();
-    data.TaperSlit1 = Linear(data.Die.Position, tapers.value("slit1_length_inlet_cm").toDouble(),
-                             tapers.value("slit1_length_end_cm").toDouble(), data.Die.DieLength);
-    const QJsonArray robustness = root.value("robustness").toArray();
-    data.RobustnessFlowIndex = Numbers(robustness, "flow_index");
-    for (const double d : Numbers(robustness, "largest_deviation"))
-        data.RobustnessDeviation.push_back(100.0 * d);
-    if (data.Die.Position.size() < 2 || !(data.Die.DieLength > 0.0) ||
-        !AllFinite(data.Die.Position) || !AllFinite(data.Die.ManifoldRadius) ||
-        !AllFinite(data.Die.Slit1Length) || !AllFinite(data.Die.Slit2Length)) {
-        problem = "not a design: the segments or the die length are missing";
-        return std::nullopt;
-    }
+    data.Die.DieLength = d.DieLength;
+    data.Die.LipLength = d.LipLength;
+    data.Die.Position = d.Position;
+    data.Die.ManifoldRadius = d.ManifoldRadius;
+    data.Die.Slit1Length = d.Slit1Length;
+    data.Die.Slit2Length = Linear(d.Position, d.Slit2LengthInlet, d.Slit2LengthEnd, d.DieLength);
+    data.Manifold = QString::fromStdString(d.Manifold);
+    data.Path = QString::fromStdString(d.Path);
+    data.FlowIndex = d.FlowIndex;
+    data.InletPressureMpa = d.InletPressureMpa;
+    data.TaperSlit1 = Linear(d.Position, d.TaperSlit1Inlet, d.TaperSlit1End, d.DieLength);
+    data.RobustnessFlowIndex = d.RobustnessFlowIndex;
+    for (const double v : d.RobustnessDeviation) data.RobustnessDeviation.push_back(100.0 * v);
     return data;
 }
 

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "cli/ResultsExport.h"
 #include "datafile/DataFile.h"
 #include "design/DesignDataFile.h"
+#include "design/DesignJson.h"
 #include "design/DieDesign.h"
 #include "fluid/Fluid.h"
 #include "solver/Errors.h"
@@ -25,8 +25,6 @@
 namespace corvalith {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 constexpr double MpaPerGfCm2 = 9.80665e-5;
 
@@ -62,14 +60,7 @@ const char* PathName(ManifoldPath path) {
     return path == ManifoldPath::Straight ? "straight" : "inclined";
 }
 
-struct DesignRun {
-    DieDesign Design;
-    DesignCheck Check;
-    std::optional<DesignCheck> AsBuilt;  // straight path: built as a coat hanger
-    std::vector<RobustnessRow> Robustness;
-    DesignedDataFile DataFile;
-    std::string Fluid;  // as the fields give it
-};
+using DesignRun = DesignResults;
 
 std::string AnchorText(const DieDesign& d) {
     if (d.Options.InletPressure)
@@ -160,67 +151,6 @@ std::string DesignText(const DesignRun& run) {
     if (d.Options.Path == ManifoldPath::Inclined)
         t += "    (the window's network runs the manifold straight along the die)\n";
     return t;
-}
-
-std::string DesignJson(const DesignRun& run) {
-    const DieDesign& d = run.Design;
-    const ProblemData& pd = d.Inputs;
-    Json j;
-    j["die"] = {{"die_length_cm", pd.DieLength},
-                {"slit1_height_cm", pd.Slit1Height},
-                {"slit2_height_cm", pd.Slit2Height},
-                {"lip_opening_cm", pd.InitialLipHeight},
-                {"slit2_length_inlet_cm", pd.Slit2LengthInlet},
-                {"slit2_length_end_cm", pd.Slit2LengthEnd},
-                {"lip_length_cm", pd.LipLength},
-                {"divisions", pd.DivisionCount},
-                {"total_flow_rate_cm3_s", pd.TotalFlowRate},
-                {"viscosity_gf_s_cm2", pd.Viscosity},
-                {"shear_rate_1_s", pd.ShearRate},
-                {"flow_index", pd.FlowIndex}};
-    j["manifold"] = RuleName(d.Options.Manifold);
-    j["path"] = PathName(d.Options.Path);
-    j["inlet_pressure_mpa"] = d.InletPressure * MpaPerGfCm2;
-    Json segments = Json::array();
-    for (const DesignedSegment& s : d.Segments) {
-        segments.push_back({{"position_cm", s.Position},
-                            {"manifold_radius_cm", s.ManifoldRadius},
-                            {"slit1_length_cm", s.Slit1Length},
-                            {"manifold_piece_cm", s.PieceLength},
-                            {"manifold_flow_cm3_s", s.ManifoldFlow},
-                            {"manifold_pressure_mpa", s.ManifoldPressure * MpaPerGfCm2},
-                            {"manifold_shear_rate_1_s", s.ManifoldShearRate},
-                            {"slit1_shear_rate_1_s", s.Slit1ShearRate},
-                            {"retention_time_s", s.RetentionTime}});
-    }
-    j["segments"] = segments;
-    Json nodes = Json::array();
-    for (const double p : d.NodePressure) nodes.push_back(p * MpaPerGfCm2);
-    j["node_pressure_mpa"] = nodes;
-    j["check"] = {{"settled", run.Check.Settled},
-                  {"sweeps", run.Check.Sweeps},
-                  {"largest_deviation", run.Check.LargestDeviation},
-                  {"segment", run.Check.Segment},
-                  {"lip_adjustment_needed", run.Check.LipAdjustmentNeeded}};
-    if (run.AsBuilt && run.AsBuilt->Settled)
-        j["check"]["built_inclined_largest_deviation"] = run.AsBuilt->LargestSpread;
-    Json robustness = Json::array();
-    for (const RobustnessRow& r : run.Robustness) {
-        Json row = {{"flow_index", r.FlowIndex}, {"settled", r.Settled}};
-        row["largest_deviation"] = r.Settled ? Json(r.LargestDeviation) : Json(nullptr);
-        robustness.push_back(row);
-    }
-    j["robustness"] = robustness;
-    const DesignedDataFile& f = run.DataFile;
-    j["nearest_straight_tapers"] = {{"slit1_length_inlet_cm", f.Tapers.Slit1Inlet},
-                                    {"slit1_length_end_cm", f.Tapers.Slit1End},
-                                    {"manifold_radius_inlet_cm", f.Tapers.RadiusInlet},
-                                    {"manifold_radius_end_cm", f.Tapers.RadiusEnd},
-                                    {"uniformity", f.Designed.Uniformity},
-                                    {"largest_deviation", f.Designed.LargestDeviation},
-                                    {"given_die_uniformity", f.Original.Uniformity},
-                                    {"given_die_largest_deviation", f.Original.LargestDeviation}};
-    return j.dump(2) + "\n";
 }
 
 std::string DesignCsv(const DieDesign& d) {
@@ -411,7 +341,7 @@ int RunDesignCommand(const DesignCommandOptions& o, const FluidSelection& fluid,
 
     const std::string text = DesignText(run);
     out << text;
-    const std::string json = DesignJson(run);
+    const std::string json = DesignJsonText(run);
     bool written = true;
     const auto write = [&](const std::string& path, const std::string& content) {
         if (path.empty() || WriteFile(path, content)) return;

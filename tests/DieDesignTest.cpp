@@ -4,6 +4,7 @@
 #include <string>
 
 #include "datafile/DataFile.h"
+#include "design/DesignJson.h"
 #include "design/DieDesign.h"
 #include "tests/CalculationFixture.h"
 
@@ -192,6 +193,46 @@ TEST(DieDesignTest, StraightPathDesignBuiltAsCoatHangerIsUneven) {
     ASSERT_TRUE(straight.Settled && inclined.Settled);
     EXPECT_LE(inclined.LargestSpread, 1e-9);
     EXPECT_GT(straight.LargestSpread, 0.01);
+}
+
+// The figure is drawn from the JSON the command line writes: it reads back
+// to the very numbers of the design.
+TEST(DieDesignTest, JsonReadsBackForTheFigure) {
+    DesignOptions options;
+    options.Manifold = ManifoldRule::ConstantShear;
+    options.Path = ManifoldPath::Inclined;
+    DesignResults results;
+    results.Design = DesignDie(DieWith({}), options);
+    results.Check = CheckDesign(results.Design);
+    results.Robustness = DesignRobustness(results.Design, {0.3, 0.407});
+    const std::string text = DesignJsonText(results);
+    std::string problem;
+    const auto drawing = ReadDesignJson(text, problem);
+    ASSERT_TRUE(drawing) << problem;
+    ASSERT_EQ(drawing->Position.size(), 20u);
+    for (std::size_t i = 0; i < 20; ++i) {
+        EXPECT_EQ(drawing->Slit1Length[i], results.Design.Segments[i].Slit1Length);
+        EXPECT_EQ(drawing->ManifoldRadius[i], results.Design.Segments[i].ManifoldRadius);
+    }
+    EXPECT_EQ(drawing->Path, "inclined");
+    EXPECT_EQ(drawing->RobustnessDeviation.size(), 2u);
+
+    struct Broken {
+        const char* name;
+        std::string text;
+        const char* problem;
+    };
+    std::string reversed = text;
+    const std::string first = "\"position_cm\": 0.8125";
+    reversed.replace(reversed.find(first), first.size(), "\"position_cm\": 40.0");
+    for (const Broken& b : {Broken{"not JSON", "{", "not JSON"},
+                            Broken{"no die", "{}", "die_length_cm must be a number above zero"},
+                            Broken{"segment outside the die", reversed,
+                                   "segment positions must rise inside the die"}}) {
+        std::string why;
+        EXPECT_FALSE(ReadDesignJson(b.text, why)) << b.name;
+        EXPECT_EQ(why, b.problem) << b.name;
+    }
 }
 
 struct RefusalCase {
