@@ -112,6 +112,36 @@ TEST(DieDesignTest, FlowRateAndViscosityLevelLeaveTheGeometry) {
     }
 }
 
+// The wall shear rate of a power-law fluid follows from the wall stress,
+// gamma_w = gamma0 (tau_w / (eta gamma0))^(1/n), with tau_w = R dp / (2 l) in
+// a pipe and H dp / (2 L) in a slit: the pressure drops of the network's own
+// conductances give the textbook rates (3n+1)/n Q/(pi R^3) and
+// (2n+1)/n 2 (Q/W)/H^2 that the design prints and equates.
+TEST(DieDesignTest, WallShearRatesFollowFromTheNetworkDrops) {
+    DesignOptions options;
+    options.Manifold = ManifoldRule::ConstantShear;
+    options.Path = ManifoldPath::Inclined;
+    const DieDesign design = DesignDie(DieWith({{16, "0.6"}}), options);
+    const DesignCheck check = CheckDesign(design);
+    const ProblemData& pd = check.Network;
+    const double etaGamma = pd.Viscosity * pd.ShearRate;
+    const auto rate = [&](double stress) {
+        return pd.ShearRate * std::pow(stress / etaGamma, 1.0 / pd.FlowIndex);
+    };
+    const double q = pd.TotalFlowRate / 20.0;
+    for (std::size_t i = 1; i <= 20; ++i) {
+        const DesignedSegment& s = design.Segments[i - 1];
+        const double pipeStress = s.ManifoldRadius * pd.ManifoldDrop[i] / (2.0 * s.PieceLength);
+        EXPECT_NEAR(rate(pipeStress), s.ManifoldShearRate, 1e-9 * s.ManifoldShearRate);
+        const double slitDrop = etaGamma * std::pow(q / pd.Slit1Conductance[i], pd.FlowIndex);
+        const double slitStress = pd.Slit1Height * slitDrop / (2.0 * s.Slit1Length);
+        EXPECT_NEAR(rate(slitStress), s.Slit1ShearRate, 1e-9 * s.Slit1ShearRate);
+    }
+    // Equal where the radius follows the rule, not its floor.
+    EXPECT_NEAR(design.Segments[0].ManifoldShearRate, design.Segments[0].Slit1ShearRate,
+                1e-9 * design.Segments[0].Slit1ShearRate);
+}
+
 // Winter and Fritz's continuous coat-hanger die: x from the die end,
 // R(x)^3 = a H1^2 x and dY/dx = 1 / sqrt((R/H1)^2 - 1), whose integral with
 // u = (a x / H1)^(1/3) is Y = 3 H1 / (2a) (u sqrt(u^2 - 1) + acosh u).
