@@ -437,9 +437,6 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     std::string templateSeparator;
     AddSeparatorOption(*templ, templateSeparator);
 
-    DesignCommandOptions designOptions;
-    CLI::App* design = AddDesignCommand(app, designOptions);
-
     CLI::App* materialsCommand = app.add_subcommand(
         "materials", "list the materials, built-in and from the materials file, one line each");
     std::string listedMaterialsFile;
@@ -472,6 +469,8 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         "more temperatures also give the activation energy (time-temperature\n"
         "superposition, reference: the middle temperature). Separators: comma, semicolon\n"
         "or tab; a first line that is not numbers is a header; # starts a comment line.");
+    DesignCommandOptions designOptions;
+    CLI::App* design = AddDesignCommand(app, designOptions);
 
     try {
         app.parse(argc, argv);
