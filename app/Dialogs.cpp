@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QSpacerItem>
+#include <algorithm>
 #include <cstdio>
 
 namespace corvalith {
@@ -24,11 +25,16 @@ void PrintLine(const QString& text) {
 constexpr double TitleFaceAllowance = 1.4;
 constexpr int TitleBarButtons = 4 * 28;
 
+// Where a text below the message says which field or file, the box is wide
+// enough for a field's label or a path on one or two lines.
+constexpr int DetailsWidth = 420;
+
 // A box sized to its text alone is too narrow for a short message's title.
 void ShowBox(QMessageBox& box) {
+    int width = MessageBoxMinimumWidth(box.windowTitle());
+    if (!box.informativeText().isEmpty()) width = std::max(width, DetailsWidth);
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-        grid->addItem(new QSpacerItem(MessageBoxMinimumWidth(box.windowTitle()), 0,
-                                      QSizePolicy::Minimum, QSizePolicy::Fixed),
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }
     box.exec();

@@ -270,7 +270,7 @@ QSize MinimumChartSize(const QChart& chart) {
     // What the chart draws around the texts: its margins and the plot frame,
     // a legend entry's marker and spacing, the axis numbers beside the plot.
     constexpr double Frame = 40.0;
-    constexpr double EntryExtra = 36.0;
+    constexpr double EntryExtra = 14.0;
     constexpr double AxisNumbers = 70.0;
     constexpr double SmallestPlot = 120.0;
 

@@ -126,30 +126,63 @@ ReportViewer::ReportViewer(const QString& path, QWidget* parent)
     }
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(text_);
-    auto* scroll = new QScrollArea(splitter);
-    scroll->setWidgetResizable(true);
-    auto* panel = new QWidget(scroll);
-    auto* grid = new QGridLayout(panel);
-    for (std::size_t k = 0; k < charts.size(); ++k) {
-        QChart* chart = charts[k].release();  // the view owns it from here
+    chartArea_ = new QScrollArea(splitter);
+    chartArea_->setWidgetResizable(true);
+    auto* panel = new QWidget(chartArea_);
+    grid_ = new QGridLayout(panel);
+    for (auto& owned : charts) {
+        QChart* chart = owned.release();  // the view owns it from here
         charts_.push_back(chart);
         auto* view = new QChartView(chart, panel);
         view->setRenderHint(QPainter::Antialiasing);
         view->setMinimumSize(MinimumChartSize(*chart));
-        const int index = static_cast<int>(k);
-        grid->addWidget(view, index / 2, index % 2);
+        views_.push_back(view);
     }
-    scroll->setWidget(panel);
-    splitter->addWidget(scroll);
-    // The widest report line (78 characters) whole, the rest for the charts.
+    ArrangeCharts(1);
+    chartArea_->setWidget(panel);
+    chartArea_->viewport()->installEventFilter(this);
+    splitter->addWidget(chartArea_);
+    // The widest report line (78 characters) whole, the rest for the charts;
+    // on a narrow screen the charts keep room for one column.
     const int textWidth = text_->fontMetrics().horizontalAdvance(QString(80, 'x')) +
                           text_->verticalScrollBar()->sizeHint().width() + 2 * text_->frameWidth();
-    splitter->setSizes({textWidth, std::max(width() - textWidth, 400)});
+    int widestChart = 0;
+    for (const QChartView* view : views_) widestChart = std::max(widestChart, view->minimumWidth());
+    const int chartWidth = std::max(
+        width() - textWidth, widestChart + 2 * chartArea_->verticalScrollBar()->sizeHint().width());
+    splitter->setSizes({std::max(width() - chartWidth, 0), chartWidth});
     splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter);
 }
 
 QString ReportViewer::Notice() const { return notice_->text(); }
+
+int ReportViewer::ChartColumns() const { return columns_; }
+
+// Two charts side by side where both fit whole, else one below the other.
+bool ReportViewer::eventFilter(QObject* watched, QEvent* event) {
+    if (chartArea_ != nullptr && watched == chartArea_->viewport() &&
+        event->type() == QEvent::Resize) {
+        int widest = 0;
+        for (const QChartView* view : views_) widest = std::max(widest, view->minimumWidth());
+        const QMargins margins = grid_->contentsMargins();
+        const int twoColumns =
+            2 * widest + grid_->horizontalSpacing() + margins.left() + margins.right();
+        ArrangeCharts(chartArea_->viewport()->width() >= twoColumns ? 2 : 1);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ReportViewer::ArrangeCharts(int columns) {
+    if (columns == columns_) return;
+    columns_ = columns;
+    for (QChartView* view : views_) grid_->removeWidget(view);
+    for (std::size_t k = 0; k < views_.size(); ++k) {
+        const int index = static_cast<int>(k);
+        grid_->addWidget(views_[k], index / columns, index % columns);
+    }
+    for (int c = 0; c < 2; ++c) grid_->setColumnStretch(c, c < columns ? 1 : 0);
+}
 
 void ReportViewer::closeEvent(QCloseEvent* event) {
     LastViewerSize() = size();

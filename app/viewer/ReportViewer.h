@@ -8,8 +8,11 @@
 #include <vector>
 
 class QChart;
+class QChartView;
+class QGridLayout;
 class QLabel;
 class QPlainTextEdit;
+class QScrollArea;
 
 namespace corvalith {
 
@@ -30,9 +33,12 @@ public:
     // The file shown, as a full path, and when it was last changed as read.
     QString Path() const { return path_; }
     QDateTime ReadModified() const { return modified_; }
+    // The charts stand in two columns where both fit whole, else in one.
+    int ChartColumns() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QString path_;
@@ -41,6 +47,12 @@ private:
     std::vector<QChart*> charts_;
     QLabel* notice_ = nullptr;
     QPlainTextEdit* text_ = nullptr;
+    QScrollArea* chartArea_ = nullptr;
+    QGridLayout* grid_ = nullptr;
+    std::vector<QChartView*> views_;
+    int columns_ = 0;
+
+    void ArrangeCharts(int columns);
 };
 
 // The size a viewer opens at: `wanted` (the size the last viewer was closed
