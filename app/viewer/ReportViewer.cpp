@@ -148,8 +148,12 @@ ReportViewer::ReportViewer(const QString& path, QWidget* parent)
                           text_->verticalScrollBar()->sizeHint().width() + 2 * text_->frameWidth();
     int widestChart = 0;
     for (const QChartView* view : views_) widestChart = std::max(widestChart, view->minimumWidth());
-    const int chartWidth = std::max(
-        width() - textWidth, widestChart + 2 * chartArea_->verticalScrollBar()->sizeHint().width());
+    // One column of charts stays whole however narrow the viewer is made;
+    // the text gives way first.
+    const QMargins margins = grid_->contentsMargins();
+    chartArea_->setMinimumWidth(widestChart + chartArea_->verticalScrollBar()->sizeHint().width() +
+                                2 * chartArea_->frameWidth() + margins.left() + margins.right());
+    const int chartWidth = std::max(width() - textWidth, chartArea_->minimumWidth());
     splitter->setSizes({std::max(width() - chartWidth, 0), chartWidth});
     splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter);
