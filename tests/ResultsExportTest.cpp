@@ -343,3 +343,58 @@ TEST(JsonFluid, TellsWhatChoseTheFluidAndItsValuesInPaSec) {
 
 }  // namespace
 }  // namespace corvalith
+
+namespace corvalith {
+namespace {
+
+// A power-law die's flow split does not depend on the consistency K =
+// eta0 * rate0^(1 - n): the options that change only K leave every flow
+// deviation and lip opening as they were and scale the pressure by the
+// ratio of the consistencies.
+TEST(FluidInvariance, ConsistencyScalesThePressureAndKeepsTheFlowSplit) {
+    struct Row {
+        const char* name;
+        FluidOptionTexts base;
+        FluidOptionTexts changed;
+        double pressureRatio;
+    };
+    FluidOptionTexts window;
+    FluidOptionTexts twiceViscous;
+    twiceViscous.Viscosity = "2745.8";
+    FluidOptionTexts twiceRate;
+    twiceRate.ShearRate = "113.6";
+    FluidOptionTexts ldpe;
+    ldpe.Material = "ldpe-rao";
+    FluidOptionTexts ldpeHot = ldpe;
+    ldpeHot.Temperature = "220";
+    const Row rows[] = {
+        {"viscosity doubled", window, twiceViscous, 2.0},
+        {"standard shear rate doubled", window, twiceRate, std::pow(2.0, 1.0 - 0.407)},
+        {"20 degrees hotter", ldpe, ldpeHot, std::exp(-0.00863 * 20.0)},
+    };
+    TempReport report("invariance");
+    IgnoredMessages messages;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CalculationChoices base;
+        base.Fluid = SelectFluid(row.base, BuiltInMaterials());
+        CalculationChoices changed;
+        changed.Fluid = SelectFluid(row.changed, BuiltInMaterials());
+        const FileCalculation a = CalculateFile("", '.', report.Path(), messages, base);
+        const FileCalculation b = CalculateFile("", '.', report.Path(), messages, changed);
+        ASSERT_EQ(a.ExitCode, 0);
+        ASSERT_EQ(b.ExitCode, 0);
+        EXPECT_NEAR(
+            b.Record.FirstSettlement.TotalPressureKgf / a.Record.FirstSettlement.TotalPressureKgf,
+            row.pressureRatio, 1e-12);
+        for (std::size_t i = 1; i <= 20; ++i) {
+            EXPECT_NEAR(b.Record.FirstSettlement.FlowDeviation[i],
+                        a.Record.FirstSettlement.FlowDeviation[i], 1e-12)
+                << i;
+            EXPECT_NEAR(b.Record.End.LipOpening[i], a.Record.End.LipOpening[i], 1e-12) << i;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace corvalith
