@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "charts/FigureFile.h"
 #include "charts/ReportCharts.h"
 
 namespace corvalith {

@@ -1,5 +1,6 @@
 // corvalith-plot REPORT FIGURE.svg|FIGURE.png: the charts of a report on one
-// A4 page; with --bolts, the lip-bolt schedule of corvalith-cli bolts. Run by
+// A4 page; corvalith-plot --design DESIGN.json FIGURE: a die design's figure;
+// --bolts BOLTS.json FIGURE: the lip-bolt schedule of corvalith-cli bolts. Run by
 // corvalith-cli --plot, so the command line never loads Qt.
 #include <QApplication>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <cstring>
 
 #include "charts/BoltCharts.h"
+#include "charts/DesignCharts.h"
 #include "charts/ReportCharts.h"
 #include "report/ReportReader.h"
 
@@ -59,11 +61,15 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietMessages);
     QApplication app(argc, argv);
+    if (argc == 4 && QString(argv[1]) == "--design")
+        return corvalith::PlotDesignFile(QString::fromLocal8Bit(argv[2]),
+                                         QString::fromLocal8Bit(argv[3]));
     if (argc == 4 && std::strcmp(argv[1], "--bolts") == 0)
         return DrawBoltSchedule(argv[2], argv[3]);
     if (argc != 3) {
         std::fprintf(stderr,
                      "usage: corvalith-plot REPORT FIGURE.svg|FIGURE.png\n"
+                     "       corvalith-plot --design DESIGN.json FIGURE.svg|FIGURE.png\n"
                      "       corvalith-plot --bolts BOLTS.json FIGURE.svg|FIGURE.png\n");
         return 64;
     }

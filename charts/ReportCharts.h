@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QGraphicsScene>
 #include <QString>
 #include <QtCharts/QChart>
 #include <memory>
@@ -17,6 +16,10 @@ namespace corvalith {
 // "pressure", "retentionTime".
 std::vector<std::unique_ptr<QChart>> BuildReportCharts(const ReportContents& report);
 
+// The smallest size at which a chart of BuildReportCharts draws its title,
+// axis titles and legend whole, without an ellipsis.
+QSize MinimumChartSize(const QChart& chart);
+
 // The size of the figure that --plot writes: A4 landscape at 96 pixels per
 // inch (SVG), drawn PngScale times larger for PNG (288 pixels per inch).
 inline constexpr int FigureWidth = 1123;
@@ -27,10 +30,5 @@ inline constexpr int PngScale = 3;
 // `title` at the top. False with `problem` set when nothing was written.
 bool WriteReportFigure(const ReportContents& report, const QString& title, const QString& path,
                        QString& problem);
-
-// Draws a scene of FigureWidth by FigureHeight into an SVG or PNG file, as
-// WriteReportFigure does. False with `problem` set when nothing was written.
-bool WriteSceneFigure(QGraphicsScene& scene, const QString& title, const QString& path,
-                      QString& problem);
 
 }  // namespace corvalith

@@ -14,9 +14,13 @@ corvalith_cli_test(template_round_trip)
 corvalith_cli_test(outputs_leave_report_alone)
 corvalith_cli_test(batch_folder)
 corvalith_cli_test(plot_needs_svg_or_png)
+corvalith_cli_test(design_data_file_in_window)
+corvalith_cli_test(design_refusal_writes_nothing)
 if(CORVALITH_BUILD_GUI)
   corvalith_cli_test(plot_without_display)
   set_tests_properties(cli.plot_without_display PROPERTIES LABELS gui RUN_SERIAL TRUE)
+  corvalith_cli_test(design_plot)
+  set_tests_properties(cli.design_plot PROPERTIES LABELS gui RUN_SERIAL TRUE)
 endif()
 
 # corvalith-cli bolts: outputs, refusals and its chart.
