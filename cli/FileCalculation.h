@@ -2,22 +2,15 @@
 
 #include <string>
 
-#include "cli/ResultsExport.h"
-#include "solver/Calculation.h"
+#include "run/RunOutcome.h"
 
 namespace corvalith {
 
 // One calculation as the command line runs it: the data file (or the
-// window's defaults when `dataFile` is empty) applied, the report written.
-struct FileCalculation {
-    int ExitCode = 0;  // an ExitCode of CommandLine.h
-    CalculationRecord Record;
-    bool ReachedFirstSettlement = false;
-};
-
-// Every message and error text goes to `messages`: the error box text first,
-// then the explanation of an arithmetic fault when there is one.
-FileCalculation CalculateFile(const std::string& dataFile, char separator,
-                              const std::string& reportName, MessageSink& messages);
+// window's defaults when `dataFile` is empty) read, the report written to
+// `reportName` section by section. Every message goes to `messages` as well:
+// the error box text first, then the explanation of an arithmetic fault.
+RunOutcome CalculateFile(const std::string& dataFile, char separator, const std::string& reportName,
+                         MessageSink& messages);
 
 }  // namespace corvalith

@@ -2,20 +2,10 @@
 
 #include <string>
 
+#include "run/RunOutcome.h"
 #include "solver/Accuracy.h"
-#include "solver/Calculation.h"
 
 namespace corvalith {
-
-// What one finished calculation leaves behind: its input, the state at the
-// first settlement (before adjustment) and the state at the end.
-struct CalculationRecord {
-    CalculationInput Input;
-    std::string DataFile;  // the data file applied, empty for the window's defaults
-    CalculationResult Result;
-    ProblemData FirstSettlement;
-    ProblemData End;
-};
 
 // Every input, derived scalar and per-segment or per-node array, at the first
 // settlement and at the end, as described in docs/json-schema.md; with an

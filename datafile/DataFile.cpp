@@ -46,7 +46,7 @@ DataLines DataLinesFromText(std::string_view text) {
     return lines;
 }
 
-std::optional<DataLines> ReadDataLines(const std::string& path) {
+std::optional<std::string> ReadDataText(const std::string& path) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) return std::nullopt;
     // Only the first 17 lines are read; what follows them is never looked at.
@@ -59,7 +59,13 @@ std::optional<DataLines> ReadDataLines(const std::string& path) {
         if (c == '\n') ++newlines;
     }
     if (std::ferror(file.get())) return std::nullopt;
-    return DataLinesFromText(text);
+    return text;
+}
+
+std::optional<DataLines> ReadDataLines(const std::string& path) {
+    const auto text = ReadDataText(path);
+    if (!text) return std::nullopt;
+    return DataLinesFromText(*text);
 }
 
 InputFields DefaultInputFields(char decimalSeparator) {

@@ -16,13 +16,17 @@ inline constexpr const char* DataFileCanNotOpenMessage = "Data file can not open
 inline constexpr const char* SelectOneDataFileMessage = "Select one data file! Please try again.";
 inline constexpr const char* BadUnitLineMessage = "Input Data No.17 is not correct!";
 
-// The first 17 lines of a data file, each without its line end: CR LF or LF
-// end a line, a CR alone is dropped, Ctrl-Z ends the file, missing lines are
-// empty. Nothing when the file cannot be opened or read.
-std::optional<DataLines> ReadDataLines(const std::string& path);
-
-// The same rules applied to a data file's text already in memory.
+// The first 17 lines of a data file's text, each without its line end: CR LF
+// or LF end a line, a CR alone is dropped, Ctrl-Z ends the file, missing lines
+// are empty.
 DataLines DataLinesFromText(std::string_view text);
+
+// The bytes of a data file that DataLinesFromText looks at: up to the end of
+// the 17th line or a Ctrl-Z. Nothing when the file cannot be opened or read.
+std::optional<std::string> ReadDataText(const std::string& path);
+
+// DataLinesFromText of ReadDataText.
+std::optional<DataLines> ReadDataLines(const std::string& path);
 
 // What ApplyDataLines works on: the sixteen input fields, whether each can be
 // edited, and the viscosity-unit choice.
