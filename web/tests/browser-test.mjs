@@ -1,0 +1,106 @@
+// The served page in Debian's chromium, headless: the default die's report
+// and a changed flow rate against the command line's, a data file that
+// faults with its messages, a refused field marked with the window's message.
+//
+//   node browser-test.mjs PAGE_DIR CLI GOLDEN_DIR [SCREENSHOT.png]
+import { spawnSync } from 'node:child_process';
+import { createServer } from 'node:http';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { extname, join, resolve } from 'node:path';
+import assert from 'node:assert/strict';
+import { chromium } from 'playwright-core';
+
+const [pageDir, cli, goldenDir, screenshot] = process.argv.slice(2);
+const work = mkdtempSync(join(tmpdir(), 'corvalith-browser-'));
+
+function commandLine(args) {
+  const run = spawnSync(resolve(cli), [...args, '-o', 'report.txt'], { cwd: work, encoding: 'latin1' });
+  if (run.error) throw run.error;
+  let report = '';
+  try { report = readFileSync(join(work, 'report.txt'), 'latin1'); } catch { /* none */ }
+  rmSync(join(work, 'report.txt'), { force: true });
+  const stderr = Buffer.from(run.stderr, 'latin1').toString('utf8');
+  return { exitCode: run.status, report, messages: stderr === '' ? [] : stderr.replace(/\n$/, '').split('\n') };
+}
+
+// The installed folder as `python3 -m http.server` would serve it.
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript',
+                '.css': 'text/css', '.wasm': 'application/wasm' };
+const server = createServer((request, response) => {
+  const name = new URL(request.url, 'http://x').pathname.replace(/^\/$/, '/index.html');
+  try {
+    const body = readFileSync(join(pageDir, name.replace(/\.\.+/g, '')));
+    response.writeHead(200, { 'Content-Type': types[extname(name)] ?? 'application/octet-stream' });
+    response.end(body);
+  } catch {
+    response.writeHead(404);
+    response.end();
+  }
+});
+await new Promise((ready) => server.listen(0, '127.0.0.1', ready));
+const url = `http://127.0.0.1:${server.address().port}/`;
+
+const context = await chromium.launchPersistentContext(join(work, 'profile'), {
+  executablePath: '/usr/bin/chromium',
+  headless: true,
+  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+         '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  viewport: { width: 1280, height: 900 },
+});
+let failed = false;
+try {
+  const page = context.pages()[0] ?? await context.newPage();
+  const pageErrors = [];
+  page.on('pageerror', (e) => pageErrors.push(e.message));
+  const report = () => page.locator('#report').textContent();
+  // textContent turns CR LF into what the page was given; compare bytes.
+  const shownReport = () => page.evaluate(() => document.getElementById('report').textContent);
+
+  await page.goto(url);
+  await page.waitForFunction(() => window.corvalithFirstReport !== undefined, null, { timeout: 20000 });
+  const firstReportMs = await page.evaluate(() => window.corvalithFirstReport);
+  console.log(`page load to first report: ${firstReportMs.toFixed(0)} ms`);
+  assert.equal(await shownReport(), commandLine(['--decimal-separator', '.']).report,
+               'default die');
+  console.log('ok   default die as the command line writes it');
+  if (screenshot) await page.screenshot({ path: screenshot, fullPage: false });
+
+  // A changed flow rate, recalculated as typed.
+  const template = spawnSync(resolve(cli), ['template', '--decimal-separator', '.'], { encoding: 'latin1' }).stdout;
+  const changed = template.replace(/(Total Volumetric Flow Rate \(cm3\/s\) = )[^\r\n]*/, '$112.5');
+  writeFileSync(join(work, 'flow.txt'), changed, 'latin1');
+  const before = await report();
+  await page.fill('#field13', '12.5');
+  await page.waitForFunction((old) => document.getElementById('report').textContent !== old, before);
+  assert.equal(await shownReport(), commandLine(['--decimal-separator', '.', join(work, 'flow.txt')]).report,
+               'flow rate 12.5');
+  console.log('ok   changed flow rate as the command line writes it');
+
+  // A data file whose calculation faults: its messages, the partial report.
+  const faulty = resolve(goldenDir, 'lip05_partial.dat.txt');
+  const expected = commandLine(['--decimal-separator', '.', faulty]);
+  await page.setInputFiles('#datafile', faulty);
+  await page.waitForFunction(() => document.body.dataset.exitCode === '2');
+  assert.equal(await page.locator('#messages').textContent(), expected.messages.join('\n'), 'fault messages');
+  assert.equal(await shownReport(), expected.report, 'partial report');
+  console.log('ok   faulting data file shows the command line\'s messages');
+
+  // A refused division count, marked at its field.
+  await page.fill('#field12', '9');
+  await page.waitForFunction(() => document.body.dataset.exitCode === '1');
+  assert.ok(await page.locator('#field12.refused').isVisible(), 'division field marked');
+  assert.equal((await page.locator('#field12 + .refusal').textContent()).trim(),
+               'Number ot Division is not enough ( <10 ) !');
+  assert.equal(await shownReport(), '', 'no report for refused input');
+  console.log('ok   refused division count marked at its field');
+  assert.deepEqual(pageErrors, [], 'page errors');
+} catch (e) {
+  failed = true;
+  console.log(`FAIL ${e.message}`);
+} finally {
+  await context.close();
+  server.close();
+  rmSync(work, { recursive: true, force: true });
+}
+process.exitCode = failed ? 1 : 0;
