@@ -10,7 +10,10 @@ packages=(
   fonts-ipafont-gothic xvfb xauth
   clang libclang-rt-14-dev
   locales hyperfine
+  emscripten pybind11-dev python3-dev python3-numpy nodejs chromium
 )
+# npm comes with nodejs where that is not Debian's own package.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the development
-# build, then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then each fuzz target for about a minute.
+# build (with the Python module), the web page under node and in headless
+# chromium, then the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then each fuzz target for about a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -9,6 +10,9 @@ for preset in dev asan; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset" -j2
+  if [ "$preset" = dev ]; then
+    bash scripts/web-test.sh build/dev/corvalith-cli
+  fi
 done
 
 # The fuzz targets (clang, ASan+UBSan) on a copy of their seed corpora, so

@@ -3,6 +3,7 @@
 import CorvalithModule from './corvalith-web.mjs';
 
 const corvalith = await CorvalithModule();
+window.corvalithModuleReady = performance.now();
 
 const $ = (id) => document.getElementById(id);
 const form = $('fields');

@@ -60,7 +60,13 @@ try {
   await page.goto(url);
   await page.waitForFunction(() => window.corvalithFirstReport !== undefined, null, { timeout: 20000 });
   const firstReportMs = await page.evaluate(() => window.corvalithFirstReport);
-  console.log(`page load to first report: ${firstReportMs.toFixed(0)} ms`);
+  const times = await page.evaluate(() => {
+    const nav = performance.getEntriesByType('navigation')[0];
+    const wasm = performance.getEntriesByType('resource').find((r) => r.name.endsWith('.wasm'));
+    return { html: nav.responseEnd, wasm: wasm ? wasm.responseEnd : -1, ready: window.corvalithModuleReady };
+  });
+  console.log(`page load to first report: ${firstReportMs.toFixed(0)} ms (page ${times.html.toFixed(0)} ms, ` +
+              `module fetched ${times.wasm.toFixed(0)} ms, ready ${times.ready.toFixed(0)} ms)`);
   assert.equal(await shownReport(), commandLine(['--decimal-separator', '.']).report,
                'default die');
   console.log('ok   default die as the command line writes it');
