@@ -15,9 +15,7 @@ namespace py = pybind11;
 namespace {
 
 constexpr const char* CalculateDoc =
-    R"(calculate(data="", separator=".", *, name="data file") -> dict
-
-Calculates one T-die as corvalith-cli does and returns the outcome.
+    R"(Calculates one T-die as corvalith-cli does and returns the outcome.
 
 data       the text of a 17-line data file (str, or bytes as read from the
            file); "" calculates the window's default die (viscosity in Pa.s)
