@@ -5,8 +5,8 @@
 namespace corvalith {
 
 RunOutcome CalculateFile(const std::string& dataFile, char separator, const std::string& reportName,
-                         MessageSink& messages) {
-    RunOptions options;
+                         MessageSink& messages, const CalculationChoices& choices) {
+    RunOptions options = choices;
     options.ReportName = reportName;
     std::optional<std::string> text;
     if (!dataFile.empty()) {

@@ -3,11 +3,14 @@
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "fluid/Materials.h"
 #include "run/RunOutcome.h"
 
 namespace py = pybind11;
@@ -22,6 +25,16 @@ data       the text of a 17-line data file (str, or bytes as read from the
 separator  the decimal separator of the fields and the report, "." or ","
 name       the data file's name, as the message for a text that is not a
            data file names it
+The fluid, as corvalith-cli's options choose it (the window and a data file
+alone keep the window's fluid: lines 14 to 16 of a data file are ignored):
+viscosity       standard viscosity, in the data file's viscosity unit
+shear_rate      standard shear rate, 1/s
+flow_index      flow index of the power-law fluid
+fluid_from_file take lines 14 to 16 of the data file
+material        a built-in material's name; temperature (degC) shifts it
+converged       iterate the network to a settlement tolerance of 1e-10
+                instead of the window's 0.001
+A value out of range raises ValueError naming the argument.
 
 The dict holds:
   exit_code          corvalith-cli's exit code (0 finished, 1 input refused,
@@ -69,7 +82,55 @@ void PutTable(py::dict& out, const corvalith::SegmentTable& table, const char* w
     out[key("lip_entry_pressure").c_str()] = Array(table.LipEntryPressure);
 }
 
-py::dict Calculate(const py::object& data, const std::string& separator, const std::string& name) {
+double Checked(const char* argument, double value, std::string (*problem)(double)) {
+    const std::string wrong = problem(value);
+    if (!wrong.empty()) throw py::value_error(std::string(argument) + ": " + wrong);
+    return value;
+}
+
+std::string AnyTemperature(double value) {
+    return std::isfinite(value) && value > -corvalith::ZeroCelsius
+               ? std::string()
+               : std::string("must lie above absolute zero");
+}
+
+corvalith::FluidSelection Fluid(std::optional<double> viscosity, std::optional<double> shearRate,
+                                std::optional<double> flowIndex, bool fromFile,
+                                const std::optional<std::string>& material,
+                                std::optional<double> temperature) {
+    corvalith::FluidSelection fluid;
+    if (fromFile && material) throw py::value_error("fluid_from_file: excludes material");
+    fluid.FromFile = fromFile;
+    if (material) {
+        const auto& materials = corvalith::BuiltInMaterials();
+        const corvalith::Material* found = corvalith::FindMaterial(materials, *material);
+        if (found == nullptr) {
+            std::string names;
+            for (const auto& m : materials) names += (names.empty() ? "" : ", ") + m.Name;
+            throw py::value_error("material: no material named \"" + *material +
+                                  "\" (there are: " + names + ")");
+        }
+        fluid.Material = found->Name;
+        if (temperature) fluid.Temperature = Checked("temperature", *temperature, AnyTemperature);
+        try {
+            fluid.Base = corvalith::FluidOf(*found, fluid.Temperature);
+        } catch (const corvalith::FluidError& e) {
+            throw py::value_error(std::string("temperature: ") + e.what());
+        }
+    } else if (temperature) {
+        throw py::value_error("temperature: needs a material");
+    }
+    if (viscosity) fluid.Viscosity = Checked("viscosity", *viscosity, corvalith::ViscosityProblem);
+    if (shearRate) fluid.ShearRate = Checked("shear_rate", *shearRate, corvalith::ShearRateProblem);
+    if (flowIndex) fluid.FlowIndex = Checked("flow_index", *flowIndex, corvalith::FlowIndexProblem);
+    return fluid;
+}
+
+py::dict Calculate(const py::object& data, const std::string& separator, const std::string& name,
+                   std::optional<double> viscosity, std::optional<double> shearRate,
+                   std::optional<double> flowIndex, bool fluidFromFile,
+                   const std::optional<std::string>& material, std::optional<double> temperature,
+                   bool converged) {
     std::string text;
     if (py::isinstance<py::bytes>(data)) {
         text = py::cast<std::string>(data);
@@ -82,6 +143,8 @@ py::dict Calculate(const py::object& data, const std::string& separator, const s
 
     corvalith::RunOptions options;
     options.DataFileName = name;
+    options.Fluid = Fluid(viscosity, shearRate, flowIndex, fluidFromFile, material, temperature);
+    options.Converged = converged;
     corvalith::RunOutcome run;
     {
         py::gil_scoped_release released;
@@ -113,5 +176,9 @@ PYBIND11_MODULE(corvalith, m) {
         "Corvalith: flow of a polymer melt through a flat sheet-extrusion T-die, calculated "
         "by the same core as corvalith-cli.";
     m.def("calculate", &Calculate, CalculateDoc, py::arg("data") = py::str(""),
-          py::arg("separator") = ".", py::kw_only(), py::arg("name") = "data file");
+          py::arg("separator") = ".", py::kw_only(), py::arg("name") = "data file",
+          py::arg("viscosity") = py::none(), py::arg("shear_rate") = py::none(),
+          py::arg("flow_index") = py::none(), py::arg("fluid_from_file") = false,
+          py::arg("material") = py::none(), py::arg("temperature") = py::none(),
+          py::arg("converged") = false);
 }

@@ -20,6 +20,10 @@ namespace fallback {
 // printf's %.*e: C libraries print it correctly rounded, as to_chars does.
 std::to_chars_result ScientificChars(char* first, char* last, double value, int precision);
 
+// The shortest text that reads back to the same double, fixed or scientific
+// whichever is shorter (fixed on a tie), as std::to_chars(first, last, value).
+std::to_chars_result ShortestChars(char* first, char* last, double value);
+
 // strtod in the "C" locale, refused where std::from_chars would refuse: a
 // leading blank or plus sign, a hexadecimal form, an empty text.
 std::from_chars_result ParseDouble(const char* first, const char* last, double& value);
@@ -41,6 +45,15 @@ inline std::to_chars_result ScientificChars(char* first, char* last, double valu
     return std::to_chars(first, last, value, std::chars_format::scientific, precision);
 #else
     return fallback::ScientificChars(first, last, value, precision);
+#endif
+}
+
+// std::to_chars(first, last, value): the shortest round-trip text.
+inline std::to_chars_result ShortestChars(char* first, char* last, double value) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    return std::to_chars(first, last, value);
+#else
+    return fallback::ShortestChars(first, last, value);
 #endif
 }
 

@@ -1,6 +1,7 @@
 #include "run/RunOutcome.h"
 
 #include "report/ReportSections.h"
+#include "solver/Accuracy.h"
 #include "solver/Errors.h"
 
 namespace corvalith {
@@ -63,17 +64,33 @@ SegmentTable TableOf(const ProblemData& pd, bool inMPa, bool withRetentionTime) 
     return table;
 }
 
-RunOutcome Calculate(RunOutcome run, const FieldTexts& fields, int unitIndex, char separator,
-                     const RunOptions& options, ReportStore* reportFile) {
+// The fluid options laid over the fields, then the calculation. A fluid
+// refused by its checks stops the run before the report is opened.
+RunOutcome Calculate(RunOutcome run, InputFields fields, char separator, const RunOptions& options,
+                     ReportStore* reportFile) {
+    CollectedMessages messages(run.Messages);
+    try {
+        ApplyFluidSelection(options.Fluid, fields, separator);
+    } catch (const FluidError& e) {
+        messages.ShowMessage(e.what());
+        run.ExitCode = ExitInputRefused;
+        return run;
+    }
     CalculationRecord& record = run.Record;
-    record.Input.Fields = fields;
-    record.Input.ViscosityUnitIndex = unitIndex;
+    record.Fluid = options.Fluid;
+    record.Input.Fields = fields.Texts;
+    record.Input.ViscosityUnitIndex = fields.UnitIndex;
     record.Input.DecimalSeparator = separator;
     record.Input.ResultFileName = options.ReportName;
-    CollectedMessages messages(run.Messages);
     ReportCopy store(reportFile);
     CalculationOptions calculation;
     calculation.FirstSettlement = &record.FirstSettlement;
+    if (options.Converged) {
+        calculation.SettlementTolerance = ConvergedTolerance;
+        calculation.MaxSweeps = ConvergedMaxSweeps;
+        calculation.MaxAdjustmentPasses = ConvergedMaxAdjustmentPasses;
+    }
+    record.SettlementTolerance = calculation.SettlementTolerance;
     try {
         record.Result = RunCalculation(record.Input, record.End, messages, store, calculation);
         run.ExitCode = ExitCodeFor(record.Result.Outcome);
@@ -114,6 +131,7 @@ RunOutcome CalculateDataText(std::optional<std::string_view> dataText, char sepa
                              const RunOptions& options, ReportStore* reportFile) {
     RunOutcome run;
     InputFields fields = DefaultInputFields(separator);
+    PrepareFluidFields(options.Fluid, fields);
     if (dataText) {
         run.Record.DataFile = options.DataFileName;
         CollectedMessages messages(run.Messages);
@@ -122,13 +140,15 @@ RunOutcome CalculateDataText(std::optional<std::string_view> dataText, char sepa
             return run;
         }
     }
-    return Calculate(std::move(run), fields.Texts, fields.UnitIndex, separator, options,
-                     reportFile);
+    return Calculate(std::move(run), std::move(fields), separator, options, reportFile);
 }
 
 RunOutcome CalculateFields(const FieldTexts& fields, int unitIndex, char separator,
                            const RunOptions& options, ReportStore* reportFile) {
-    return Calculate(RunOutcome(), fields, unitIndex, separator, options, reportFile);
+    InputFields given = DefaultInputFields(separator);
+    given.Texts = fields;
+    given.UnitIndex = unitIndex;
+    return Calculate(RunOutcome(), std::move(given), separator, options, reportFile);
 }
 
 }  // namespace corvalith

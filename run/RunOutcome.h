@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "datafile/DataFile.h"
+#include "fluid/FluidSelection.h"
 #include "report/ReportStore.h"
 #include "run/ExitCodes.h"
 #include "solver/Calculation.h"
@@ -20,6 +21,8 @@ struct CalculationRecord {
     CalculationResult Result;
     ProblemData FirstSettlement;
     ProblemData End;
+    FluidSelection Fluid;                // how the options chose the fluid
+    double SettlementTolerance = 0.001;  // ConvergedTolerance with Converged
 };
 
 // How one run is made. Options of the calculation beyond the classic window
@@ -29,6 +32,11 @@ struct RunOptions {
     std::string ReportName = "result.txt";
     // The data file as named in the message for a text that is not one.
     std::string DataFileName = "data file";
+    // The fluid chosen beside the data file; with FromFile the data file's
+    // lines 14 to 16 are taken, which the window ignores.
+    FluidSelection Fluid;
+    // The network iterated to ConvergedTolerance instead of the window's 0.001.
+    bool Converged = false;
 };
 
 // Per-segment values along the die, segment 1 first; pressures in the

@@ -60,6 +60,23 @@ TEST(CharsFallback, ScientificTextMatchesToChars) {
     }
 }
 
+TEST(CharsFallback, ShortestTextMatchesToChars) {
+    // A quarter of the values: the fallback searches digit counts one by one.
+    std::vector<double> values = ManyValues();
+    values.resize(values.size() / 4);
+    for (const double v : {1e22, 1e21, 123456.0, 1e-5, 1e-4, 0.001, 100.0, 1e15, 1e16, 1e17, 9.5e-5,
+                           5e-324, 1.7976931348623157e308, -0.0, -2.5})
+        values.push_back(v);
+    for (const double v : values) {
+        char expected[64];
+        char actual[64];
+        const auto e = std::to_chars(expected, expected + sizeof expected, v);
+        const auto a = fallback::ShortestChars(actual, actual + sizeof actual, v);
+        ASSERT_EQ(a.ec, std::errc());
+        ASSERT_EQ(std::string(actual, a.ptr), std::string(expected, e.ptr));
+    }
+}
+
 TEST(CharsFallback, ScientificTextTooLongForTheBuffer) {
     char small[4];
     EXPECT_EQ(fallback::ScientificChars(small, small + sizeof small, 1.25, 3).ec,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "datafile/DataFile.h"
+#include "fluid/Fluid.h"
 #include "run/RunOutcome.h"
 
 namespace {
@@ -78,6 +79,48 @@ val Calculate(const val& data, const std::string& separator) {
     return CalculateNamed(data, separator, "");
 }
 
+std::optional<double> Number(const val& options, const char* key) {
+    const val v = options[key];
+    if (v.isUndefined() || v.isNull()) return std::nullopt;
+    return v.as<double>();
+}
+
+// With the options of the command line: {name, viscosity, shearRate,
+// flowIndex, fluidFromFile, converged}. A value out of range is refused as
+// the command line refuses it, with exit code 1.
+val CalculateWith(const val& data, const std::string& separator, const val& given) {
+    corvalith::RunOptions options;
+    const val name = given["name"];
+    if (name.isString()) options.DataFileName = name.as<std::string>();
+    corvalith::FluidSelection& fluid = options.Fluid;
+    fluid.FromFile = given["fluidFromFile"].isTrue();
+    options.Converged = given["converged"].isTrue();
+    const struct {
+        const char* Key;
+        const char* Option;
+        std::optional<double>& Value;
+        std::string (*Problem)(double);
+    } numbers[] = {
+        {"viscosity", "--viscosity", fluid.Viscosity, corvalith::ViscosityProblem},
+        {"shearRate", "--shear-rate", fluid.ShearRate, corvalith::ShearRateProblem},
+        {"flowIndex", "--flow-index", fluid.FlowIndex, corvalith::FlowIndexProblem},
+    };
+    for (const auto& n : numbers) {
+        n.Value = Number(given, n.Key);
+        if (!n.Value) continue;
+        const std::string wrong = n.Problem(*n.Value);
+        if (wrong.empty()) continue;
+        corvalith::RunOutcome refused;
+        refused.ExitCode = corvalith::ExitInputRefused;
+        refused.Messages.push_back(std::string(n.Option) + ": " + wrong);
+        return Outcome(refused);
+    }
+    const std::string text = Bytes(data);
+    return Outcome(corvalith::CalculateDataText(
+        text.empty() ? std::nullopt : std::optional<std::string_view>(text), Separator(separator),
+        options));
+}
+
 // The sixteen field texts as the window holds them, and the viscosity unit.
 val CalculateFields(const val& fields, int unitIndex, const std::string& separator) {
     corvalith::FieldTexts texts;
@@ -119,6 +162,7 @@ EMSCRIPTEN_BINDINGS(corvalith) {
     emscripten::function("calculate", &Calculate);
     // The same with the data file's name for the message naming it.
     emscripten::function("calculateNamed", &CalculateNamed);
+    emscripten::function("calculateWith", &CalculateWith);
     emscripten::function("calculateFields", &CalculateFields);
     emscripten::function("loadDataFile", &LoadDataFile);
     emscripten::function("defaultFields", &Defaults);

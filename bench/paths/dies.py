@@ -4,7 +4,7 @@ native and WebAssembly.
 
   python3 dies.py generate N DIES.json    reproducible dies, as the batch benchmark varies them
   python3 dies.py digest DIES.json        one line per die: exit code, report digest, arrays digest
-  python3 dies.py time [REPEATS]          seconds per calculate() of the default die
+  python3 dies.py time [REPEATS]          CPU time per calculate() of the default die
 
 digest needs the corvalith module on PYTHONPATH; web/bench/digest.mjs prints
 the same lines from the WebAssembly module.
@@ -71,8 +71,11 @@ def main():
         import timeit
         import corvalith
         repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 2000
-        times = timeit.repeat(corvalith.calculate, number=repeats // 10, repeat=10)
-        print(f"python calculate(): {min(times) / (repeats // 10) * 1e6:.1f} us per call "
+        import time
+        # CPU time: the machine is shared, so wall time says more about the others.
+        times = timeit.repeat(corvalith.calculate, number=repeats // 10, repeat=10,
+                              timer=time.process_time)
+        print(f"python calculate(): {min(times) / (repeats // 10) * 1e6:.1f} us CPU per call "
               f"(best of 10 x {repeats // 10})")
 
 

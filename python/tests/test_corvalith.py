@@ -54,6 +54,30 @@ class AgainstTheCommandLine(unittest.TestCase):
                 self.assertEqual(outcome["report"].encode(), expected)
 
 
+    def test_fluid_options_as_the_command_line_takes_them(self):
+        data = GOLDEN / "default_gf.dat.txt"
+        rows = [
+            ("flow index", {"flow_index": 0.55}, ["--flow-index", "0.55"]),
+            ("viscosity and shear rate", {"viscosity": 2.5, "shear_rate": 100.0},
+             ["--viscosity", "2.5", "--shear-rate", "100"]),
+            ("material at a temperature", {"material": "ldpe-rao", "temperature": 210.0},
+             ["--material", "ldpe-rao", "--temperature", "210"]),
+            ("fluid from the data file", {"fluid_from_file": True}, ["--fluid-from-file"]),
+            ("converged network", {"converged": True}, ["--converged"]),
+        ]
+        for name, kwargs, args in rows:
+            with self.subTest(name):
+                outcome = corvalith.calculate(data.read_bytes(), **kwargs)
+                self.check(outcome, ["--decimal-separator", ".", *args, str(data.resolve())])
+
+    def test_fluid_values_out_of_range(self):
+        for kwargs in ({"flow_index": 0.0}, {"viscosity": -1.0}, {"material": "no such"},
+                       {"temperature": 200.0}, {"material": "ldpe-rao", "fluid_from_file": True}):
+            with self.subTest(**{k: str(v) for k, v in kwargs.items()}):
+                with self.assertRaises(ValueError):
+                    corvalith.calculate(**kwargs)
+
+
 class Outcome(unittest.TestCase):
     def test_arrays_before_and_after_adjustment(self):
         r = corvalith.calculate()
@@ -83,6 +107,14 @@ class Outcome(unittest.TestCase):
             corvalith.calculate("", "..")
         with self.assertRaises(TypeError):
             corvalith.calculate(42)
+
+    def test_flow_split_does_not_depend_on_the_viscosity_level(self):
+        # A power-law die's flow split is the same at any viscosity level.
+        low = corvalith.calculate(viscosity=500.0)
+        high = corvalith.calculate(viscosity=5000.0)
+        numpy.testing.assert_allclose(low["flow_deviation_before"],
+                                      high["flow_deviation_before"], rtol=0, atol=1e-9)
+        self.assertAlmostEqual(high["total_pressure"] / low["total_pressure"], 10.0, places=9)
 
     def test_threads_calculate_side_by_side(self):
         data = (GOLDEN / "div10.dat.txt").read_bytes()

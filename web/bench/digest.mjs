@@ -25,11 +25,13 @@ if (what === '--time') {
   const batch = Math.max(1, Math.floor(repeats / 10));
   let best = Infinity;
   for (let r = 0; r < 10; ++r) {
-    const start = process.hrtime.bigint();
+    // CPU time: the machine is shared, so wall time says more about the others.
+    const start = process.cpuUsage();
     for (let i = 0; i < batch; ++i) corvalith.calculate('', '.');
-    best = Math.min(best, Number(process.hrtime.bigint() - start) / batch);
+    const used = process.cpuUsage(start);
+    best = Math.min(best, (used.user + used.system) / batch);
   }
-  console.log(`node calculate(): ${(best / 1000).toFixed(1)} us per call (best of 10 x ${batch})`);
+  console.log(`node calculate(): ${best.toFixed(1)} us CPU per call (best of 10 x ${batch})`);
 } else {
   const lines = [];
   for (const text of JSON.parse(readFileSync(what, 'ascii'))) {

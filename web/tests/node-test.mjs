@@ -38,11 +38,24 @@ for (const file of readdirSync(goldenDir).filter((f) => f.endsWith('.dat.txt')).
                args: ['--decimal-separator', '.', path], golden: path.replace(/\.dat\.txt$/, '.report.txt') });
 }
 
+// The fluid options of the command line.
+const defaultGf = resolve(goldenDir, 'default_gf.dat.txt');
+for (const [name, options, args] of [
+  ['flow index', { flowIndex: 0.55 }, ['--flow-index', '0.55']],
+  ['viscosity and shear rate', { viscosity: 2.5, shearRate: 100 }, ['--viscosity', '2.5', '--shear-rate', '100']],
+  ['fluid from the data file', { fluidFromFile: true }, ['--fluid-from-file']],
+  ['converged network', { converged: true }, ['--converged']],
+]) {
+  cases.push({ name: `default_gf.dat.txt, ${name}`, data: new Uint8Array(readFileSync(defaultGf)),
+               separator: '.', options, args: ['--decimal-separator', '.', ...args, defaultGf] });
+}
+
 let failed = 0;
 for (const c of cases) {
   try {
     const expected = commandLine(c.args);
-    const actual = corvalith.calculate(c.data, c.separator);
+    const actual = c.options ? corvalith.calculateWith(c.data, c.separator, c.options)
+                             : corvalith.calculate(c.data, c.separator);
     assert.equal(actual.exitCode, expected.exitCode, 'exit code');
     assert.deepEqual(actual.messages, expected.messages, 'messages');
     assert.equal(actual.report, expected.report, 'report');

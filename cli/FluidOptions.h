@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "datafile/DataFile.h"
+#include "fluid/FluidSelection.h"
+#include "fluid/Materials.h"
+
+namespace CLI {
+class App;
+}
+
+namespace corvalith {
+
+// The fluid options as typed; empty texts were not given.
+struct FluidOptionTexts {
+    std::string Viscosity;
+    std::string ShearRate;
+    std::string FlowIndex;
+    bool FromFile = false;
+    std::string Material;
+    std::string Temperature;
+    std::string MaterialsFile;  // --materials; empty: the user's default file
+};
+
+void AddFluidOptions(CLI::App& app, FluidOptionTexts& texts);
+
+// $XDG_CONFIG_HOME/corvalith/materials.json (~/.config when unset); empty
+// when neither variable is set.
+std::string DefaultMaterialsFile();
+
+// The built-in materials with the user's file laid over them. A file that
+// cannot be used leaves the built-ins alone and its message in `problem`; a
+// missing default file is no problem.
+std::vector<Material> LoadMaterials(const std::string& materialsFile, std::string& problem);
+
+// Checks the option values and looks the material up; throws FluidError
+// naming the option.
+FluidSelection SelectFluid(const FluidOptionTexts& texts, const std::vector<Material>& materials);
+
+// "1099.3 Pa.s at 100 1/s, flow index 0.3286": one line per material for
+// `corvalith-cli materials`.
+std::string MaterialLine(const Material& material);
+
+}  // namespace corvalith
