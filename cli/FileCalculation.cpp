@@ -1,5 +1,7 @@
 #include "cli/FileCalculation.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 
 namespace corvalith {
@@ -10,7 +12,8 @@ RunOutcome CalculateFile(const std::string& dataFile, char separator, const std:
     options.ReportName = reportName;
     std::optional<std::string> text;
     if (!dataFile.empty()) {
-        text = ReadDataText(dataFile);
+        const bool standardInput = dataFile == StandardStreamName;
+        text = standardInput ? ReadDataTextFromStandardInput() : ReadDataText(dataFile);
         if (!text) {
             RunOutcome refused;
             refused.ExitCode = ExitInputRefused;
@@ -19,10 +22,14 @@ RunOutcome CalculateFile(const std::string& dataFile, char separator, const std:
             return refused;
         }
         std::error_code ignored;
-        const auto fullPath = std::filesystem::absolute(dataFile, ignored);
+        const auto fullPath =
+            standardInput ? std::filesystem::path() : std::filesystem::absolute(dataFile, ignored);
         options.DataFileName = fullPath.empty() ? dataFile : fullPath.string();
     }
-    DiskReportStore file;
+    DiskReportStore disk;
+    DescriptorReportStore standardOutput(STDOUT_FILENO);
+    ReportStore& file =
+        reportName == StandardStreamName ? static_cast<ReportStore&>(standardOutput) : disk;
     RunOutcome run = CalculateDataText(text, separator, options, &file);
     for (const auto& message : run.Messages) messages.ShowMessage(message);
     return run;

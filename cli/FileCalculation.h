@@ -6,6 +6,10 @@
 
 namespace corvalith {
 
+// "-" as the data file reads standard input; as the report name it writes
+// the report to standard output.
+inline constexpr const char* StandardStreamName = "-";
+
 // What the options choose besides the die: the fluid and --converged.
 using CalculationChoices = RunOptions;
 
