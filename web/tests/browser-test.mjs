@@ -3,11 +3,10 @@
 // faults with its messages, a refused field marked with the window's message.
 //
 //   node browser-test.mjs PAGE_DIR CLI GOLDEN_DIR [SCREENSHOT.png]
-import { spawnSync } from 'node:child_process';
-import { createServer } from 'node:http';
+import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { extname, join, resolve } from 'node:path';
+import { join, resolve } from 'node:path';
 import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
 
@@ -24,22 +23,19 @@ function commandLine(args) {
   return { exitCode: run.status, report, messages: stderr === '' ? [] : stderr.replace(/\n$/, '').split('\n') };
 }
 
-// The installed folder as `python3 -m http.server` would serve it.
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript',
-                '.css': 'text/css', '.wasm': 'application/wasm' };
-const server = createServer((request, response) => {
-  const name = new URL(request.url, 'http://x').pathname.replace(/^\/$/, '/index.html');
-  try {
-    const body = readFileSync(join(pageDir, name.replace(/\.\.+/g, '')));
-    response.writeHead(200, { 'Content-Type': types[extname(name)] ?? 'application/octet-stream' });
-    response.end(body);
-  } catch {
-    response.writeHead(404);
-    response.end();
-  }
+// The installed folder served as README.md says: python3 -m http.server.
+const server = spawn('/usr/bin/python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1'],
+                     { cwd: pageDir, stdio: ['ignore', 'pipe', 'ignore'] });
+const port = await new Promise((found, failed) => {
+  let said = '';
+  server.stdout.on('data', (chunk) => {
+    said += chunk;
+    const m = /port (\d+)/.exec(said);
+    if (m) found(m[1]);
+  });
+  server.on('exit', () => failed(new Error('http.server ended: ' + said)));
 });
-await new Promise((ready) => server.listen(0, '127.0.0.1', ready));
-const url = `http://127.0.0.1:${server.address().port}/`;
+const url = `http://127.0.0.1:${port}/`;
 
 const context = await chromium.launchPersistentContext(join(work, 'profile'), {
   executablePath: '/usr/bin/chromium',
@@ -106,7 +102,7 @@ try {
   console.log(`FAIL ${e.message}`);
 } finally {
   await context.close();
-  server.close();
+  server.kill();
   rmSync(work, { recursive: true, force: true });
 }
 process.exitCode = failed ? 1 : 0;
