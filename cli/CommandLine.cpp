@@ -387,7 +387,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     bool accuracy = false;
     app.add_option("DATAFILE", dataFile,
                    "17-line input data file (key = value lines); lines 14 to 16 are ignored, as "
-                   "the window ignores them; - reads standard input")
+                   "the window ignores them, unless --fluid-from-file; - reads standard input")
         ->type_name("DATAFILE");
     app.add_option("-o,--output", reportName,
                    "report file to write; - writes it to standard output (the summary then goes "
@@ -501,8 +501,14 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         return out ? ExitDone : ExitReportFailed;
     }
     if (*design) {
-        return RunDesignCommand(designOptions, SeparatorFrom(designOptions.SeparatorText), out,
-                                err);
+        if (designOptions.Fluid.FromFile && designOptions.DataFile.empty()) {
+            err << "--fluid-from-file: no DATAFILE given to take the fluid from\n";
+            return ExitUsage;
+        }
+        const auto fluid = SelectedFluid(designOptions.Fluid, err);
+        if (!fluid) return ExitInputRefused;
+        return RunDesignCommand(designOptions, *fluid, SeparatorFrom(designOptions.SeparatorText),
+                                out, err);
     }
     if (*materialsCommand) return ListMaterials(listedMaterialsFile, out, err);
     if (*fit) return FitFluid(fitRequest, out, err);
