@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "report/ReportStore.h"
+#include "run/RunOutcome.h"
 #include "solver/Calculation.h"
 
 namespace corvalith {
@@ -47,6 +48,16 @@ void BM_NarrowManifold(benchmark::State& state) {
     Calculate(state, DieWith({{10, "1.0"}, {11, "1.0"}}));
 }
 BENCHMARK(BM_NarrowManifold);
+
+// What one call of the web page's or the Python module's calculate() does
+// natively: the default die, report in memory, outcome and tables collected.
+void BM_DefaultDieOneRun(benchmark::State& state) {
+    for (auto _ : state) {
+        const RunOutcome run = CalculateDataText(std::nullopt, '.', RunOptions{});
+        benchmark::DoNotOptimize(run.Report.data());
+    }
+}
+BENCHMARK(BM_DefaultDieOneRun);
 
 }  // namespace
 }  // namespace corvalith

@@ -13,6 +13,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/FileCalculation.h"
+#include "cli/ResultsExport.h"
 #include "report/ReportSections.h"
 
 namespace fs = std::filesystem;
@@ -71,24 +72,20 @@ std::vector<std::string> ReportNames(const std::vector<std::string>& files,
 BatchEntry Calculate(const std::string& file, const std::string& report,
                      const BatchOptions& options) {
     CollectedMessages messages;
-    const FileCalculation run =
+    const RunOutcome run =
         CalculateFile(file, options.DecimalSeparator, report, messages, options.Choices);
     BatchEntry entry;
     entry.File = file;
     entry.Report = report;
     entry.Outcome = OutcomeText(run.ExitCode);
     entry.Message = messages.Text();
-    const CalculationRecord& r = run.Record;
-    const bool inMPa = r.Input.ViscosityUnitIndex == UnitPaSec;
     if (run.ReachedFirstSettlement) {
-        const ProblemData& before = r.FirstSettlement;
-        entry.PressureUnit = inMPa ? "MPa" : "kgf/cm2";
-        entry.TotalPressure =
-            inMPa ? 98.0665 * before.TotalPressureKgf / 1000.0 : before.TotalPressureKgf;
-        entry.UniformityBefore = 1.0 - before.DeviationRms;
+        entry.PressureUnit = run.PressureUnit;
+        entry.TotalPressure = run.TotalPressure;
+        entry.UniformityBefore = run.UniformityBefore;
     }
     if (run.ExitCode == ExitDone) {
-        const ProblemData& end = r.End;
+        const ProblemData& end = run.Record.End;
         const std::size_t n = end.DivisionCount;
         double maxDeviation = 0.0;
         for (std::size_t i = 1; i <= n; ++i)

@@ -467,7 +467,7 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
         std::ostream& err_;
     } messages(err);
     MemoryReportStore report;
-    const FileCalculation calculation =
+    const RunOutcome calculation =
         CalculateFile(o.DataFile, separator, "result.txt", messages, choices, &report);
     if (calculation.ExitCode != ExitDone) return calculation.ExitCode;
     const ProblemData& adjusted = calculation.Record.End;

@@ -213,7 +213,7 @@ struct ExtraOutputs {
 };
 
 // The files asked for besides the report; false when one could not be written.
-bool WriteExtraOutputs(const ExtraOutputs& extra, const FileCalculation& run,
+bool WriteExtraOutputs(const ExtraOutputs& extra, const RunOutcome& run,
                        const AccuracyReport* accuracy, std::ostream& err) {
     bool written = true;
     const auto write = [&](const std::string& path, const std::string& text) {
@@ -561,7 +561,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     choices.Fluid = *fluid;
     choices.Converged = converged;
     StreamMessages messages(err);
-    const FileCalculation run =
+    const RunOutcome run =
         CalculateFile(dataFile, SeparatorFrom(separatorText), reportName, messages, choices);
     if (run.ExitCode != ExitDone) {
         if (extra.Any())

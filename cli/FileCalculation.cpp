@@ -4,95 +4,35 @@
 
 #include <filesystem>
 
-#include "cli/CommandLine.h"
-#include "datafile/DataFile.h"
-#include "solver/Accuracy.h"
-#include "solver/Errors.h"
-
 namespace corvalith {
 
-namespace {
-
-int ExitCodeFor(CalculationOutcome outcome) {
-    switch (outcome) {
-        case CalculationOutcome::Finished: return ExitDone;
-        case CalculationOutcome::InputRefused: return ExitInputRefused;
-        case CalculationOutcome::ReportNotOpened: return ExitReportFailed;
-        case CalculationOutcome::NotConverging: return ExitNotConverging;
-    }
-    return ExitDone;
-}
-
-}  // namespace
-
-FileCalculation CalculateFile(const std::string& dataFile, char separator,
-                              const std::string& reportName, MessageSink& messages,
-                              const CalculationChoices& choices, ReportStore* store) {
-    FileCalculation run;
-    CalculationRecord& record = run.Record;
-    InputFields fields = DefaultInputFields(separator);
-    PrepareFluidFields(choices.Fluid, fields);
+RunOutcome CalculateFile(const std::string& dataFile, char separator, const std::string& reportName,
+                         MessageSink& messages, const CalculationChoices& choices,
+                         ReportStore* store) {
+    RunOptions options = choices;
+    options.ReportName = reportName;
+    std::optional<std::string> text;
     if (!dataFile.empty()) {
         const bool standardInput = dataFile == StandardStreamName;
-        const auto lines =
-            standardInput ? ReadDataLinesFromStandardInput() : ReadDataLines(dataFile);
-        if (!lines) {
+        text = standardInput ? ReadDataTextFromStandardInput() : ReadDataText(dataFile);
+        if (!text) {
+            RunOutcome refused;
+            refused.ExitCode = ExitInputRefused;
+            refused.Messages.emplace_back(DataFileCanNotOpenMessage);
             messages.ShowMessage(DataFileCanNotOpenMessage);
-            run.ExitCode = ExitInputRefused;
-            return run;
+            return refused;
         }
         std::error_code ignored;
         const auto fullPath =
             standardInput ? std::filesystem::path() : std::filesystem::absolute(dataFile, ignored);
-        record.DataFile = fullPath.empty() ? dataFile : fullPath.string();
-        if (!ApplyDataLines(*lines, record.DataFile, fields, messages)) {
-            run.ExitCode = ExitInputRefused;
-            return run;
-        }
+        options.DataFileName = fullPath.empty() ? dataFile : fullPath.string();
     }
-
-    try {
-        ApplyFluidSelection(choices.Fluid, fields, separator);
-    } catch (const FluidError& e) {
-        messages.ShowMessage(e.what());
-        run.ExitCode = ExitInputRefused;
-        return run;
-    }
-    record.Fluid = choices.Fluid;
-
-    record.Input.Fields = fields.Texts;
-    record.Input.ViscosityUnitIndex = fields.UnitIndex;
-    record.Input.ResultFileName = reportName;
-    record.Input.DecimalSeparator = separator;
-
-    CalculationOptions options;
-    options.FirstSettlement = &record.FirstSettlement;
-    if (choices.Converged) {
-        options.SettlementTolerance = ConvergedTolerance;
-        options.MaxSweeps = ConvergedMaxSweeps;
-        options.MaxAdjustmentPasses = ConvergedMaxAdjustmentPasses;
-    }
-    record.SettlementTolerance = options.SettlementTolerance;
     DiskReportStore disk;
     DescriptorReportStore standardOutput(STDOUT_FILENO);
-    ReportStore& fileStore =
+    ReportStore& file =
         reportName == StandardStreamName ? static_cast<ReportStore&>(standardOutput) : disk;
-    try {
-        record.Result = RunCalculation(record.Input, record.End, messages,
-                                       store != nullptr ? *store : fileStore, options);
-        run.ExitCode = ExitCodeFor(record.Result.Outcome);
-    } catch (const ConversionError& e) {
-        messages.ShowMessage(e.BoxText());
-        run.ExitCode = ExitInputRefused;
-    } catch (const ArithmeticFault& e) {
-        messages.ShowMessage(e.BoxText());
-        if (!e.Explanation().empty()) messages.ShowMessage(e.Explanation());
-        run.ExitCode = ExitArithmeticFault;
-    } catch (const ReportWriteError& e) {
-        messages.ShowMessage(e.BoxText());
-        run.ExitCode = ExitReportFailed;
-    }
-    run.ReachedFirstSettlement = record.FirstSettlement.BeforeResultsWritten;
+    RunOutcome run = CalculateDataText(text, separator, options, store != nullptr ? store : &file);
+    for (const auto& message : run.Messages) messages.ShowMessage(message);
     return run;
 }
 

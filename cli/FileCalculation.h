@@ -2,37 +2,26 @@
 
 #include <string>
 
-#include "cli/FluidOptions.h"
-#include "cli/ResultsExport.h"
-#include "solver/Calculation.h"
+#include "run/RunOutcome.h"
 
 namespace corvalith {
-
-// One calculation as the command line runs it: the data file (or the
-// window's defaults when `dataFile` is empty) applied, the report written.
-struct FileCalculation {
-    int ExitCode = 0;  // an ExitCode of CommandLine.h
-    CalculationRecord Record;
-    bool ReachedFirstSettlement = false;
-};
 
 // "-" as the data file reads standard input; as the report name it writes
 // the report to standard output.
 inline constexpr const char* StandardStreamName = "-";
 
-// What the options choose besides the die.
-struct CalculationChoices {
-    FluidSelection Fluid;
-    // The network iterated to ConvergedTolerance instead of the window's 0.001.
-    bool Converged = false;
-};
+// What the options choose besides the die: the fluid and --converged.
+using CalculationChoices = RunOptions;
 
-// Every message and error text goes to `messages`: the error box text first,
-// then the explanation of an arithmetic fault when there is one. A fluid the
-// data file gives wrongly under --fluid-from-file is refused before the
-// report is opened. The report goes to `store`, or to disk when none is given.
-FileCalculation CalculateFile(const std::string& dataFile, char separator,
-                              const std::string& reportName, MessageSink& messages,
-                              const CalculationChoices& choices = {}, ReportStore* store = nullptr);
+// One calculation as the command line runs it: the data file (or the
+// window's defaults when `dataFile` is empty) read, the report written to
+// `reportName` section by section. Every message goes to `messages` as well:
+// the error box text first, then the explanation of an arithmetic fault. A
+// fluid the data file gives wrongly under --fluid-from-file is refused before
+// the report is opened. The report goes to `store` instead of its file when
+// one is given.
+RunOutcome CalculateFile(const std::string& dataFile, char separator, const std::string& reportName,
+                         MessageSink& messages, const CalculationChoices& choices = {},
+                         ReportStore* store = nullptr);
 
 }  // namespace corvalith

@@ -136,11 +136,6 @@ const char* OutcomeName(CalculationOutcome outcome) {
     return "";
 }
 
-// The report's pressure unit, converted exactly as the pressure table does.
-double ReportPressure(double gfPerCm2, bool inMPa) {
-    return inMPa ? gfPerCm2 / 1000.0 * 0.0980665 : gfPerCm2 / 1000.0;
-}
-
 }  // namespace
 
 std::string ShortestText(double value) {

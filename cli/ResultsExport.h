@@ -2,23 +2,10 @@
 
 #include <string>
 
-#include "cli/FluidOptions.h"
+#include "run/RunOutcome.h"
 #include "solver/Accuracy.h"
-#include "solver/Calculation.h"
 
 namespace corvalith {
-
-// What one finished calculation leaves behind: its input, the state at the
-// first settlement (before adjustment) and the state at the end.
-struct CalculationRecord {
-    CalculationInput Input;
-    std::string DataFile;  // the data file applied, empty for the window's defaults
-    CalculationResult Result;
-    ProblemData FirstSettlement;
-    ProblemData End;
-    FluidSelection Fluid;                // how the options chose the fluid
-    double SettlementTolerance = 0.001;  // ConvergedTolerance with --converged
-};
 
 // Every input, derived scalar and per-segment or per-node array, at the first
 // settlement and at the end, as described in docs/json-schema.md; with an

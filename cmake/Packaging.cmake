@@ -7,7 +7,7 @@ set(CPACK_PACKAGE_VENDOR "Corvalith")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "flow of a polymer melt through a flat sheet-extrusion T-die")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Calculates the flow distribution across a T-die before and after the lip is adjusted, the adjusted lip openings, the retention times and the pressure distribution, written as a plain-text report. corvalith is the window, corvalith-cli the command line (reports, JSON, CSV, charts, batches).")
+  "Calculates the flow distribution across a T-die before and after the lip is adjusted, the adjusted lip openings, the retention times and the pressure distribution, written as a plain-text report. corvalith is the window, corvalith-cli the command line (reports, JSON, CSV, charts, batches); /usr/share/corvalith/web holds the same calculation as a web page, and the Python module corvalith offers it to python3.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -17,6 +17,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's platform plugins: offscreen for corvalith-plot, xcb or wayland for the
 # window.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# The Python module is built for this python3 and hands out NumPy arrays.
+if(CORVALITH_BUILD_PYTHON)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", python3 (>= ${CORVALITH_PYTHON_VERSION})"
+    ", python3 (<< ${CORVALITH_PYTHON_VERSION}.99), python3-numpy")
+endif()
 # The window's font where the design's own is missing.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic")
 include(CPack)

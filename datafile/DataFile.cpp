@@ -32,11 +32,12 @@ std::optional<std::string> LineValue(const std::string& line) {
 DataLines DataLinesFromText(std::string_view text) {
     DataLines lines;
     std::size_t at = 0;
+    bool ended = false;
     for (auto& line : lines) {
-        while (at < text.size()) {
+        while (!ended && at < text.size()) {
             const char c = text[at++];
             if (c == static_cast<char>(CtrlZ)) {
-                at = text.size();
+                ended = true;
             } else if (c == '\n') {
                 break;
             } else if (c != '\r') {
@@ -44,6 +45,8 @@ DataLines DataLinesFromText(std::string_view text) {
             }
         }
     }
+    // `at` bytes were looked at; past the bound the text is no data file.
+    if (at > DataFileByteLimit) return DataLines{};
     return lines;
 }
 
@@ -53,7 +56,7 @@ namespace {
 // blocking: poll waits for data, never longer than the wait limit in all.
 // A FIFO whose writer has not come yet polls as not ready, so it is waited
 // for; one whose writer left reads as its end.
-std::optional<DataLines> ReadLinesFrom(int fd) {
+std::optional<std::string> ReadTextFrom(int fd) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(DataFileWaitMilliseconds);
     std::string text;
@@ -71,7 +74,7 @@ std::optional<DataLines> ReadLinesFrom(int fd) {
             text.resize(scanned);
             break;
         }
-        if (text.size() > DataFileByteLimit) return DataLines{};
+        if (text.size() > DataFileByteLimit) break;  // DataLinesFromText refuses it
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         pollfd ready{fd, POLLIN, 0};
@@ -92,22 +95,34 @@ std::optional<DataLines> ReadLinesFrom(int fd) {
         if (n == 0) break;
         text.append(chunk, static_cast<std::size_t>(n));
     }
-    if (text.size() > DataFileByteLimit) return DataLines{};
-    return DataLinesFromText(text);
+    return text;
+}
+
+std::optional<DataLines> LinesOf(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    return DataLinesFromText(*text);
 }
 
 }  // namespace
 
-std::optional<DataLines> ReadDataLines(const std::string& path) {
+std::optional<std::string> ReadDataText(const std::string& path) {
     // Without O_NONBLOCK, opening a FIFO waits for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    auto lines = ReadLinesFrom(fd);
+    auto text = ReadTextFrom(fd);
     ::close(fd);
-    return lines;
+    return text;
 }
 
-std::optional<DataLines> ReadDataLinesFromStandardInput() { return ReadLinesFrom(STDIN_FILENO); }
+std::optional<std::string> ReadDataTextFromStandardInput() { return ReadTextFrom(STDIN_FILENO); }
+
+std::optional<DataLines> ReadDataLines(const std::string& path) {
+    return LinesOf(ReadDataText(path));
+}
+
+std::optional<DataLines> ReadDataLinesFromStandardInput() {
+    return LinesOf(ReadDataTextFromStandardInput());
+}
 
 InputFields DefaultInputFields(char decimalSeparator) {
     InputFields fields;

@@ -25,18 +25,26 @@ inline constexpr std::size_t DataFileByteLimit = 65536;
 // cannot hang the program.
 inline constexpr int DataFileWaitMilliseconds = 5000;
 
-// The first 17 lines of a data file, each without its line end: CR LF or LF
-// end a line, a CR alone is dropped, Ctrl-Z ends the file, missing lines are
-// empty. Nothing when the file cannot be opened or read, or did not arrive in
-// time. Past DataFileByteLimit, 17 empty lines: not a data file, which
-// ApplyDataLines says.
-std::optional<DataLines> ReadDataLines(const std::string& path);
+// The first 17 lines of a data file's text, each without its line end: CR LF
+// or LF end a line, a CR alone is dropped, Ctrl-Z ends the file, missing lines
+// are empty. When those lines (with their line ends, or up to the Ctrl-Z or
+// the end) take more than DataFileByteLimit bytes, 17 empty lines: not a data
+// file, which ApplyDataLines says.
+DataLines DataLinesFromText(std::string_view text);
+
+// The bytes of a data file that DataLinesFromText looks at: up to the end of
+// the 17th line or a Ctrl-Z, at most one byte past DataFileByteLimit. Nothing
+// when the file cannot be opened or read, or did not arrive in time.
+std::optional<std::string> ReadDataText(const std::string& path);
 
 // The same from standard input.
-std::optional<DataLines> ReadDataLinesFromStandardInput();
+std::optional<std::string> ReadDataTextFromStandardInput();
 
-// The same rules applied to a data file's text already in memory.
-DataLines DataLinesFromText(std::string_view text);
+// DataLinesFromText of ReadDataText.
+std::optional<DataLines> ReadDataLines(const std::string& path);
+
+// DataLinesFromText of ReadDataTextFromStandardInput.
+std::optional<DataLines> ReadDataLinesFromStandardInput();
 
 // What ApplyDataLines works on: the sixteen input fields, whether each can be
 // edited, and the viscosity-unit choice.

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <charconv>
 
+#include "report/Chars.h"
 #include "solver/TextConversion.h"
 
 namespace corvalith {
 
 std::string FieldText(double value, char decimalSeparator) {
     char text[64];
-    const auto result = std::to_chars(std::begin(text), std::end(text), value);
+    const auto result = ShortestChars(std::begin(text), std::end(text), value);
     std::string field(text, result.ptr);
     std::replace(field.begin(), field.end(), '.', decimalSeparator);
     return field;

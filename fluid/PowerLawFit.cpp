@@ -9,6 +9,8 @@
 #include <iterator>
 #include <set>
 
+#include "report/Chars.h"
+
 namespace corvalith {
 
 namespace {
@@ -35,7 +37,7 @@ std::vector<std::string_view> Cells(std::string_view line) {
 std::optional<double> Number(std::string_view cell) {
     if (!cell.empty() && cell.front() == '+') cell.remove_prefix(1);
     double value = 0.0;
-    const auto [end, error] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
+    const auto [end, error] = ParseDouble(cell.data(), cell.data() + cell.size(), value);
     if (error != std::errc() || end != cell.data() + cell.size() || cell.empty() ||
         !std::isfinite(value))
         return std::nullopt;

@@ -1,13 +1,14 @@
 #include "report/NumberText.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
+
+#include "report/Chars.h"
 
 namespace corvalith {
 
@@ -41,8 +42,8 @@ Digits ParseScientific(const char* first, const char* last) {
 // The first 18 significant digits, correctly rounded.
 Digits ExactDigits(double magnitude) {
     char buffer[48];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                 std::chars_format::scientific, SignificantDigits - 1);
+    const auto r =
+        ScientificChars(buffer, buffer + sizeof buffer, magnitude, SignificantDigits - 1);
     return ParseScientific(buffer, r.ptr);
 }
 
@@ -118,7 +119,7 @@ constexpr int HalfMargin[] = {45, 45, 45, 45, 42, 38, 35, 32, 28, 25, 22, 18, 15
 // half-way point. Nothing otherwise, and the 18-digit rule decides.
 std::optional<std::uint64_t> ScaledInteger(double magnitude, int decimals, int precision) {
     if (decimals > 15 || magnitude >= 0x1p52) return std::nullopt;
-    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const auto bits = BitCast<std::uint64_t>(magnitude);
     const auto biased = static_cast<int>(bits >> 52);
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
     // magnitude = mantissa / 2^shift, with shift > 0 below 2^52

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "report/Chars.h"
+
 namespace corvalith {
 
 namespace {
@@ -114,7 +116,7 @@ private:
         }
         double value = 0.0;
         const char* last = s.data() + s.size();
-        const auto [end, error] = std::from_chars(s.data(), last, value);
+        const auto [end, error] = ParseDouble(s.data(), last, value);
         if (error != std::errc() || end != last)
             Fail(next_, "'" + std::string(token) + "' is not a number");
         return value;

@@ -11,7 +11,10 @@ packages=(
   clang libclang-rt-14-dev llvm-14 lld-14
   locales hyperfine
   dpkg-dev desktop-file-utils help2man
+  emscripten pybind11-dev python3-dev python3-numpy nodejs chromium
 )
+# npm comes with nodejs where that is not Debian's own package.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 # The list alone, for scripts/check-install-list.sh.
 if [ "${1:-}" = --list ]; then

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks that the install list covers what the
 # configure step finds, builds, and runs every test: the development
-# build, then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then each fuzz target for about a minute.
+# build (with the Python module), the web page under node and in headless
+# chromium, then the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then each fuzz target for about a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -13,6 +14,9 @@ for preset in dev asan; do
   bash scripts/check-install-list.sh "build/$preset"
   cmake --build --preset "$preset"
   ctest --preset "$preset" -j2
+  if [ "$preset" = dev ]; then
+    bash scripts/web-test.sh build/dev/corvalith-cli
+  fi
 done
 
 # The fuzz targets (clang, ASan+UBSan) on a copy of their seed corpora, so

@@ -282,10 +282,10 @@ TEST(ConvergedReport, LipOpeningsAreTheOnesAccuracyCallsConverged) {
     TempReport windowReport("window");
     TempReport convergedReport("converged");
     IgnoredMessages messages;
-    const FileCalculation window = CalculateFile("", '.', windowReport.Path(), messages);
+    const RunOutcome window = CalculateFile("", '.', windowReport.Path(), messages);
     CalculationChoices choices;
     choices.Converged = true;
-    const FileCalculation converged =
+    const RunOutcome converged =
         CalculateFile("", '.', convergedReport.Path(), messages, choices);
     ASSERT_EQ(window.ExitCode, 0);
     ASSERT_EQ(converged.ExitCode, 0);
@@ -323,7 +323,7 @@ TEST(JsonFluid, TellsWhatChoseTheFluidAndItsValuesInPaSec) {
     texts.Temperature = "220";
     texts.FlowIndex = "0.4";
     choices.Fluid = SelectFluid(texts, BuiltInMaterials());
-    const FileCalculation run = CalculateFile("", '.', out.Path(), messages, choices);
+    const RunOutcome run = CalculateFile("", '.', out.Path(), messages, choices);
     ASSERT_EQ(run.ExitCode, 0);
     const json fluid = json::parse(ResultsJson(run.Record))["input"]["fluid"];
     EXPECT_EQ(fluid["chosen_by"], "material");
@@ -334,7 +334,7 @@ TEST(JsonFluid, TellsWhatChoseTheFluidAndItsValuesInPaSec) {
     EXPECT_EQ(fluid["shear_rate_1_s"], 100.0);
     EXPECT_EQ(fluid["flow_index"], 0.4);
 
-    const FileCalculation plain = CalculateFile("", '.', out.Path(), messages);
+    const RunOutcome plain = CalculateFile("", '.', out.Path(), messages);
     const json window = json::parse(ResultsJson(plain.Record))["input"]["fluid"];
     EXPECT_EQ(window["chosen_by"], "window");
     EXPECT_EQ(window["material"], nullptr);
@@ -380,8 +380,8 @@ TEST(FluidInvariance, ConsistencyScalesThePressureAndKeepsTheFlowSplit) {
         base.Fluid = SelectFluid(row.base, BuiltInMaterials());
         CalculationChoices changed;
         changed.Fluid = SelectFluid(row.changed, BuiltInMaterials());
-        const FileCalculation a = CalculateFile("", '.', report.Path(), messages, base);
-        const FileCalculation b = CalculateFile("", '.', report.Path(), messages, changed);
+        const RunOutcome a = CalculateFile("", '.', report.Path(), messages, base);
+        const RunOutcome b = CalculateFile("", '.', report.Path(), messages, changed);
         ASSERT_EQ(a.ExitCode, 0);
         ASSERT_EQ(b.ExitCode, 0);
         EXPECT_NEAR(

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "datafile/DataFile.h"
+#include "fluid/Fluid.h"
+
+namespace corvalith {
+
+// What the options choose, checked and resolved to numbers.
+struct FluidSelection {
+    bool FromFile = false;
+    std::optional<PowerLawFluid> Base;  // from --material (shifted), Pa.s
+    std::optional<double> Viscosity;    // in the data file's viscosity unit
+    std::optional<double> ShearRate;
+    std::optional<double> FlowIndex;
+    std::string Material;
+    std::optional<double> Temperature;  // °C
+    bool Any() const { return FromFile || Base || Viscosity || ShearRate || FlowIndex; }
+};
+
+// Lets the data file fill Edit14 to Edit16 when --fluid-from-file asks.
+void PrepareFluidFields(const FluidSelection& selection, InputFields& fields);
+
+// Writes the selected fluid into the fields after the data file was applied
+// and checks what the data file gave; throws FluidError naming the option or
+// the data file's line.
+void ApplyFluidSelection(const FluidSelection& selection, InputFields& fields, char separator);
+
+}  // namespace corvalith

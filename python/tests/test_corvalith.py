@@ -1,0 +1,138 @@
+"""The Python module against the command line: every golden case and the
+default die with "." and ",", report, exit code and messages byte for byte.
+
+Needs CORVALITH_CLI (corvalith-cli) and CORVALITH_GOLDEN_DIR in the
+environment and the built module on PYTHONPATH.
+"""
+
+import os
+import pathlib
+import subprocess
+import tempfile
+import threading
+import unittest
+
+import numpy
+
+import corvalith
+
+CLI = os.environ["CORVALITH_CLI"]
+GOLDEN = pathlib.Path(os.environ["CORVALITH_GOLDEN_DIR"])
+
+
+def command_line(args):
+    """The command line's exit code, report (bytes) and messages."""
+    with tempfile.TemporaryDirectory() as work:
+        run = subprocess.run([CLI, *args, "-o", "report.txt"], cwd=work,
+                             capture_output=True, check=False)
+        report = pathlib.Path(work, "report.txt")
+        text = report.read_bytes() if report.exists() else b""
+    messages = run.stderr.decode("utf-8").splitlines()
+    return run.returncode, text, messages
+
+
+class AgainstTheCommandLine(unittest.TestCase):
+    def check(self, outcome, args):
+        exit_code, report, messages = command_line(args)
+        self.assertEqual(outcome["exit_code"], exit_code)
+        self.assertEqual(outcome["messages"], messages)
+        self.assertEqual(outcome["report"].encode("utf-8", "surrogateescape"), report)
+
+    def test_default_die_with_either_separator(self):
+        for separator in (".", ","):
+            with self.subTest(separator=separator):
+                self.check(corvalith.calculate(separator=separator),
+                           ["--decimal-separator", separator])
+
+    def test_golden_cases(self):
+        for data in sorted(GOLDEN.glob("*.dat.txt")):
+            with self.subTest(data=data.name):
+                outcome = corvalith.calculate(data.read_bytes(), ".")
+                self.check(outcome, ["--decimal-separator", ".", str(data.resolve())])
+                golden = data.with_name(data.name.replace(".dat.txt", ".report.txt"))
+                expected = golden.read_bytes() if golden.exists() else b""
+                self.assertEqual(outcome["report"].encode(), expected)
+
+
+    def test_fluid_options_as_the_command_line_takes_them(self):
+        data = GOLDEN / "default_gf.dat.txt"
+        rows = [
+            ("flow index", {"flow_index": 0.55}, ["--flow-index", "0.55"]),
+            ("viscosity and shear rate", {"viscosity": 2.5, "shear_rate": 100.0},
+             ["--viscosity", "2.5", "--shear-rate", "100"]),
+            ("material at a temperature", {"material": "ldpe-rao", "temperature": 210.0},
+             ["--material", "ldpe-rao", "--temperature", "210"]),
+            ("fluid from the data file", {"fluid_from_file": True}, ["--fluid-from-file"]),
+            ("converged network", {"converged": True}, ["--converged"]),
+        ]
+        for name, kwargs, args in rows:
+            with self.subTest(name):
+                outcome = corvalith.calculate(data.read_bytes(), **kwargs)
+                self.check(outcome, ["--decimal-separator", ".", *args, str(data.resolve())])
+
+    def test_fluid_values_out_of_range(self):
+        for kwargs in ({"flow_index": 0.0}, {"viscosity": -1.0}, {"material": "no such"},
+                       {"temperature": 200.0}, {"material": "ldpe-rao", "fluid_from_file": True}):
+            with self.subTest(**{k: str(v) for k, v in kwargs.items()}):
+                with self.assertRaises(ValueError):
+                    corvalith.calculate(**kwargs)
+
+
+class Outcome(unittest.TestCase):
+    def test_arrays_before_and_after_adjustment(self):
+        r = corvalith.calculate()
+        self.assertEqual(r["pressure_unit"], "MPa")
+        for key in ("position", "lip_opening_before", "lip_opening_after", "outflow_before",
+                    "flow_deviation_after", "retention_time", "lip_entry_pressure_before",
+                    "inlet_side_pressure_after"):
+            with self.subTest(key=key):
+                self.assertIsInstance(r[key], numpy.ndarray)
+                self.assertEqual(r[key].shape, (20,))
+        # Every segment's outflow is within 1 % of the mean after adjustment.
+        self.assertLessEqual(numpy.abs(r["flow_deviation_after"]).max(), 0.01)
+        self.assertGreater(numpy.abs(r["flow_deviation_before"]).max(), 0.01)
+        self.assertAlmostEqual(
+            r["uniformity_before"],
+            1 - numpy.sqrt(numpy.mean(r["flow_deviation_before"] ** 2)), places=12)
+
+    def test_refused_text_names_the_file_and_writes_nothing(self):
+        r = corvalith.calculate("no equals sign\r\n", name="die.txt")
+        self.assertEqual(r["exit_code"], 1)
+        self.assertEqual(r["messages"], ['"die.txt" is not a correct data file!'])
+        self.assertEqual(r["report"], "")
+        self.assertEqual(r["lip_opening_after"].shape, (0,))
+
+    def test_bad_arguments(self):
+        with self.assertRaises(ValueError):
+            corvalith.calculate("", "..")
+        with self.assertRaises(TypeError):
+            corvalith.calculate(42)
+
+    def test_flow_split_does_not_depend_on_the_viscosity_level(self):
+        # A power-law die's flow split is the same at any viscosity level.
+        low = corvalith.calculate(viscosity=500.0)
+        high = corvalith.calculate(viscosity=5000.0)
+        numpy.testing.assert_allclose(low["flow_deviation_before"],
+                                      high["flow_deviation_before"], rtol=0, atol=1e-9)
+        self.assertAlmostEqual(high["total_pressure"] / low["total_pressure"], 10.0, places=9)
+
+    def test_threads_calculate_side_by_side(self):
+        data = (GOLDEN / "div10.dat.txt").read_bytes()
+        expected = corvalith.calculate(data)["report"]
+        reports = []
+        threads = [threading.Thread(target=lambda: reports.append(corvalith.calculate(data)["report"]))
+                   for _ in range(4)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        self.assertEqual(reports, [expected] * 4)
+
+    def test_help_explains_the_arguments(self):
+        doc = corvalith.calculate.__doc__
+        for word in ("data", "separator", "exit_code", "report", "messages", "retention_time"):
+            self.assertIn(word, doc)
+
+
+if __name__ == "__main__":
+    unittest.main()

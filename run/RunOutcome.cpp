@@ -1,0 +1,154 @@
+#include "run/RunOutcome.h"
+
+#include "report/ReportSections.h"
+#include "solver/Accuracy.h"
+#include "solver/Errors.h"
+
+namespace corvalith {
+
+namespace {
+
+class CollectedMessages final : public MessageSink {
+public:
+    explicit CollectedMessages(std::vector<std::string>& messages) : messages_(messages) {}
+    void ShowMessage(const std::string& text) override { messages_.push_back(text); }
+
+private:
+    std::vector<std::string>& messages_;
+};
+
+// The report in memory, and in the front end's store first when there is
+// one: memory then holds exactly what reached the file.
+class ReportCopy final : public ReportStore {
+public:
+    explicit ReportCopy(ReportStore* file) : file_(file) {}
+    bool WriteSection(const std::string& fileName, std::string_view text, OpenMode mode) override {
+        if (file_ != nullptr && !file_->WriteSection(fileName, text, mode)) return false;
+        return memory_.WriteSection(fileName, text, mode);
+    }
+    std::string Text() const { return memory_.Exists() ? memory_.Text() : std::string(); }
+
+private:
+    ReportStore* file_;
+    MemoryReportStore memory_;
+};
+
+int ExitCodeFor(CalculationOutcome outcome) {
+    switch (outcome) {
+        case CalculationOutcome::Finished: return ExitDone;
+        case CalculationOutcome::InputRefused: return ExitInputRefused;
+        case CalculationOutcome::ReportNotOpened: return ExitReportFailed;
+        case CalculationOutcome::NotConverging: return ExitNotConverging;
+    }
+    return ExitDone;
+}
+
+SegmentTable TableOf(const ProblemData& pd, bool inMPa, bool withRetentionTime) {
+    SegmentTable table;
+    const auto column = [&](const auto& values, bool pressure = false) {
+        std::vector<double> out;
+        out.reserve(pd.DivisionCount);
+        for (std::size_t i = 1; i <= pd.DivisionCount; ++i)
+            out.push_back(pressure ? ReportPressure(values[i], inMPa) : values[i]);
+        return out;
+    };
+    table.Position = column(pd.Position);
+    table.LipOpening = column(pd.LipOpening);
+    table.Outflow = column(pd.SegmentFlow);
+    table.FlowDeviation = column(pd.FlowDeviation);
+    if (withRetentionTime) table.RetentionTime = column(pd.RetentionTime);
+    table.InletSidePressure = column(pd.InletSidePressure, true);
+    table.MiddlePressure = column(pd.MiddlePressure, true);
+    table.Slit2EntryPressure = column(pd.Slit2EntryPressure, true);
+    table.LipEntryPressure = column(pd.LipEntryPressure, true);
+    return table;
+}
+
+// The fluid options laid over the fields, then the calculation. A fluid
+// refused by its checks stops the run before the report is opened.
+RunOutcome Calculate(RunOutcome run, InputFields fields, char separator, const RunOptions& options,
+                     ReportStore* reportFile) {
+    CollectedMessages messages(run.Messages);
+    try {
+        ApplyFluidSelection(options.Fluid, fields, separator);
+    } catch (const FluidError& e) {
+        messages.ShowMessage(e.what());
+        run.ExitCode = ExitInputRefused;
+        return run;
+    }
+    CalculationRecord& record = run.Record;
+    record.Fluid = options.Fluid;
+    record.Input.Fields = fields.Texts;
+    record.Input.ViscosityUnitIndex = fields.UnitIndex;
+    record.Input.DecimalSeparator = separator;
+    record.Input.ResultFileName = options.ReportName;
+    ReportCopy store(reportFile);
+    CalculationOptions calculation;
+    calculation.FirstSettlement = &record.FirstSettlement;
+    if (options.Converged) {
+        calculation.SettlementTolerance = ConvergedTolerance;
+        calculation.MaxSweeps = ConvergedMaxSweeps;
+        calculation.MaxAdjustmentPasses = ConvergedMaxAdjustmentPasses;
+    }
+    record.SettlementTolerance = calculation.SettlementTolerance;
+    try {
+        record.Result = RunCalculation(record.Input, record.End, messages, store, calculation);
+        run.ExitCode = ExitCodeFor(record.Result.Outcome);
+    } catch (const ConversionError& e) {
+        messages.ShowMessage(e.BoxText());
+        run.ExitCode = ExitInputRefused;
+    } catch (const ArithmeticFault& e) {
+        messages.ShowMessage(e.BoxText());
+        if (!e.Explanation().empty()) messages.ShowMessage(e.Explanation());
+        run.ExitCode = ExitArithmeticFault;
+    } catch (const ReportWriteError& e) {
+        messages.ShowMessage(e.BoxText());
+        run.ExitCode = ExitReportFailed;
+    }
+    run.Report = store.Text();
+
+    const bool inMPa = record.Input.ViscosityUnitIndex == UnitPaSec;
+    run.ReachedFirstSettlement = record.FirstSettlement.BeforeResultsWritten;
+    if (run.ReachedFirstSettlement) {
+        const ProblemData& before = record.FirstSettlement;
+        run.PressureUnit = inMPa ? "MPa" : "kgf/cm2";
+        run.TotalPressure =
+            inMPa ? 98.0665 * before.TotalPressureKgf / 1000.0 : before.TotalPressureKgf;
+        run.UniformityBefore = 1.0 - before.DeviationRms;
+        run.Before = TableOf(record.FirstSettlement, inMPa, false);
+    }
+    if (run.ExitCode == ExitDone) run.After = TableOf(record.End, inMPa, true);
+    return run;
+}
+
+}  // namespace
+
+double ReportPressure(double gfPerCm2, bool inMPa) {
+    return inMPa ? gfPerCm2 / 1000.0 * 0.0980665 : gfPerCm2 / 1000.0;
+}
+
+RunOutcome CalculateDataText(std::optional<std::string_view> dataText, char separator,
+                             const RunOptions& options, ReportStore* reportFile) {
+    RunOutcome run;
+    InputFields fields = DefaultInputFields(separator);
+    PrepareFluidFields(options.Fluid, fields);
+    if (dataText) {
+        run.Record.DataFile = options.DataFileName;
+        CollectedMessages messages(run.Messages);
+        if (!ApplyDataLines(DataLinesFromText(*dataText), options.DataFileName, fields, messages)) {
+            run.ExitCode = ExitInputRefused;
+            return run;
+        }
+    }
+    return Calculate(std::move(run), std::move(fields), separator, options, reportFile);
+}
+
+RunOutcome CalculateFields(const FieldTexts& fields, int unitIndex, char separator,
+                           const RunOptions& options, ReportStore* reportFile) {
+    InputFields given = DefaultInputFields(separator);
+    given.Texts = fields;
+    given.UnitIndex = unitIndex;
+    return Calculate(RunOutcome(), std::move(given), separator, options, reportFile);
+}
+
+}  // namespace corvalith

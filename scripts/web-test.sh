@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the web page with Debian's emscripten, installs it into a scratch
+# folder and tests it: the WebAssembly module under node against the command
+# line on every golden case, then the installed page served to headless
+# chromium. Usage: scripts/web-test.sh [CORVALITH-CLI]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cli=$(realpath "${1:-build/dev/corvalith-cli}")
+# emscripten's tools look for Debian's node modules there when /usr/bin/node
+# is not Debian's nodejs.
+export NODE_PATH=/usr/share/nodejs
+
+if [ ! -f build/web/build.ninja ]; then
+  emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCORVALITH_BUILD_GUI=OFF -DCORVALITH_BUILD_CLI=OFF -DCORVALITH_BUILD_TESTS=OFF \
+    -DCORVALITH_BUILD_BENCH=OFF -DCORVALITH_WARNINGS_AS_ERRORS=ON >/dev/null
+fi
+cmake --build build/web
+rm -rf build/web-install
+cmake --install build/web --prefix build/web-install >/dev/null
+page=build/web-install/share/corvalith/web
+
+size=$(gzip -9 -c "$page/corvalith-web.wasm" | wc -c)
+echo "corvalith-web.wasm: $(stat -c %s "$page/corvalith-web.wasm") bytes, $size gzipped"
+if [ "$size" -gt $((96 * 1024)) ]; then
+  echo "the gzipped module is over 96 KiB" >&2
+  exit 1
+fi
+
+# emscripten 3.1.6's output fetches with node's own fetch otherwise.
+node --no-experimental-fetch web/tests/node-test.mjs "$page" "$cli" tests/golden
+
+if [ ! -f web/node_modules/.package-lock.json ] ||
+   [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
+  (cd web && npm ci --no-audit --no-fund --loglevel=error)
+fi
+node web/tests/browser-test.mjs "$page" "$cli" tests/golden

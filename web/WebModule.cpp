@@ -1,0 +1,170 @@
+// The WebAssembly module of the web page: one calculation per call, the same
+// run the command line makes.
+
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "datafile/DataFile.h"
+#include "fluid/Fluid.h"
+#include "run/RunOutcome.h"
+
+namespace {
+
+using emscripten::val;
+
+std::string Bytes(const val& data) {
+    if (data.isString()) return data.as<std::string>();
+    if (data.instanceof (val::global("Uint8Array"))) {
+        const auto bytes = emscripten::convertJSArrayToNumberVector<unsigned char>(data);
+        return {bytes.begin(), bytes.end()};
+    }
+    return {};
+}
+
+char Separator(const std::string& separator) { return separator.size() == 1 ? separator[0] : '.'; }
+
+val Floats(const std::vector<double>& values) {
+    return val::global("Float64Array")
+        .new_(val(emscripten::typed_memory_view(values.size(), values.data())));
+}
+
+val Strings(const std::vector<std::string>& texts) {
+    val list = val::array();
+    for (const auto& text : texts) list.call<void>("push", text);
+    return list;
+}
+
+void PutTable(val& out, const corvalith::SegmentTable& table, const std::string& when) {
+    out.set("lipOpening" + when, Floats(table.LipOpening));
+    out.set("outflow" + when, Floats(table.Outflow));
+    out.set("flowDeviation" + when, Floats(table.FlowDeviation));
+    out.set("inletSidePressure" + when, Floats(table.InletSidePressure));
+    out.set("middlePressure" + when, Floats(table.MiddlePressure));
+    out.set("slit2EntryPressure" + when, Floats(table.Slit2EntryPressure));
+    out.set("lipEntryPressure" + when, Floats(table.LipEntryPressure));
+}
+
+val Outcome(const corvalith::RunOutcome& run) {
+    val out = val::object();
+    out.set("exitCode", run.ExitCode);
+    out.set("report", run.Report);
+    out.set("messages", Strings(run.Messages));
+    out.set("pressureUnit", run.PressureUnit);
+    out.set("totalPressure", run.TotalPressure);
+    out.set("uniformityBefore", run.UniformityBefore);
+    out.set("position",
+            Floats(run.Before.Position.empty() ? run.After.Position : run.Before.Position));
+    PutTable(out, run.Before, "Before");
+    PutTable(out, run.After, "After");
+    out.set("retentionTime", Floats(run.After.RetentionTime));
+    return out;
+}
+
+// A data file's text (a string, or its bytes as a Uint8Array); "" for the
+// window's defaults.
+val CalculateNamed(const val& data, const std::string& separator, const std::string& name) {
+    const std::string text = Bytes(data);
+    corvalith::RunOptions options;
+    if (!name.empty()) options.DataFileName = name;
+    return Outcome(corvalith::CalculateDataText(
+        text.empty() ? std::nullopt : std::optional<std::string_view>(text), Separator(separator),
+        options));
+}
+
+val Calculate(const val& data, const std::string& separator) {
+    return CalculateNamed(data, separator, "");
+}
+
+std::optional<double> Number(const val& options, const char* key) {
+    const val v = options[key];
+    if (v.isUndefined() || v.isNull()) return std::nullopt;
+    return v.as<double>();
+}
+
+// With the options of the command line: {name, viscosity, shearRate,
+// flowIndex, fluidFromFile, converged}. A value out of range is refused as
+// the command line refuses it, with exit code 1.
+val CalculateWith(const val& data, const std::string& separator, const val& given) {
+    corvalith::RunOptions options;
+    const val name = given["name"];
+    if (name.isString()) options.DataFileName = name.as<std::string>();
+    corvalith::FluidSelection& fluid = options.Fluid;
+    fluid.FromFile = given["fluidFromFile"].isTrue();
+    options.Converged = given["converged"].isTrue();
+    const struct {
+        const char* Key;
+        const char* Option;
+        std::optional<double>& Value;
+        std::string (*Problem)(double);
+    } numbers[] = {
+        {"viscosity", "--viscosity", fluid.Viscosity, corvalith::ViscosityProblem},
+        {"shearRate", "--shear-rate", fluid.ShearRate, corvalith::ShearRateProblem},
+        {"flowIndex", "--flow-index", fluid.FlowIndex, corvalith::FlowIndexProblem},
+    };
+    for (const auto& n : numbers) {
+        n.Value = Number(given, n.Key);
+        if (!n.Value) continue;
+        const std::string wrong = n.Problem(*n.Value);
+        if (wrong.empty()) continue;
+        corvalith::RunOutcome refused;
+        refused.ExitCode = corvalith::ExitInputRefused;
+        refused.Messages.push_back(std::string(n.Option) + ": " + wrong);
+        return Outcome(refused);
+    }
+    const std::string text = Bytes(data);
+    return Outcome(corvalith::CalculateDataText(
+        text.empty() ? std::nullopt : std::optional<std::string_view>(text), Separator(separator),
+        options));
+}
+
+// The sixteen field texts as the window holds them, and the viscosity unit.
+val CalculateFields(const val& fields, int unitIndex, const std::string& separator) {
+    corvalith::FieldTexts texts;
+    const auto given = emscripten::vecFromJSArray<std::string>(fields);
+    for (std::size_t k = 0; k < texts.size() && k < given.size(); ++k) texts[k] = given[k];
+    return Outcome(corvalith::CalculateFields(texts, unitIndex, Separator(separator),
+                                              corvalith::RunOptions{}));
+}
+
+// What loading a data file leaves in the window's fields, as the window
+// loads it: {ok, fields, unitIndex, messages}.
+val LoadDataFile(const val& data, const std::string& name, const std::string& separator) {
+    class Collected final : public corvalith::MessageSink {
+    public:
+        void ShowMessage(const std::string& text) override { texts.push_back(text); }
+        std::vector<std::string> texts;
+    } messages;
+    corvalith::InputFields fields = corvalith::DefaultInputFields(Separator(separator));
+    const bool ok = corvalith::ApplyDataLines(corvalith::DataLinesFromText(Bytes(data)), name,
+                                              fields, messages);
+    val out = val::object();
+    out.set("ok", ok);
+    out.set("fields", Strings({fields.Texts.begin(), fields.Texts.end()}));
+    out.set("unitIndex", fields.UnitIndex);
+    out.set("messages", Strings(messages.texts));
+    return out;
+}
+
+val Defaults(const std::string& separator) {
+    const corvalith::FieldTexts texts = corvalith::DefaultFieldTexts(Separator(separator));
+    return Strings({texts.begin(), texts.end()});
+}
+
+val Labels() { return Strings({corvalith::FieldLabels.begin(), corvalith::FieldLabels.end()}); }
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(corvalith) {
+    emscripten::function("calculate", &Calculate);
+    // The same with the data file's name for the message naming it.
+    emscripten::function("calculateNamed", &CalculateNamed);
+    emscripten::function("calculateWith", &CalculateWith);
+    emscripten::function("calculateFields", &CalculateFields);
+    emscripten::function("loadDataFile", &LoadDataFile);
+    emscripten::function("defaultFields", &Defaults);
+    emscripten::function("fieldLabels", &Labels);
+}

@@ -1,0 +1,108 @@
+// The served page in Debian's chromium, headless: the default die's report
+// and a changed flow rate against the command line's, a data file that
+// faults with its messages, a refused field marked with the window's message.
+//
+//   node browser-test.mjs PAGE_DIR CLI GOLDEN_DIR [SCREENSHOT.png]
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import assert from 'node:assert/strict';
+import { chromium } from 'playwright-core';
+
+const [pageDir, cli, goldenDir, screenshot] = process.argv.slice(2);
+const work = mkdtempSync(join(tmpdir(), 'corvalith-browser-'));
+
+function commandLine(args) {
+  const run = spawnSync(resolve(cli), [...args, '-o', 'report.txt'], { cwd: work, encoding: 'latin1' });
+  if (run.error) throw run.error;
+  let report = '';
+  try { report = readFileSync(join(work, 'report.txt'), 'latin1'); } catch { /* none */ }
+  rmSync(join(work, 'report.txt'), { force: true });
+  const stderr = Buffer.from(run.stderr, 'latin1').toString('utf8');
+  return { exitCode: run.status, report, messages: stderr === '' ? [] : stderr.replace(/\n$/, '').split('\n') };
+}
+
+// The installed folder served as README.md says: python3 -m http.server.
+const server = spawn('/usr/bin/python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1'],
+                     { cwd: pageDir, stdio: ['ignore', 'pipe', 'ignore'] });
+const port = await new Promise((found, failed) => {
+  let said = '';
+  server.stdout.on('data', (chunk) => {
+    said += chunk;
+    const m = /port (\d+)/.exec(said);
+    if (m) found(m[1]);
+  });
+  server.on('exit', () => failed(new Error('http.server ended: ' + said)));
+});
+const url = `http://127.0.0.1:${port}/`;
+
+const context = await chromium.launchPersistentContext(join(work, 'profile'), {
+  executablePath: '/usr/bin/chromium',
+  headless: true,
+  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+         '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  viewport: { width: 1280, height: 900 },
+});
+let failed = false;
+try {
+  const page = context.pages()[0] ?? await context.newPage();
+  const pageErrors = [];
+  page.on('pageerror', (e) => pageErrors.push(e.message));
+  const report = () => page.locator('#report').textContent();
+  // textContent turns CR LF into what the page was given; compare bytes.
+  const shownReport = () => page.evaluate(() => document.getElementById('report').textContent);
+
+  await page.goto(url);
+  await page.waitForFunction(() => window.corvalithFirstReport !== undefined, null, { timeout: 20000 });
+  const firstReportMs = await page.evaluate(() => window.corvalithFirstReport);
+  const times = await page.evaluate(() => {
+    const nav = performance.getEntriesByType('navigation')[0];
+    const wasm = performance.getEntriesByType('resource').find((r) => r.name.endsWith('.wasm'));
+    return { html: nav.responseEnd, wasm: wasm ? wasm.responseEnd : -1, ready: window.corvalithModuleReady };
+  });
+  console.log(`page load to first report: ${firstReportMs.toFixed(0)} ms (page ${times.html.toFixed(0)} ms, ` +
+              `module fetched ${times.wasm.toFixed(0)} ms, ready ${times.ready.toFixed(0)} ms)`);
+  assert.equal(await shownReport(), commandLine(['--decimal-separator', '.']).report,
+               'default die');
+  console.log('ok   default die as the command line writes it');
+  if (screenshot) await page.screenshot({ path: screenshot, fullPage: false });
+
+  // A changed flow rate, recalculated as typed.
+  const template = spawnSync(resolve(cli), ['template', '--decimal-separator', '.'], { encoding: 'latin1' }).stdout;
+  const changed = template.replace(/(Total Volumetric Flow Rate \(cm3\/s\) = )[^\r\n]*/, '$112.5');
+  writeFileSync(join(work, 'flow.txt'), changed, 'latin1');
+  const before = await report();
+  await page.fill('#field13', '12.5');
+  await page.waitForFunction((old) => document.getElementById('report').textContent !== old, before);
+  assert.equal(await shownReport(), commandLine(['--decimal-separator', '.', join(work, 'flow.txt')]).report,
+               'flow rate 12.5');
+  console.log('ok   changed flow rate as the command line writes it');
+
+  // A data file whose calculation faults: its messages, the partial report.
+  const faulty = resolve(goldenDir, 'lip05_partial.dat.txt');
+  const expected = commandLine(['--decimal-separator', '.', faulty]);
+  await page.setInputFiles('#datafile', faulty);
+  await page.waitForFunction(() => document.body.dataset.exitCode === '2');
+  assert.equal(await page.locator('#messages').textContent(), expected.messages.join('\n'), 'fault messages');
+  assert.equal(await shownReport(), expected.report, 'partial report');
+  console.log('ok   faulting data file shows the command line\'s messages');
+
+  // A refused division count, marked at its field.
+  await page.fill('#field12', '9');
+  await page.waitForFunction(() => document.body.dataset.exitCode === '1');
+  assert.ok(await page.locator('#field12.refused').isVisible(), 'division field marked');
+  assert.equal((await page.locator('#field12 + .refusal').textContent()).trim(),
+               'Number ot Division is not enough ( <10 ) !');
+  assert.equal(await shownReport(), '', 'no report for refused input');
+  console.log('ok   refused division count marked at its field');
+  assert.deepEqual(pageErrors, [], 'page errors');
+} catch (e) {
+  failed = true;
+  console.log(`FAIL ${e.message}`);
+} finally {
+  await context.close();
+  server.kill();
+  rmSync(work, { recursive: true, force: true });
+}
+process.exitCode = failed ? 1 : 0;
