@@ -1,0 +1,133 @@
+#include "workbench/InputPanel.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace corvalith {
+
+namespace {
+
+QString GroupTitle(FieldGroup group) {
+    switch (group) {
+        case FieldGroup::Geometry: return InputPanel::tr("Geometry");
+        case FieldGroup::Melt: return InputPanel::tr("Melt");
+        case FieldGroup::Operation: return InputPanel::tr("Operation");
+    }
+    return {};
+}
+
+}  // namespace
+
+InputPanel::InputPanel(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    QHash<int, QGridLayout*> grids;
+    for (const FieldGroup group : {FieldGroup::Geometry, FieldGroup::Melt, FieldGroup::Operation}) {
+        auto* box = new QGroupBox(GroupTitle(group));
+        auto* grid = new QGridLayout(box);
+        grid->setColumnStretch(1, 1);
+        grids.insert(static_cast<int>(group), grid);
+        layout->addWidget(box);
+        if (group == FieldGroup::Melt) {
+            meltSource_ = new QComboBox;
+            meltSource_->setObjectName("meltSource");
+            meltSource_->addItem(tr("Typed values"), QStringLiteral("typed"));
+            grid->addWidget(new QLabel(tr("Melt from")), 0, 0);
+            grid->addWidget(meltSource_, 0, 1, 1, 2);
+            connect(meltSource_, &QComboBox::activated, this,
+                    [this] { emit Edited(keys::MeltSource, meltSource_->currentData()); });
+        }
+    }
+    for (const FieldSpec& spec : FieldSpecs()) {
+        QGridLayout* grid = grids.value(static_cast<int>(spec.Group));
+        AddField(grid, grid->rowCount(), spec.Key, tr(spec.Label), QString::fromUtf8(spec.Unit));
+    }
+
+    profilesBox_ = new QGroupBox(tr("Per-segment profiles"));
+    profilesBox_->setObjectName("profiles");
+    auto* profilesLayout = new QVBoxLayout(profilesBox_);
+    profilesTable_ = new QTableWidget(0, 2);
+    profilesTable_->setHorizontalHeaderLabels(
+        {tr("Slit(1) length (cm)"), tr("Manifold radius (cm)")});
+    profilesTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    profilesTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    profilesTable_->setMinimumHeight(160);
+    profilesLayout->addWidget(
+        new QLabel(tr("These replace the straight tapers of slit(1) length and manifold radius.")));
+    profilesLayout->addWidget(profilesTable_);
+    auto* straight = new QPushButton(tr("Back to straight tapers"));
+    straight->setObjectName("straightTapers");
+    connect(straight, &QPushButton::clicked, this, &InputPanel::StraightTapersRequested);
+    profilesLayout->addWidget(straight);
+    profilesBox_->hide();
+    layout->addWidget(profilesBox_);
+    layout->addStretch(1);
+}
+
+QLineEdit* InputPanel::AddField(QGridLayout* grid, int row, const QString& key,
+                                const QString& label, const QString& unit) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName(key);
+    edit->setAlignment(Qt::AlignRight);
+    auto* caption = new QLabel(label);
+    caption->setBuddy(edit);
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(edit, row, 1);
+    grid->addWidget(new QLabel(unit), row, 2);
+    auto* problem = new QLabel;
+    problem->setObjectName(key + "Problem");
+    problem->setWordWrap(true);
+    problem->setStyleSheet(QStringLiteral("color: #d62728;"));
+    problem->hide();
+    grid->addWidget(problem, row + 1, 0, 1, 3);
+    edits_.insert(key, edit);
+    problems_.insert(key, problem);
+    connect(edit, &QLineEdit::textEdited, this,
+            [this, key](const QString& text) { emit Edited(key, text); });
+    return edit;
+}
+
+void InputPanel::Show(const Document& document) {
+    for (auto it = edits_.begin(); it != edits_.end(); ++it) {
+        const QString text = document.Text(it.key());
+        if (it.value()->text() != text) it.value()->setText(text);
+    }
+    const int source = meltSource_->findData(document.Text(keys::MeltSource));
+    if (source >= 0) meltSource_->setCurrentIndex(source);
+
+    const auto slit1 = ToVector(document.Value(keys::ProfileSlit1));
+    const auto radius = ToVector(document.Value(keys::ProfileRadius));
+    const auto rows = std::max(slit1.size(), radius.size());
+    profilesBox_->setVisible(rows > 0);
+    profilesTable_->setRowCount(static_cast<int>(rows));
+    for (std::size_t i = 0; i < rows; ++i) {
+        const auto cell = [](const std::vector<double>& values, std::size_t k) {
+            return new QTableWidgetItem(k < values.size() ? QString::number(values[k], 'f', 4)
+                                                          : tr("taper"));
+        };
+        profilesTable_->setItem(static_cast<int>(i), 0, cell(slit1, i));
+        profilesTable_->setItem(static_cast<int>(i), 1, cell(radius, i));
+    }
+}
+
+void InputPanel::MarkProblems(const QHash<QString, QString>& problems) {
+    for (auto it = problems_.begin(); it != problems_.end(); ++it) {
+        const QString reason = problems.value(it.key());
+        it.value()->setText(reason);
+        it.value()->setVisible(!reason.isEmpty());
+        QLineEdit* edit = edits_.value(it.key());
+        // A red frame on the field itself, the reason in words below it.
+        edit->setStyleSheet(reason.isEmpty() ? QString()
+                                             : QStringLiteral("border: 2px solid #d62728;"));
+        edit->setToolTip(reason);
+        edit->setProperty("problem", reason);
+    }
+}
+
+}  // namespace corvalith
