@@ -45,7 +45,7 @@ LiveChartView::LiveChartView(const QString& objectName, const QString& title, co
     chart->addAxis(x_, Qt::AlignBottom);
     chart->addAxis(y_, Qt::AlignLeft);
     setChart(chart);
-    setRenderHint(QPainter::Antialiasing);
+    setRenderHint(QPainter::Antialiasing, false);
     setMinimumSize(240, 180);
 }
 
@@ -100,13 +100,23 @@ void LiveChartView::FitAxes(double xLow, double xHigh, double minimumSpan) {
         high = middle + minimumSpan / 2.0;
     }
     const double pad = (high - low) * 0.06;
+    // Round ends and ticks computed here, and the axes touched only when
+    // they change: every change lays out all labels again, which costs more
+    // than the calculation.
+    const double step = NiceStep(high - low + 2.0 * pad, 5);
+    const double yLow = std::floor((low - pad) / step) * step;
+    const double yHigh = std::ceil((high + pad) / step) * step;
+    const int ticks = static_cast<int>(std::lround((yHigh - yLow) / step)) + 1;
+    if (y_->min() != yLow || y_->max() != yHigh) y_->setRange(yLow, yHigh);
+    if (y_->tickCount() != ticks) y_->setTickCount(ticks);
     const double xEnd = xHigh > xLow ? xHigh : xLow + 1.0;
-    x_->setRange(xLow, xEnd);
-    x_->setTickType(QValueAxis::TicksDynamic);
-    x_->setTickAnchor(0.0);
-    x_->setTickInterval(NiceStep(xEnd - xLow, 6));
-    y_->setRange(low - pad, high + pad);
-    y_->applyNiceNumbers();
+    if (x_->min() != xLow || x_->max() != xEnd) x_->setRange(xLow, xEnd);
+    if (x_->tickType() != QValueAxis::TicksDynamic) {
+        x_->setTickType(QValueAxis::TicksDynamic);
+        x_->setTickAnchor(0.0);
+    }
+    const double xStep = NiceStep(xEnd - xLow, 6);
+    if (x_->tickInterval() != xStep) x_->setTickInterval(xStep);
 }
 
 void LiveChartView::SetStale(bool stale) {
