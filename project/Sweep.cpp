@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace corvalith {
@@ -104,10 +106,13 @@ std::vector<double> SweepValues(double low, double high, int count) {
     if (count == 1) return {low};
     values.reserve(static_cast<std::size_t>(count));
     for (int k = 0; k < count; ++k) {
-        // The last value is `high` itself, not low plus a rounded sum of steps.
-        values.push_back(k == count - 1 ? high
-                                        : low + (high - low) * static_cast<double>(k) /
-                                                    static_cast<double>(count - 1));
+        const double value =
+            low + (high - low) * static_cast<double>(k) / static_cast<double>(count - 1);
+        // Fifteen digits drop the round-off of the steps: 0.5, not
+        // 0.49999999999999994, in the chart and the CSV.
+        char text[32];
+        std::snprintf(text, sizeof text, "%.15g", value);
+        values.push_back(std::strtod(text, nullptr));
     }
     return values;
 }
