@@ -68,9 +68,11 @@ std::vector<std::string> ReportNames(const std::vector<std::string>& files,
     return names;
 }
 
-BatchEntry Calculate(const std::string& file, const std::string& report, char separator) {
+BatchEntry Calculate(const std::string& file, const std::string& report,
+                     const BatchOptions& options) {
     CollectedMessages messages;
-    const FileCalculation run = CalculateFile(file, separator, report, messages);
+    const FileCalculation run =
+        CalculateFile(file, options.DecimalSeparator, report, messages, options.Choices);
     BatchEntry entry;
     entry.File = file;
     entry.Report = report;
@@ -153,7 +155,7 @@ std::vector<BatchEntry> RunBatch(const std::vector<std::string>& files,
     const auto work = [&] {
         for (std::size_t k = next++; k < files.size(); k = next++) {
             try {
-                entries[k] = Calculate(files[k], reports[k], options.DecimalSeparator);
+                entries[k] = Calculate(files[k], reports[k], options);
             } catch (const std::exception& e) {
                 // Out of memory and the like: this file fails, the others go on.
                 entries[k] =

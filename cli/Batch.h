@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/FileCalculation.h"
+
 namespace corvalith {
 
 struct BatchOptions {
@@ -12,6 +14,7 @@ struct BatchOptions {
     unsigned Threads = 0;  // 0: one per core
     char DecimalSeparator = '.';
     std::ostream* Progress = nullptr;  // a terminal to draw a progress bar on, or none
+    CalculationChoices Choices;        // the same fluid and settlement rule for every file
 };
 
 // How one data file went. The numbers are there as far as the calculation got.

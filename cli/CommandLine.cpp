@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,10 +15,16 @@
 
 #include "cli/Batch.h"
 #include "cli/FileCalculation.h"
+#include "cli/FluidOptions.h"
 #include "cli/PlotProgram.h"
 #include "cli/ResultsExport.h"
 #include "datafile/DataFile.h"
+#include "fluid/FluidFields.h"
+#include "fluid/PowerLawFit.h"
+#include "report/ReportSections.h"
 #include "solver/Accuracy.h"
+#include "solver/Errors.h"
+#include "solver/TextConversion.h"
 
 namespace corvalith {
 
@@ -27,9 +34,13 @@ constexpr const char* Description =
     "Corvalith: flow of a polymer melt through a T-die, calculated headless.\n"
     "Without DATAFILE the window's default die is calculated (viscosity in Pa.s).\n"
     "\n"
-    "  corvalith-cli [DATAFILE] [-o REPORT] [--accuracy] [--json FILE] [--csv FILE]\n"
-    "                [--plot FILE.svg|FILE.png]\n"
-    "  corvalith-cli batch FILES...|DIR --out DIR [-j N]\n"
+    "  corvalith-cli [DATAFILE] [-o REPORT] [--accuracy] [--converged] [--json FILE]\n"
+    "                [--csv FILE] [--plot FILE.svg|FILE.png]\n"
+    "                [--material NAME [--temperature T]] [--viscosity V] [--shear-rate G]\n"
+    "                [--flow-index N] [--fluid-from-file] [--materials FILE]\n"
+    "  corvalith-cli batch FILES...|DIR --out DIR [-j N] [--converged] [fluid options]\n"
+    "  corvalith-cli materials [--materials FILE]\n"
+    "  corvalith-cli fit-fluid FILE.csv [--name NAME] [--shear-rate G] [--range LOW:HIGH]\n"
     "  corvalith-cli template > die.txt";
 
 constexpr const char* Footer = R"(
@@ -39,10 +50,19 @@ constexpr const char* Footer = R"(
 it reads the report back and draws lip opening, segment outflow, pressures and
 retention time along the die, as the report viewer of the window does.
 
+The fluid options take numbers with a decimal point whatever the separator;
+they are checked (greater than zero, flow index in (0, 1.5]) before anything is
+written. --material with --temperature shifts the material's viscosity by its
+own law; "corvalith-cli materials" lists the materials, "corvalith-cli
+fit-fluid" makes one from a measured viscosity curve (see README.md).
+--converged writes the report from the network iterated to a settlement
+tolerance of 1e-10 (the one --accuracy compares with) instead of 0.001.
+
 Exit codes:
   0   the calculation finished and the report is complete
   1   input refused: a division count outside 10 to 100 or not a whole number,
-      a field that is not a number, or a data file that cannot be used
+      a field that is not a number, a data file that cannot be used, or a
+      fluid option, material or viscosity curve that cannot be used
   2   arithmetic fault (division by zero, invalid operation, overflow); the
       report keeps the sections written before the fault
   3   the report, or a --json, --csv or --plot file, could not be written
@@ -91,11 +111,31 @@ std::string AbsolutePath(const std::string& name) {
     return path.empty() ? name : path.string();
 }
 
-void PrintSummary(std::ostream& out, const std::string& reportName,
-                  const CalculationResult& result) {
+void PrintSummary(std::ostream& out, const std::string& reportName, const CalculationRecord& record,
+                  const CalculationChoices& choices) {
+    const CalculationResult& result = record.Result;
     std::error_code ignored;
     const auto path = std::filesystem::absolute(reportName, ignored);
     out << "Report: " << (path.empty() ? reportName : path.string()) << '\n';
+    if (choices.Fluid.Any()) {
+        const FieldTexts& f = record.Input.Fields;
+        out << "Fluid: " << f[ViscosityField]
+            << (record.Input.ViscosityUnitIndex == UnitPaSec ? " Pa.s" : " gf.s/cm2") << " at "
+            << f[ShearRateField] << " 1/s, flow index " << f[FlowIndexField];
+        const FluidSelection& chosen = choices.Fluid;
+        if (!chosen.Material.empty()) {
+            out << " (material " << chosen.Material;
+            if (chosen.Temperature) out << " at " << *chosen.Temperature << " \u00b0C";
+            out << ')';
+        } else if (chosen.FromFile) {
+            out << " (from the data file)";
+        }
+        out << '\n';
+    }
+    if (choices.Converged) {
+        out << "Converged: every settlement iterated to a relative change of 1e-10 "
+               "(the window settles at 0.001)\n";
+    }
     out << "Before adjustment (first settlement after " << result.FirstSettlementSweeps
         << (result.FirstSettlementSweeps == 1 ? " sweep):\n" : " sweeps):\n");
     for (const auto& line : result.SummaryBefore) out << line << '\n';
@@ -175,7 +215,8 @@ bool WriteExtraOutputs(const ExtraOutputs& extra, const FileCalculation& run,
 }
 
 int RunBatchCommand(const std::vector<std::string>& names, const std::string& outDir, unsigned jobs,
-                    char separator, std::ostream& out, std::ostream& err) {
+                    char separator, const CalculationChoices& choices, std::ostream& out,
+                    std::ostream& err) {
     std::string problem;
     const std::vector<std::string> files = CollectBatchFiles(names, problem);
     if (!problem.empty() || files.empty()) {
@@ -192,6 +233,7 @@ int RunBatchCommand(const std::vector<std::string>& names, const std::string& ou
     options.OutDir = outDir;
     options.Threads = jobs;
     options.DecimalSeparator = separator;
+    options.Choices = choices;
     // A progress bar only where someone watches it.
     if (&err == &std::cerr && ::isatty(STDERR_FILENO) != 0) options.Progress = &err;
     const std::vector<BatchEntry> entries = RunBatch(files, options);
@@ -206,6 +248,112 @@ int RunBatchCommand(const std::vector<std::string>& names, const std::string& ou
         return ExitReportFailed;
     }
     return failed == 0 ? ExitDone : ExitBatchFailures;
+}
+
+// The options' fluid, or the message that refuses it (on `err`).
+std::optional<FluidSelection> SelectedFluid(const FluidOptionTexts& texts, std::ostream& err) {
+    std::vector<Material> materials = BuiltInMaterials();
+    if (!texts.Material.empty()) {
+        std::string problem;
+        materials = LoadMaterials(texts.MaterialsFile, problem);
+        if (!problem.empty()) err << "Materials file not used: " << problem << '\n';
+    }
+    try {
+        return SelectFluid(texts, materials);
+    } catch (const FluidError& e) {
+        err << e.what() << '\n';
+        return std::nullopt;
+    }
+}
+
+int ListMaterials(const std::string& materialsFile, std::ostream& out, std::ostream& err) {
+    std::string problem;
+    const std::vector<Material> materials = LoadMaterials(materialsFile, problem);
+    for (const Material& m : materials) out << MaterialLine(m) << '\n';
+    if (problem.empty()) return ExitDone;
+    err << "Materials file not used: " << problem << '\n';
+    return ExitInputRefused;
+}
+
+struct FitRequest {
+    std::string File;
+    std::string Name;
+    std::string ShearRate;
+    std::string Range;
+};
+
+std::string Figure(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
+
+// "LOW:HIGH" into the fit's range; throws FluidError naming --range.
+void ReadRange(const std::string& text, FitOptions& options) {
+    const auto colon = text.find(':');
+    const auto bound = [&](const std::string& part) {
+        try {
+            const double value = TextToReal(part, '.');
+            if (value > 0.0 && std::isfinite(value)) return value;
+        } catch (const CalculationError&) {
+        }
+        throw FluidError("--range: \"" + text + "\" must be LOW:HIGH, two shear rates above zero");
+    };
+    if (colon == std::string::npos) bound("");
+    options.LowShearRate = bound(text.substr(0, colon));
+    options.HighShearRate = bound(text.substr(colon + 1));
+    if (*options.LowShearRate > *options.HighShearRate)
+        throw FluidError("--range: LOW must not exceed HIGH (" + text + " given)");
+}
+
+int FitFluid(const FitRequest& request, std::ostream& out, std::ostream& err) {
+    try {
+        FitOptions options;
+        if (!request.ShearRate.empty()) {
+            double rate = 0.0;
+            try {
+                rate = TextToReal(request.ShearRate, '.');
+            } catch (const CalculationError&) {
+                throw FluidError("--shear-rate: \"" + request.ShearRate + "\" is not a number");
+            }
+            if (!ShearRateProblem(rate).empty())
+                throw FluidError("--shear-rate: " + ShearRateProblem(rate));
+            options.StandardShearRate = rate;
+        }
+        if (!request.Range.empty()) ReadRange(request.Range, options);
+        const std::vector<ViscosityPoint> points = ReadViscosityCsv(request.File);
+        const PowerLawFitResult fit = FitPowerLaw(points, options);
+        const std::string name = request.Name.empty()
+                                     ? std::filesystem::path(request.File).stem().string()
+                                     : request.Name;
+        const std::string fileName = std::filesystem::path(request.File).filename().string();
+        const Material entry =
+            FittedMaterial(fit, name, "fitted by corvalith-cli fit-fluid to " + fileName);
+
+        out << "Fitted to " << fit.RowsUsed << " of " << points.size() << " rows of "
+            << AbsolutePath(request.File);
+        if (fit.Temperatures > 0)
+            out << " (" << fit.Temperatures
+                << (fit.Temperatures == 1 ? " temperature)" : " temperatures)");
+        out << '\n';
+        out << "Standard viscosity: " << Figure(fit.Fluid.StandardViscosity) << " Pa.s at "
+            << Figure(fit.Fluid.StandardShearRate) << " 1/s";
+        if (fit.ReferenceTemperature)
+            out << " and " << Figure(*fit.ReferenceTemperature) << " \u00b0C";
+        out << '\n';
+        out << "Flow index: " << Figure(fit.Fluid.FlowIndex) << '\n';
+        if (fit.ActivationEnergy) {
+            out << "Activation energy: " << Figure(*fit.ActivationEnergy / 1000.0) << " kJ/mol\n";
+        } else {
+            out << "Activation energy: not determined (rows at one temperature or none)\n";
+        }
+        out << "Largest relative error: " << Fixed(fit.LargestRelativeError * 100.0, 2) << " %\n";
+        out << "Materials entry:\n" << MaterialJson(entry) << '\n';
+        return ExitDone;
+    } catch (const FluidError& e) {
+        err << e.what() << '\n';
+        return ExitInputRefused;
+    }
 }
 
 }  // namespace
@@ -246,6 +394,12 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         ->check([](const std::string& s) {
             return IsPlotFileName(s) ? std::string() : std::string("must end in .svg or .png");
         });
+    bool converged = false;
+    app.add_flag("--converged", converged,
+                 "write the report, summary and outputs from the network iterated to a "
+                 "settlement tolerance of 1e-10, as --accuracy does, instead of 0.001");
+    FluidOptionTexts fluidTexts;
+    AddFluidOptions(app, fluidTexts);
     app.footer(Footer);
 
     CLI::App* batch = app.add_subcommand(
@@ -264,6 +418,11 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         ->type_name("N")
         ->check(CLI::Range(1u, 1024u));
     AddSeparatorOption(*batch, batchSeparator);
+    bool batchConverged = false;
+    batch->add_flag("--converged", batchConverged,
+                    "every report from the network iterated to a settlement tolerance of 1e-10");
+    FluidOptionTexts batchFluidTexts;
+    AddFluidOptions(*batch, batchFluidTexts);
     batch->footer(
         "\nReports are named after the data files (die.dat.txt and die.txt give\n"
         "die.report.txt). summary.csv has one row per file: file, report, outcome, message,\n"
@@ -275,6 +434,39 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         "template", "print a data file of the window's defaults, labels as keys (CR LF)");
     std::string templateSeparator;
     AddSeparatorOption(*templ, templateSeparator);
+
+    CLI::App* materialsCommand = app.add_subcommand(
+        "materials", "list the materials, built-in and from the materials file, one line each");
+    std::string listedMaterialsFile;
+    materialsCommand
+        ->add_option("--materials", listedMaterialsFile,
+                     "materials file laid over the built-in materials (default: "
+                     "$XDG_CONFIG_HOME/corvalith/materials.json)")
+        ->type_name("FILE");
+    materialsCommand->footer(
+        "\nExit code 1 when the materials file cannot be used; the built-in materials are\n"
+        "listed all the same.");
+
+    CLI::App* fit = app.add_subcommand(
+        "fit-fluid", "fit a power law to a measured viscosity curve and print a materials entry");
+    FitRequest fitRequest;
+    fit->add_option("FILE", fitRequest.File,
+                    "CSV rows: shear rate (1/s), viscosity (Pa.s)[, temperature (\u00b0C)]")
+        ->type_name("FILE.csv")
+        ->required();
+    fit->add_option("--name", fitRequest.Name, "name of the entry (default: the file's stem)")
+        ->type_name("NAME");
+    fit->add_option("--shear-rate", fitRequest.ShearRate,
+                    "standard shear rate of the entry (default: the geometric middle of the "
+                    "rows' shear rates)")
+        ->type_name("G");
+    fit->add_option("--range", fitRequest.Range, "fit only rows with LOW <= shear rate <= HIGH")
+        ->type_name("LOW:HIGH");
+    fit->footer(
+        "\nThe fit is least squares of ln(viscosity) against ln(shear rate); rows at two or\n"
+        "more temperatures also give the activation energy (time-temperature\n"
+        "superposition, reference: the middle temperature). Separators: comma, semicolon\n"
+        "or tab; a first line that is not numbers is a header; # starts a comment line.");
 
     try {
         app.parse(argc, argv);
@@ -288,19 +480,37 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         out.flush();
         return out ? ExitDone : ExitReportFailed;
     }
-    if (*batch)
-        return RunBatchCommand(batchNames, outDir, jobs, SeparatorFrom(batchSeparator), out, err);
+    if (*materialsCommand) return ListMaterials(listedMaterialsFile, out, err);
+    if (*fit) return FitFluid(fitRequest, out, err);
+    if (*batch) {
+        CalculationChoices choices;
+        const auto fluid = SelectedFluid(batchFluidTexts, err);
+        if (!fluid) return ExitInputRefused;
+        choices.Fluid = *fluid;
+        choices.Converged = batchConverged;
+        return RunBatchCommand(batchNames, outDir, jobs, SeparatorFrom(batchSeparator), choices,
+                               out, err);
+    }
 
+    if (fluidTexts.FromFile && dataFile.empty()) {
+        err << "--fluid-from-file: no DATAFILE given to take the fluid from\n";
+        return ExitUsage;
+    }
+    CalculationChoices choices;
+    const auto fluid = SelectedFluid(fluidTexts, err);
+    if (!fluid) return ExitInputRefused;
+    choices.Fluid = *fluid;
+    choices.Converged = converged;
     StreamMessages messages(err);
     const FileCalculation run =
-        CalculateFile(dataFile, SeparatorFrom(separatorText), reportName, messages);
+        CalculateFile(dataFile, SeparatorFrom(separatorText), reportName, messages, choices);
     if (run.ExitCode != ExitDone) {
         if (extra.Any())
             err << "No --json, --csv or --plot output: the calculation did not finish.\n";
         return run.ExitCode;
     }
     const CalculationRecord& record = run.Record;
-    PrintSummary(out, reportName, record.Result);
+    PrintSummary(out, reportName, record, choices);
     std::optional<AccuracyReport> measured;
     if (accuracy) {
         measured = MeasureAccuracy(record.Input, record.FirstSettlement, record.End);

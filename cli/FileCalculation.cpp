@@ -4,6 +4,7 @@
 
 #include "cli/CommandLine.h"
 #include "datafile/DataFile.h"
+#include "solver/Accuracy.h"
 #include "solver/Errors.h"
 
 namespace corvalith {
@@ -23,10 +24,12 @@ int ExitCodeFor(CalculationOutcome outcome) {
 }  // namespace
 
 FileCalculation CalculateFile(const std::string& dataFile, char separator,
-                              const std::string& reportName, MessageSink& messages) {
+                              const std::string& reportName, MessageSink& messages,
+                              const CalculationChoices& choices) {
     FileCalculation run;
     CalculationRecord& record = run.Record;
     InputFields fields = DefaultInputFields(separator);
+    PrepareFluidFields(choices.Fluid, fields);
     if (!dataFile.empty()) {
         const auto lines = ReadDataLines(dataFile);
         if (!lines) {
@@ -43,6 +46,15 @@ FileCalculation CalculateFile(const std::string& dataFile, char separator,
         }
     }
 
+    try {
+        ApplyFluidSelection(choices.Fluid, fields, separator);
+    } catch (const FluidError& e) {
+        messages.ShowMessage(e.what());
+        run.ExitCode = ExitInputRefused;
+        return run;
+    }
+    record.Fluid = choices.Fluid;
+
     record.Input.Fields = fields.Texts;
     record.Input.ViscosityUnitIndex = fields.UnitIndex;
     record.Input.ResultFileName = reportName;
@@ -50,6 +62,12 @@ FileCalculation CalculateFile(const std::string& dataFile, char separator,
 
     CalculationOptions options;
     options.FirstSettlement = &record.FirstSettlement;
+    if (choices.Converged) {
+        options.SettlementTolerance = ConvergedTolerance;
+        options.MaxSweeps = ConvergedMaxSweeps;
+        options.MaxAdjustmentPasses = ConvergedMaxAdjustmentPasses;
+    }
+    record.SettlementTolerance = options.SettlementTolerance;
     DiskReportStore store;
     try {
         record.Result = RunCalculation(record.Input, record.End, messages, store, options);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cli/FluidOptions.h"
 #include "cli/ResultsExport.h"
 #include "solver/Calculation.h"
 
@@ -15,9 +16,19 @@ struct FileCalculation {
     bool ReachedFirstSettlement = false;
 };
 
+// What the options choose besides the die.
+struct CalculationChoices {
+    FluidSelection Fluid;
+    // The network iterated to ConvergedTolerance instead of the window's 0.001.
+    bool Converged = false;
+};
+
 // Every message and error text goes to `messages`: the error box text first,
-// then the explanation of an arithmetic fault when there is one.
+// then the explanation of an arithmetic fault when there is one. A fluid the
+// data file gives wrongly under --fluid-from-file is refused before the
+// report is opened.
 FileCalculation CalculateFile(const std::string& dataFile, char separator,
-                              const std::string& reportName, MessageSink& messages);
+                              const std::string& reportName, MessageSink& messages,
+                              const CalculationChoices& choices = {});
 
 }  // namespace corvalith

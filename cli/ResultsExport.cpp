@@ -181,6 +181,32 @@ Json Converged(const AccuracyReport& accuracy) {
     return converged;
 }
 
+namespace {
+
+// The fluid calculated with and what chose it.
+Json FluidJson(const CalculationRecord& record) {
+    const FluidSelection& chosen = record.Fluid;
+    const bool inPaSec = record.Input.ViscosityUnitIndex == UnitPaSec;
+    const ProblemData& end = record.End;
+    Json fluid;
+    fluid["chosen_by"] = chosen.Base       ? "material"
+                         : chosen.FromFile ? "data file"
+                         : chosen.Any()    ? "options"
+                                           : "window";
+    fluid["material"] = chosen.Material.empty() ? Json(nullptr) : Json(chosen.Material);
+    fluid["temperature_c"] = chosen.Temperature ? Json(*chosen.Temperature) : Json(nullptr);
+    fluid["replaced_by_options"] = Json::array();
+    if (chosen.Viscosity) fluid["replaced_by_options"].push_back("viscosity");
+    if (chosen.ShearRate) fluid["replaced_by_options"].push_back("shear_rate");
+    if (chosen.FlowIndex) fluid["replaced_by_options"].push_back("flow_index");
+    fluid["viscosity_pa_s"] = inPaSec ? end.ViscosityAsEntered : end.ViscosityAsEntered * 98.0665;
+    fluid["shear_rate_1_s"] = end.ShearRate;
+    fluid["flow_index"] = end.FlowIndex;
+    return fluid;
+}
+
+}  // namespace
+
 std::string ResultsJson(const CalculationRecord& record, const AccuracyReport* accuracy) {
     const ProblemData& end = record.End;
     Json json;
@@ -195,12 +221,14 @@ std::string ResultsJson(const CalculationRecord& record, const AccuracyReport* a
     input["pressure_unit"] = record.Input.ViscosityUnitIndex == UnitPaSec ? "MPa" : "kgf/cm2";
     input["decimal_separator"] = std::string(1, record.Input.DecimalSeparator);
     input["report_file"] = record.Input.ResultFileName;
+    input["fluid"] = FluidJson(record);
 
     json["outcome"] = {{"status", OutcomeName(record.Result.Outcome)},
                        {"sweeps", record.Result.Sweeps},
                        {"first_settlement_sweeps", record.Result.FirstSettlementSweeps},
                        {"adjustment_passes", record.Result.AdjustmentPasses},
-                       {"sweeps_per_settlement", SweepsPerSettlement(record.Result)}};
+                       {"sweeps_per_settlement", SweepsPerSettlement(record.Result)},
+                       {"settlement_tolerance", record.SettlementTolerance}};
 
     Json& inputs = json["inputs"];
     for (const auto& e : Inputs) inputs[e.Name] = end.*e.Member;
@@ -238,7 +266,8 @@ std::string ResultsCsv(const CalculationRecord& record) {
             csv += std::string(",") + pressure + "_pressure_" + table + "_" + unit;
         }
     }
-    csv += '\n';
+    csv += inMPa ? ",standard_viscosity_Pa_s" : ",standard_viscosity_gf_s_cm2";
+    csv += ",standard_shear_rate_1_s,flow_index\n";
     for (std::size_t i = 1; i <= after.DivisionCount; ++i) {
         const double values[] = {
             after.Position[i],
@@ -257,6 +286,9 @@ std::string ResultsCsv(const CalculationRecord& record) {
             ReportPressure(after.MiddlePressure[i], inMPa),
             ReportPressure(after.Slit2EntryPressure[i], inMPa),
             ReportPressure(after.LipEntryPressure[i], inMPa),
+            after.ViscosityAsEntered,
+            after.ShearRate,
+            after.FlowIndex,
         };
         csv += std::to_string(i);
         for (const double v : values) csv += "," + ShortestText(v);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cli/FluidOptions.h"
 #include "solver/Accuracy.h"
 #include "solver/Calculation.h"
 
@@ -15,6 +16,8 @@ struct CalculationRecord {
     CalculationResult Result;
     ProblemData FirstSettlement;
     ProblemData End;
+    FluidSelection Fluid;                // how the options chose the fluid
+    double SettlementTolerance = 0.001;  // ConvergedTolerance with --converged
 };
 
 // Every input, derived scalar and per-segment or per-node array, at the first

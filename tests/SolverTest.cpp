@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "report/PressureDistribution.h"
 #include "solver/Real.h"
 #include "solver/Stages.h"
@@ -239,6 +241,76 @@ TEST(ProblemDataTest, LargerEarlierCalculationDoesNotLeakIntoASmallerOne) {
     MemoryReportStore second;
     RunCalculation(input, reused, messages, second);
     EXPECT_EQ(second.Text(), fresh.Text());
+}
+
+}  // namespace
+}  // namespace corvalith
+
+namespace corvalith {
+namespace {
+
+// A network whose sweep moves each reduced pressure to its upstream
+// neighbour's: with (almost) no series conductance the manifold carries no
+// flow, so only node 2 changes, by (t1 - t2) / t1.
+ProblemData ShiftingNetwork(double t1, double t2) {
+    ProblemData pd;
+    pd.DivisionCount = 10;
+    pd.FlowIndex = 1.0;
+    pd.InverseFlowIndex = 1.0;
+    for (std::size_t i = 1; i <= 10; ++i) {
+        pd.SeriesConductance[i] = 1e-300;
+        pd.ManifoldConductance[i] = 1.0;
+    }
+    pd.ReducedPressure[1] = t1;
+    for (std::size_t k = 2; k <= 11; ++k) pd.ReducedPressure[k] = t2;
+    return pd;
+}
+
+struct SettlementRow {
+    const char* name;
+    double tolerance;
+    double t1;
+    double t2;
+    bool settles;
+};
+
+// The relative change of node 2 is exactly 1/t1 for t1 - t2 = 1.
+TEST(SettlementBoundaryTest, ChangeExactlyAtTheToleranceSettles) {
+    const SettlementRow rows[] = {
+        {"window rule, at 0.001", 0.001, 1000.0, 999.0, true},
+        {"window rule, just above", 0.001, 1000.0, 998.9999, false},
+        {"window rule, just below", 0.001, 1000.0, 999.0001, true},
+        {"converged rule, at 1e-10", 1e-10, 1e10, 1e10 - 1.0, true},
+        {"converged rule, just above", 1e-10, 1e10, 1e10 - 1.001, false},
+        {"converged rule, just below", 1e-10, 1e10, 1e10 - 0.999, true},
+    };
+    for (const auto& row : rows) {
+        ProblemData pd = ShiftingNetwork(row.t1, row.t2);
+        EXPECT_EQ(SweepReducedPressures(pd, row.tolerance, 1), row.settles) << row.name;
+        EXPECT_EQ(pd.ReducedPressure[2], row.t1) << row.name;
+    }
+}
+
+TEST(UniformityBoundaryTest, DeviationOfExactlyOnePercentPasses) {
+    struct Row {
+        const char* name;
+        double deviation;
+        bool uniform;
+    } const rows[] = {
+        {"at +0.01", 0.01, true},
+        {"at -0.01", -0.01, true},
+        {"just above +0.01", std::nextafter(0.01, 1.0), false},
+        {"just below -0.01", std::nextafter(-0.01, -1.0), false},
+        {"just inside +0.01", std::nextafter(0.01, 0.0), true},
+        {"just inside -0.01", std::nextafter(-0.01, 0.0), true},
+    };
+    for (const auto& row : rows) {
+        ProblemData pd;
+        pd.DivisionCount = 10;
+        for (std::size_t i = 1; i <= 10; ++i) pd.FlowDeviation[i] = 0.0;
+        pd.FlowDeviation[7] = row.deviation;
+        EXPECT_EQ(AllSegmentsUniform(pd), row.uniform) << row.name;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+#include "fluid/Fluid.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace corvalith {
+
+double ViscosityAt(const PowerLawFluid& fluid, double shearRate) {
+    return fluid.StandardViscosity *
+           std::pow(shearRate / fluid.StandardShearRate, fluid.FlowIndex - 1.0);
+}
+
+namespace {
+
+std::string PositiveProblem(double value) {
+    if (!std::isfinite(value)) return "must be a finite number";
+    if (value <= 0.0) return "must be greater than zero";
+    return {};
+}
+
+std::string Celsius(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+}  // namespace
+
+std::string ViscosityProblem(double value) { return PositiveProblem(value); }
+std::string ShearRateProblem(double value) { return PositiveProblem(value); }
+
+std::string FlowIndexProblem(double value) {
+    if (!std::isfinite(value)) return "must be a finite number";
+    if (value <= 0.0 || value > MaxFlowIndex) return "must lie in (0, 1.5]";
+    return {};
+}
+
+double ViscosityShiftFactor(const Material& material, double temperature) {
+    if (material.Shift.Law == ShiftLaw::None || !material.ReferenceTemperature) {
+        throw FluidError("material \"" + material.Name +
+                         "\" has no temperature shift: it can only be used at its own data");
+    }
+    if (!std::isfinite(temperature) || temperature <= -ZeroCelsius) {
+        throw FluidError("temperature " + Celsius(temperature) + " °C is not above absolute zero");
+    }
+    const double reference = *material.ReferenceTemperature;
+    double factor = 1.0;
+    if (material.Shift.Law == ShiftLaw::Exponential) {
+        factor = std::exp(-material.Shift.Coefficient * (temperature - reference));
+    } else {
+        const double shift =
+            std::exp(material.Shift.ActivationEnergy / GasConstant *
+                     (1.0 / (temperature + ZeroCelsius) - 1.0 / (reference + ZeroCelsius)));
+        factor = std::pow(shift, material.Fluid.FlowIndex);
+    }
+    if (!std::isfinite(factor) || factor <= 0.0) {
+        throw FluidError("material \"" + material.Name + "\" cannot be shifted to " +
+                         Celsius(temperature) + " °C: the viscosity leaves the range of a double");
+    }
+    return factor;
+}
+
+PowerLawFluid FluidOf(const Material& material, std::optional<double> temperature) {
+    PowerLawFluid fluid = material.Fluid;
+    if (!temperature) return fluid;
+    fluid.StandardViscosity *= ViscosityShiftFactor(material, *temperature);
+    if (!ViscosityProblem(fluid.StandardViscosity).empty()) {
+        throw FluidError("material \"" + material.Name + "\" cannot be shifted to " +
+                         Celsius(*temperature) + " °C: the viscosity leaves the range of a double");
+    }
+    return fluid;
+}
+
+}  // namespace corvalith

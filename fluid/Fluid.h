@@ -1,0 +1,74 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvalith {
+
+// A power-law melt: eta(rate) = StandardViscosity * (rate / StandardShearRate)^(FlowIndex - 1).
+// The window's fixed fluid is the default.
+struct PowerLawFluid {
+    double StandardViscosity = 1372.9;  // Pa.s
+    double StandardShearRate = 56.8;    // 1/s
+    double FlowIndex = 0.407;
+};
+
+inline constexpr double PaSecPerGfSecCm2 = 98.0665;
+inline constexpr double MaxFlowIndex = 1.5;
+inline constexpr double GasConstant = 8.314462618;  // J/(mol K)
+inline constexpr double ZeroCelsius = 273.15;       // K
+
+// A fluid value, a materials entry or a viscosity curve that cannot be used.
+// The text names the option, file and line, or field at fault.
+class FluidError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+double ViscosityAt(const PowerLawFluid& fluid, double shearRate);
+
+// Empty when the three values can be calculated with; otherwise what is wrong,
+// e.g. "must be greater than zero", "must lie in (0, 1.5]".
+std::string ViscosityProblem(double value);
+std::string ShearRateProblem(double value);
+std::string FlowIndexProblem(double value);
+
+// How a material's viscosity follows temperature.
+enum class ShiftLaw {
+    None,
+    // At constant shear rate: eta(T) = eta(Tref) * exp(-Coefficient * (T - Tref)), 1/°C.
+    Exponential,
+    // Time-temperature superposition, a_T = exp(E/R * (1/T - 1/Tref)) in kelvin:
+    // eta(rate, T) = a_T * eta(a_T * rate, Tref), so for a power law the
+    // viscosity at a fixed shear rate changes by a_T^n.
+    Arrhenius,
+};
+
+struct TemperatureShift {
+    ShiftLaw Law = ShiftLaw::None;
+    double Coefficient = 0.0;       // 1/°C, Exponential
+    double ActivationEnergy = 0.0;  // J/mol, Arrhenius
+};
+
+struct Material {
+    std::string Name;
+    std::string Description;
+    PowerLawFluid Fluid;                         // at the reference temperature
+    std::optional<double> ReferenceTemperature;  // °C
+    TemperatureShift Shift;
+    std::string Source;
+};
+
+// The factor on the standard viscosity (at the fixed standard shear rate)
+// from the reference temperature to `temperature` (°C). Throws FluidError
+// when the material has no shift law or the temperature is not above
+// absolute zero.
+double ViscosityShiftFactor(const Material& material, double temperature);
+
+// The material's fluid, shifted to `temperature` (°C) when one is given.
+PowerLawFluid FluidOf(const Material& material, std::optional<double> temperature = std::nullopt);
+
+}  // namespace corvalith

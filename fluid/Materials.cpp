@@ -1,0 +1,393 @@
+#include "fluid/Materials.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+namespace corvalith {
+
+namespace {
+
+using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
+
+// A character iterator that remembers how far the parser has read, so that
+// an entry or key can be given its line.
+class CountingIterator {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    CountingIterator(const char* at, const char* start, std::size_t* read)
+        : at_(at), start_(start), read_(read) {}
+    reference operator*() const { return *at_; }
+    CountingIterator& operator++() {
+        ++at_;
+        *read_ = static_cast<std::size_t>(at_ - start_);
+        return *this;
+    }
+    CountingIterator operator++(int) {
+        CountingIterator before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const CountingIterator& other) const { return at_ == other.at_; }
+    bool operator!=(const CountingIterator& other) const { return at_ != other.at_; }
+
+private:
+    const char* at_;
+    const char* start_;
+    std::size_t* read_;
+};
+
+// Lines of the entries of "materials" and of their keys ("temperature_shift.law"
+// for a key inside the shift).
+class LineLocator : public nlohmann::json_sax<Json> {
+public:
+    LineLocator(std::string_view text, const std::size_t* read) : text_(text), read_(read) {}
+
+    int EntryLine(std::size_t entry) const { return entry < entries_.size() ? entries_[entry] : 1; }
+    int KeyLine(std::size_t entry, const std::string& key) const {
+        const auto found = keys_.find({entry, key});
+        return found == keys_.end() ? EntryLine(entry) : found->second;
+    }
+
+    bool null() override { return Value(); }
+    bool boolean(bool /*value*/) override { return Value(); }
+    bool number_integer(number_integer_t /*value*/) override { return Value(); }
+    bool number_unsigned(number_unsigned_t /*value*/) override { return Value(); }
+    bool number_float(number_float_t /*value*/, const string_t& /*text*/) override {
+        return Value();
+    }
+    bool string(string_t& /*value*/) override { return Value(); }
+    bool binary(binary_t& /*value*/) override { return Value(); }
+    bool start_object(std::size_t /*elements*/) override {
+        Value();
+        stack_.push_back('{');
+        return true;
+    }
+    bool end_object() override {
+        stack_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t /*elements*/) override {
+        Value();
+        stack_.push_back('[');
+        inMaterials_ = stack_.size() == 2 && lastTopKey_ == "materials";
+        return true;
+    }
+    bool end_array() override {
+        stack_.pop_back();
+        return true;
+    }
+    bool key(string_t& name) override {
+        if (stack_.size() == 1) lastTopKey_ = name;
+        if (InEntry(3)) keys_[{entries_.size() - 1, name}] = Line();
+        if (InEntry(4) && lastEntryKey_ == "temperature_shift")
+            keys_[{entries_.size() - 1, "temperature_shift." + name}] = Line();
+        if (stack_.size() == 3) lastEntryKey_ = name;
+        return true;
+    }
+    bool parse_error(std::size_t /*position*/, const std::string& /*last_token*/,
+                     const nlohmann::detail::exception& /*ex*/) override {
+        return false;
+    }
+
+private:
+    bool InEntry(std::size_t depth) const {
+        return inMaterials_ && stack_.size() == depth && !entries_.empty();
+    }
+    // A value begins: an element of "materials" opens a new entry.
+    bool Value() {
+        if (inMaterials_ && stack_.size() == 2) entries_.push_back(Line());
+        return true;
+    }
+    int Line() const {
+        const std::size_t end = std::min(*read_, text_.size());
+        return 1 + static_cast<int>(std::count(
+                       text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+    }
+
+    std::string_view text_;
+    const std::size_t* read_;
+    std::vector<char> stack_;
+    std::string lastTopKey_;
+    std::string lastEntryKey_;
+    bool inMaterials_ = false;
+    std::vector<int> entries_;
+    std::map<std::pair<std::size_t, std::string>, int> keys_;
+};
+
+int LineAtByte(std::string_view text, std::size_t byte) {
+    const std::size_t end = std::min(byte, text.size());
+    return 1 + static_cast<int>(
+                   std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+}
+
+// "parse error at line 3, column 5: syntax error ... - unexpected '}'" gives
+// what follows the position.
+std::string ParseProblem(const Json::parse_error& error) {
+    const std::string what = error.what();
+    const auto column = what.find("column ");
+    const auto colon = what.find(": ", column == std::string::npos ? 0 : column);
+    return colon == std::string::npos ? what : what.substr(colon + 2);
+}
+
+class EntryReader {
+public:
+    EntryReader(const Json& entry, std::size_t index, const LineLocator& lines,
+                const std::string& path)
+        : entry_(entry), index_(index), lines_(lines), path_(path) {}
+
+    Material Read() {
+        if (!entry_.is_object()) Fail(lines_.EntryLine(index_), "an entry must be an object");
+        static const char* const known[] = {"name",
+                                            "description",
+                                            "viscosity",
+                                            "viscosity_unit",
+                                            "shear_rate",
+                                            "flow_index",
+                                            "reference_temperature",
+                                            "temperature_shift",
+                                            "source"};
+        for (const auto& [key, value] : entry_.items()) {
+            if (std::find(std::begin(known), std::end(known), key) == std::end(known))
+                Fail(key, "unknown key \"" + key + "\"");
+        }
+        Material m;
+        m.Name = Text("name", true);
+        if (m.Name.empty()) Fail("name", "\"name\" must not be empty");
+        m.Description = Text("description", false);
+        m.Source = Text("source", false);
+        const std::string unit =
+            entry_.contains("viscosity_unit") ? Text("viscosity_unit", true) : "Pa.s";
+        if (unit != "Pa.s" && unit != "gf.s/cm2")
+            Fail("viscosity_unit", "\"viscosity_unit\" must be \"Pa.s\" or \"gf.s/cm2\"");
+        m.Fluid.StandardViscosity = Number("viscosity", ViscosityProblem);
+        if (unit == "gf.s/cm2") m.Fluid.StandardViscosity *= PaSecPerGfSecCm2;
+        m.Fluid.StandardShearRate = Number("shear_rate", ShearRateProblem);
+        m.Fluid.FlowIndex = Number("flow_index", FlowIndexProblem);
+        if (entry_.contains("reference_temperature") &&
+            !entry_.at("reference_temperature").is_null()) {
+            m.ReferenceTemperature = Number("reference_temperature", TemperatureProblem);
+        }
+        if (entry_.contains("temperature_shift") && !entry_.at("temperature_shift").is_null())
+            m.Shift = Shift(m);
+        return m;
+    }
+
+private:
+    [[noreturn]] void Fail(int line, const std::string& what) const {
+        throw FluidError(path_ + ":" + std::to_string(line) + ": " + what);
+    }
+    [[noreturn]] void Fail(const std::string& key, const std::string& what) const {
+        Fail(lines_.KeyLine(index_, key), what);
+    }
+
+    static std::string TemperatureProblem(double value) {
+        if (!std::isfinite(value) || value <= -ZeroCelsius)
+            return "must be a temperature in °C above absolute zero";
+        return {};
+    }
+
+    std::string Text(const char* key, bool required) const {
+        if (!entry_.contains(key)) {
+            if (required) Fail(lines_.EntryLine(index_), "\"" + std::string(key) + "\" is missing");
+            return {};
+        }
+        const Json& value = entry_.at(key);
+        if (!value.is_string()) Fail(key, "\"" + std::string(key) + "\" must be a text");
+        return value.get<std::string>();
+    }
+
+    double Number(const std::string& key, std::string (*problem)(double)) const {
+        return NumberIn(entry_, key, key, problem);
+    }
+
+    double NumberIn(const Json& object, const std::string& key, const std::string& where,
+                    std::string (*problem)(double)) const {
+        if (!object.contains(key)) Fail(lines_.EntryLine(index_), "\"" + where + "\" is missing");
+        const Json& value = object.at(key);
+        if (!value.is_number()) Fail(where, "\"" + where + "\" must be a number");
+        const double number = value.get<double>();
+        const std::string wrong = problem(number);
+        if (!wrong.empty()) Fail(where, "\"" + where + "\" " + wrong);
+        return number;
+    }
+
+    static std::string AnyFinite(double value) {
+        return std::isfinite(value) ? std::string() : std::string("must be a finite number");
+    }
+    static std::string Positive(double value) { return ViscosityProblem(value); }
+
+    TemperatureShift Shift(const Material& m) const {
+        const Json& shift = entry_.at("temperature_shift");
+        if (!shift.is_object())
+            Fail("temperature_shift", "\"temperature_shift\" must be an object");
+        if (!m.ReferenceTemperature) {
+            Fail("temperature_shift",
+                 "a \"temperature_shift\" needs a \"reference_temperature\" (°C)");
+        }
+        const auto law = shift.find("law");
+        if (law == shift.end() || !law->is_string())
+            Fail("temperature_shift",
+                 "\"temperature_shift\" needs \"law\": \"exponential\" or "
+                 "\"arrhenius\"");
+        TemperatureShift result;
+        const std::string name = law->get<std::string>();
+        const char* wanted = nullptr;
+        if (name == "exponential") {
+            result.Law = ShiftLaw::Exponential;
+            wanted = "coefficient";
+            result.Coefficient =
+                NumberIn(shift, wanted, "temperature_shift.coefficient", AnyFinite);
+        } else if (name == "arrhenius") {
+            result.Law = ShiftLaw::Arrhenius;
+            wanted = "activation_energy";
+            result.ActivationEnergy =
+                NumberIn(shift, wanted, "temperature_shift.activation_energy", Positive);
+        } else {
+            Fail("temperature_shift.law",
+                 "\"temperature_shift.law\" must be \"exponential\" or \"arrhenius\"");
+        }
+        for (const auto& [key, value] : shift.items()) {
+            if (key != "law" && key != wanted)
+                Fail("temperature_shift." + key, "unknown key \"temperature_shift." + key + "\"");
+        }
+        return result;
+    }
+
+    const Json& entry_;
+    std::size_t index_;
+    const LineLocator& lines_;
+    const std::string& path_;
+};
+
+Material Window() {
+    Material m;
+    m.Name = "window";
+    m.Description = "the window's fixed fluid (an LDPE-like melt near 200 °C)";
+    m.Source = "the window's design";
+    return m;
+}
+
+// m = 135990 * exp(-0.00863 * T) Pa.s^n at T = 200 °C is 24205.5 Pa.s^n; at
+// 100 1/s that is 1099.3 Pa.s, which gives the book's 373.1 Pa.s at 500 1/s.
+Material LdpeRao() {
+    Material m;
+    m.Name = "ldpe-rao";
+    m.Description =
+        "an LDPE: m = 135990 * exp(-0.00863 * T) Pa.s^n, T in °C; m(200 °C) = 24206 Pa.s^n";
+    m.Fluid = {1099.3, 100.0, 0.3286};
+    m.ReferenceTemperature = 200.0;
+    m.Shift.Law = ShiftLaw::Exponential;
+    m.Shift.Coefficient = 0.00863;
+    m.Source =
+        "N. S. Rao, G. Schumacher, Design Formulas for Plastics Engineers, 2nd ed., Hanser 2004, "
+        "section 1.3 (worked example: 373.1 Pa.s at 200 °C and 500 1/s)";
+    return m;
+}
+
+}  // namespace
+
+const std::vector<Material>& BuiltInMaterials() {
+    static const std::vector<Material> materials = {Window(), LdpeRao()};
+    return materials;
+}
+
+std::vector<Material> ParseMaterials(std::string_view text, const std::string& path) {
+    Json document;
+    try {
+        document = Json::parse(text.begin(), text.end());
+    } catch (const Json::parse_error& error) {
+        throw FluidError(path + ":" + std::to_string(LineAtByte(text, error.byte)) + ": " +
+                         ParseProblem(error));
+    } catch (const Json::exception& error) {
+        // A number beyond the range of a double, for one.
+        throw FluidError(path + ": " + error.what());
+    }
+    std::size_t read = 0;
+    LineLocator lines(text, &read);
+    Json::sax_parse(CountingIterator(text.data(), text.data(), &read),
+                    CountingIterator(text.data() + text.size(), text.data(), &read), &lines);
+
+    if (!document.is_object() || !document.contains("materials") ||
+        !document.at("materials").is_array()) {
+        throw FluidError(path + ":1: the file must be an object with a \"materials\" array");
+    }
+    for (const auto& [key, value] : document.items()) {
+        if (key != "materials") throw FluidError(path + ":1: unknown key \"" + key + "\"");
+    }
+    std::vector<Material> materials;
+    std::size_t index = 0;
+    for (const Json& entry : document.at("materials")) {
+        Material m = EntryReader(entry, index, lines, path).Read();
+        if (FindMaterial(materials, m.Name) != nullptr) {
+            throw FluidError(path + ":" + std::to_string(lines.KeyLine(index, "name")) + ": \"" +
+                             m.Name + "\" is given twice");
+        }
+        materials.push_back(std::move(m));
+        ++index;
+    }
+    return materials;
+}
+
+std::vector<Material> ReadMaterialsFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw FluidError(path + ": the materials file can not be opened");
+    const std::string text{std::istreambuf_iterator<char>(file), {}};
+    if (file.bad()) throw FluidError(path + ": the materials file can not be read");
+    return ParseMaterials(text, path);
+}
+
+std::vector<Material> MergeMaterials(std::vector<Material> base,
+                                     const std::vector<Material>& overrides) {
+    for (const Material& m : overrides) {
+        const auto same = std::find_if(base.begin(), base.end(),
+                                       [&](const Material& b) { return b.Name == m.Name; });
+        if (same != base.end()) {
+            *same = m;
+        } else {
+            base.push_back(m);
+        }
+    }
+    return base;
+}
+
+const Material* FindMaterial(const std::vector<Material>& materials, std::string_view name) {
+    for (const Material& m : materials) {
+        if (m.Name == name) return &m;
+    }
+    return nullptr;
+}
+
+std::string MaterialJson(const Material& material) {
+    OrderedJson entry;
+    entry["name"] = material.Name;
+    if (!material.Description.empty()) entry["description"] = material.Description;
+    entry["viscosity"] = material.Fluid.StandardViscosity;
+    entry["viscosity_unit"] = "Pa.s";
+    entry["shear_rate"] = material.Fluid.StandardShearRate;
+    entry["flow_index"] = material.Fluid.FlowIndex;
+    if (material.ReferenceTemperature)
+        entry["reference_temperature"] = *material.ReferenceTemperature;
+    if (material.Shift.Law == ShiftLaw::Exponential) {
+        entry["temperature_shift"] = {{"law", "exponential"},
+                                      {"coefficient", material.Shift.Coefficient}};
+    } else if (material.Shift.Law == ShiftLaw::Arrhenius) {
+        entry["temperature_shift"] = {{"law", "arrhenius"},
+                                      {"activation_energy", material.Shift.ActivationEnergy}};
+    }
+    if (!material.Source.empty()) entry["source"] = material.Source;
+    return entry.dump(2);
+}
+
+}  // namespace corvalith

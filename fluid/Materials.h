@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fluid/Fluid.h"
+
+namespace corvalith {
+
+// `window` (the window's fixed fluid) and the published melts whose data
+// carry a source.
+const std::vector<Material>& BuiltInMaterials();
+
+// The entries of a materials file (docs and README: {"materials": [ ... ]}).
+// Throws FluidError "<path>:<line>: <what is wrong>" for a file that is not
+// JSON or an entry that cannot be used; nothing is taken from a broken file.
+std::vector<Material> ParseMaterials(std::string_view text, const std::string& path);
+
+// Reads and parses a materials file; throws FluidError naming the path when
+// it cannot be read.
+std::vector<Material> ReadMaterialsFile(const std::string& path);
+
+// `base` with `overrides` laid over it: an entry of the same name replaces
+// the base entry in place, a new name is appended.
+std::vector<Material> MergeMaterials(std::vector<Material> base,
+                                     const std::vector<Material>& overrides);
+
+// The entry of that name (exact), or nullptr.
+const Material* FindMaterial(const std::vector<Material>& materials, std::string_view name);
+
+// One materials file entry as JSON text, ready to paste into "materials".
+std::string MaterialJson(const Material& material);
+
+}  // namespace corvalith

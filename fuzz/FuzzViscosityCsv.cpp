@@ -1,0 +1,69 @@
+// fuzz_viscosity_csv: the input is a viscosity curve as a CSV file. It is
+// refused with a FluidError naming the file, or gives rows of positive
+// finite numbers; a fit of them is refused with a FluidError or gives a
+// usable fluid, a finite error and, from several temperatures, a finite
+// activation energy. A fit is exact on rows made from its own power law.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fluid/PowerLawFit.h"
+#include "fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace corvalith;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::vector<ViscosityPoint> points;
+    try {
+        points = ParseViscosityCsv(text, "c.csv");
+    } catch (const FluidError& e) {
+        FUZZ_CHECK(std::string_view(e.what()).substr(0, 5) == "c.csv");
+        return 0;
+    }
+    FUZZ_CHECK(!points.empty());
+    for (const ViscosityPoint& p : points) {
+        FUZZ_CHECK(std::isfinite(p.ShearRate) && p.ShearRate > 0.0);
+        FUZZ_CHECK(std::isfinite(p.Viscosity) && p.Viscosity > 0.0);
+        FUZZ_CHECK(p.Temperature.has_value() == points.front().Temperature.has_value());
+        FUZZ_CHECK(p.Line >= 1);
+    }
+    PowerLawFitResult fit;
+    try {
+        fit = FitPowerLaw(points);
+    } catch (const FluidError&) {
+        return 0;
+    }
+    FUZZ_CHECK(ViscosityProblem(fit.Fluid.StandardViscosity).empty());
+    FUZZ_CHECK(ShearRateProblem(fit.Fluid.StandardShearRate).empty());
+    FUZZ_CHECK(FlowIndexProblem(fit.Fluid.FlowIndex).empty());
+    FUZZ_CHECK(std::isfinite(fit.LargestRelativeError) && fit.LargestRelativeError >= 0.0);
+    FUZZ_CHECK(fit.RowsUsed == static_cast<int>(points.size()));
+    if (fit.ActivationEnergy) FUZZ_CHECK(std::isfinite(*fit.ActivationEnergy));
+
+    // The fitted law's own rows at the same shear rates fit back to it.
+    if (fit.Temperatures > 1) return 0;
+    std::vector<ViscosityPoint> own = points;
+    double low = points.front().ShearRate;
+    double high = low;
+    for (const ViscosityPoint& p : points) {
+        low = std::min(low, p.ShearRate);
+        high = std::max(high, p.ShearRate);
+    }
+    bool representable = high >= 1.01 * low;
+    for (ViscosityPoint& p : own) {
+        p.Viscosity = ViscosityAt(fit.Fluid, p.ShearRate);
+        representable = representable && std::isfinite(p.Viscosity) && p.Viscosity > 0.0 &&
+                        p.Viscosity < 1e300 && p.Viscosity > 1e-300;
+    }
+    if (!representable) return 0;
+    try {
+        const PowerLawFitResult again = FitPowerLaw(own);
+        FUZZ_CHECK(std::fabs(again.Fluid.FlowIndex - fit.Fluid.FlowIndex) <= 1e-6);
+    } catch (const FluidError&) {
+        FUZZ_CHECK(false);
+    }
+    return 0;
+}
