@@ -25,6 +25,7 @@ double* MemberOf(Project& project, SweepInput input) {
         case SweepInput::InitialLipHeight: return &project.InitialLipHeight;
         case SweepInput::Slit1Height: return &project.Slit1Height;
         case SweepInput::Slit2Height: return &project.Slit2Height;
+        case SweepInput::Temperature: break;
     }
     throw std::invalid_argument("unknown sweep input");
 }
@@ -61,6 +62,7 @@ const std::vector<SweepInputInfo>& SweepInputs() {
         {SweepInput::InitialLipHeight, "initialLipHeight", "Lip opening (cm)"},
         {SweepInput::Slit1Height, "slit1Height", "Slit(1) height (cm)"},
         {SweepInput::Slit2Height, "slit2Height", "Slit(2) height (cm)"},
+        {SweepInput::Temperature, "temperature", "Melt temperature (\u00b0C)"},
     };
     return inputs;
 }
@@ -72,13 +74,32 @@ const SweepInputInfo& InfoOf(SweepInput input) {
     throw std::invalid_argument("unknown sweep input");
 }
 
-Project WithSweepValue(const Project& project, SweepInput input, double value) {
+Project WithSweepValue(const Project& project, SweepInput input, double value,
+                       const Material* material) {
     Project changed = project;
-    *MemberOf(changed, input) = value;
+    if (input != SweepInput::Temperature) {
+        *MemberOf(changed, input) = value;
+        return changed;
+    }
+    if (material == nullptr || project.Melt.Source != MeltSource::Material) {
+        throw FluidError("a temperature sweep needs a melt from the materials");
+    }
+    const PowerLawFluid fluid = FluidOf(*material, value);
+    changed.Melt.Temperature = value;
+    changed.Melt.Viscosity = fluid.StandardViscosity;
+    changed.Melt.ShearRate = fluid.StandardShearRate;
+    changed.Melt.FlowIndex = fluid.FlowIndex;
     return changed;
 }
 
-double SweepValueOf(const Project& project, SweepInput input) {
+double SweepValueOf(const Project& project, SweepInput input, const Material* material) {
+    if (input == SweepInput::Temperature) {
+        if (project.Melt.Temperature) return *project.Melt.Temperature;
+        if (material != nullptr && material->ReferenceTemperature) {
+            return *material->ReferenceTemperature;
+        }
+        return 0.0;
+    }
     Project copy = project;
     return *MemberOf(copy, input);
 }
@@ -119,17 +140,19 @@ std::vector<double> SweepValues(double low, double high, int count) {
 
 std::vector<SweepPoint> RunSweep(const Project& project, SweepInput input,
                                  const std::vector<double>& values,
-                                 const std::function<bool(int)>& progress) {
+                                 const std::function<bool(int)>& progress,
+                                 const Material* material) {
     std::vector<SweepPoint> points;
     points.reserve(values.size());
     Evaluation evaluation;
     for (const double value : values) {
-        const Project changed = WithSweepValue(project, input, value);
         try {
+            const Project changed = WithSweepValue(project, input, value, material);
             CheckProject(changed);
             Evaluate(changed, evaluation);
             points.push_back(SweepPointOf(value, evaluation));
-        } catch (const ProjectError& error) {
+        } catch (const std::runtime_error& error) {
+            // ProjectError or FluidError: the point says why and the sweep goes on.
             SweepPoint refused;
             refused.Value = value;
             refused.Problem = error.what();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fluid/Fluid.h"
 #include "project/Evaluation.h"
 #include "project/Project.h"
 
@@ -25,6 +26,7 @@ enum class SweepInput {
     InitialLipHeight,
     Slit1Height,
     Slit2Height,
+    Temperature,  // of a material's melt, through its shift law
 };
 
 struct SweepInputInfo {
@@ -36,9 +38,14 @@ struct SweepInputInfo {
 const std::vector<SweepInputInfo>& SweepInputs();
 const SweepInputInfo& InfoOf(SweepInput input);
 
-// The project with one input set to `value`.
-Project WithSweepValue(const Project& project, SweepInput input, double value);
-double SweepValueOf(const Project& project, SweepInput input);
+// The project with one input set to `value`. A temperature shifts
+// `material` (the project's melt) and needs one; throws FluidError when it
+// cannot be shifted.
+Project WithSweepValue(const Project& project, SweepInput input, double value,
+                       const Material* material = nullptr);
+// The input's value in the project; for the temperature, the project's or
+// else the material's reference temperature (0 when neither is known).
+double SweepValueOf(const Project& project, SweepInput input, const Material* material = nullptr);
 
 // What a sweep shows for one value of its input.
 struct SweepPoint {
@@ -59,7 +66,8 @@ std::vector<double> SweepValues(double low, double high, int count);
 // may return false to stop (the points so far are returned).
 std::vector<SweepPoint> RunSweep(const Project& project, SweepInput input,
                                  const std::vector<double>& values,
-                                 const std::function<bool(int done)>& progress = {});
+                                 const std::function<bool(int done)>& progress = {},
+                                 const Material* material = nullptr);
 
 // CSV of a sweep, a header line then one line per point, numbers in their
 // shortest exact form, a point that did not finish with empty cells and its

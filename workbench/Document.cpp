@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "fluid/Materials.h"
 #include "solver/Errors.h"
 #include "solver/ProblemData.h"
 #include "solver/TextConversion.h"
@@ -100,6 +101,16 @@ const std::vector<FieldSpec>& FieldSpecs() {
 
 Document::Document(QObject* parent) : QObject(parent), values_(ValuesOf(Project{})) {}
 
+void Document::SetMaterials(std::vector<Material> materials) {
+    materials_ = std::move(materials);
+    emit Changed({keys::Material});
+}
+
+const Material* Document::CurrentMaterial() const {
+    if (Text(keys::MeltSource) != QLatin1String("material")) return nullptr;
+    return FindMaterial(materials_, Text(keys::Material).toStdString());
+}
+
 void Document::SetValues(const QHash<QString, QVariant>& values) {
     QStringList changed;
     for (auto it = values.begin(); it != values.end(); ++it) {
@@ -121,25 +132,6 @@ std::optional<Project> Document::ToProject(QHash<QString, QString>& problems) co
             problems.insert(key, problem);
         }
     }
-    for (const auto& [key, member] : MeltFields) {
-        if (const auto value = Positive(Text(key), problem)) {
-            project.Melt.*member = *value;
-        } else {
-            problems.insert(key, problem);
-        }
-    }
-    if (!problems.contains("flowIndex") && project.Melt.FlowIndex > 1.5) {
-        problems.insert("flowIndex",
-                        tr("A power-law melt has a flow index above 0 and up to 1.5."));
-    }
-    const auto count = TextToInteger(Text("divisionCount").trimmed().toStdString());
-    if (!count || *count < MinDivisionCount || *count > MaxDivisionCount) {
-        problems.insert(
-            "divisionCount",
-            tr("Enter a whole number from %1 to %2.").arg(MinDivisionCount).arg(MaxDivisionCount));
-    } else {
-        project.DivisionCount = *count;
-    }
     project.Melt.Source =
         Text(keys::MeltSource) == "material" ? MeltSource::Material : MeltSource::Typed;
     project.Melt.Material = Text(keys::Material).toStdString();
@@ -149,6 +141,42 @@ std::optional<Project> Document::ToProject(QHash<QString, QString>& problems) co
         } else {
             problems.insert(keys::Temperature, problem);
         }
+    }
+    if (project.Melt.Source == MeltSource::Material) {
+        const Material* material = CurrentMaterial();
+        if (material == nullptr) {
+            problems.insert(keys::MeltSource,
+                            tr("\"%1\" is not among the materials.").arg(Text(keys::Material)));
+        } else if (!problems.contains(keys::Temperature)) {
+            try {
+                const PowerLawFluid fluid = FluidOf(*material, project.Melt.Temperature);
+                project.Melt.Viscosity = fluid.StandardViscosity;
+                project.Melt.ShearRate = fluid.StandardShearRate;
+                project.Melt.FlowIndex = fluid.FlowIndex;
+            } catch (const FluidError& error) {
+                problems.insert(keys::Temperature, QString::fromStdString(error.what()));
+            }
+        }
+    } else {
+        for (const auto& [key, member] : MeltFields) {
+            if (const auto value = Positive(Text(key), problem)) {
+                project.Melt.*member = *value;
+            } else {
+                problems.insert(key, problem);
+            }
+        }
+        if (!problems.contains("flowIndex") && project.Melt.FlowIndex > 1.5) {
+            problems.insert("flowIndex",
+                            tr("A power-law melt has a flow index above 0 and up to 1.5."));
+        }
+    }
+    const auto count = TextToInteger(Text("divisionCount").trimmed().toStdString());
+    if (!count || *count < MinDivisionCount || *count > MaxDivisionCount) {
+        problems.insert(
+            "divisionCount",
+            tr("Enter a whole number from %1 to %2.").arg(MinDivisionCount).arg(MaxDivisionCount));
+    } else {
+        project.DivisionCount = *count;
     }
     project.Profiles.Slit1Length = ToVector(Value(keys::ProfileSlit1));
     project.Profiles.ManifoldRadius = ToVector(Value(keys::ProfileRadius));

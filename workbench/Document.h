@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "fluid/Fluid.h"
 #include "project/Project.h"
 
 namespace corvalith {
@@ -47,6 +48,13 @@ class Document : public QObject {
 public:
     explicit Document(QObject* parent = nullptr);
 
+    // The materials a melt can come from (the built-in ones and the user's).
+    void SetMaterials(std::vector<Material> materials);
+    const std::vector<Material>& Materials() const { return materials_; }
+    // The material the values choose, or nullptr for typed values or a name
+    // not among the materials.
+    const Material* CurrentMaterial() const;
+
     QVariant Value(const QString& key) const { return values_.value(key); }
     QString Text(const QString& key) const { return values_.value(key).toString(); }
     void SetValues(const QHash<QString, QVariant>& values);
@@ -62,6 +70,7 @@ signals:
 
 private:
     QHash<QString, QVariant> values_;
+    std::vector<Material> materials_;
 };
 
 // One undoable change of any number of values (a typed character, a loaded

@@ -37,11 +37,19 @@ InputPanel::InputPanel(QWidget* parent) : QWidget(parent) {
         if (group == FieldGroup::Melt) {
             meltSource_ = new QComboBox;
             meltSource_->setObjectName("meltSource");
-            meltSource_->addItem(tr("Typed values"), QStringLiteral("typed"));
+            meltSource_->addItem(tr("Typed values"), QString());
             grid->addWidget(new QLabel(tr("Melt from")), 0, 0);
             grid->addWidget(meltSource_, 0, 1, 1, 2);
+            auto* problem = new QLabel;
+            problem->setObjectName("meltSourceProblem");
+            problem->setWordWrap(true);
+            problem->setStyleSheet(QStringLiteral("color: #d62728;"));
+            problem->hide();
+            grid->addWidget(problem, 1, 0, 1, 3);
+            problems_.insert(keys::MeltSource, problem);
+            AddField(grid, 2, keys::Temperature, tr("Temperature"), QStringLiteral("\u00b0C"));
             connect(meltSource_, &QComboBox::activated, this,
-                    [this] { emit Edited(keys::MeltSource, meltSource_->currentData()); });
+                    [this] { emit MeltChosen(meltSource_->currentData().toString()); });
         }
     }
     for (const FieldSpec& spec : FieldSpecs()) {
@@ -98,8 +106,14 @@ void InputPanel::Show(const Document& document) {
         const QString text = document.Text(it.key());
         if (it.value()->text() != text) it.value()->setText(text);
     }
-    const int source = meltSource_->findData(document.Text(keys::MeltSource));
+    const bool material = document.Text(keys::MeltSource) == QLatin1String("material");
+    const int source = material ? meltSource_->findData(document.Text(keys::Material)) : 0;
     if (source >= 0) meltSource_->setCurrentIndex(source);
+    for (const char* key : {"viscosity", "shearRate", "flowIndex"}) {
+        edits_.value(key)->setReadOnly(material);
+    }
+    edits_.value(keys::Temperature)->setEnabled(material);
+    if (!material) edits_.value(keys::Temperature)->setPlaceholderText(QString());
 
     const auto slit1 = ToVector(document.Value(keys::ProfileSlit1));
     const auto radius = ToVector(document.Value(keys::ProfileRadius));
@@ -116,12 +130,37 @@ void InputPanel::Show(const Document& document) {
     }
 }
 
+void InputPanel::SetMaterials(const std::vector<Material>& materials) {
+    while (meltSource_->count() > 1) meltSource_->removeItem(1);
+    for (const Material& material : materials) {
+        const QString name = QString::fromStdString(material.Name);
+        meltSource_->addItem(name, name);
+        meltSource_->setItemData(meltSource_->count() - 1,
+                                 QString::fromStdString(material.Description), Qt::ToolTipRole);
+    }
+}
+
+void InputPanel::ShowMaterialMelt(const ProjectMelt& melt, const Material& material) {
+    const auto show = [this](const char* key, double value) {
+        const QString text = QString::number(value, 'g', 6);
+        if (edits_.value(key)->text() != text) edits_.value(key)->setText(text);
+    };
+    show("viscosity", melt.Viscosity);
+    show("shearRate", melt.ShearRate);
+    show("flowIndex", melt.FlowIndex);
+    QLineEdit* temperature = edits_.value(keys::Temperature);
+    temperature->setPlaceholderText(material.ReferenceTemperature
+                                        ? tr("reference %1").arg(*material.ReferenceTemperature)
+                                        : tr("no temperature data"));
+}
+
 void InputPanel::MarkProblems(const QHash<QString, QString>& problems) {
     for (auto it = problems_.begin(); it != problems_.end(); ++it) {
         const QString reason = problems.value(it.key());
         it.value()->setText(reason);
         it.value()->setVisible(!reason.isEmpty());
         QLineEdit* edit = edits_.value(it.key());
+        if (edit == nullptr) continue;
         // A red frame on the field itself, the reason in words below it.
         edit->setStyleSheet(reason.isEmpty() ? QString()
                                              : QStringLiteral("border: 2px solid #d62728;"));

@@ -25,6 +25,11 @@ public:
     // Shows the document's values; fields being typed in keep their cursor.
     void Show(const Document& document);
     void MarkProblems(const QHash<QString, QString>& problems);
+    // The materials offered besides typed values.
+    void SetMaterials(const std::vector<Material>& materials);
+    // With a melt from the materials: its three values (shifted to the
+    // temperature), shown but not editable.
+    void ShowMaterialMelt(const ProjectMelt& melt, const Material& material);
 
     QLineEdit* Edit(const QString& key) const { return edits_.value(key); }
     QLabel* Problem(const QString& key) const { return problems_.value(key); }
@@ -36,6 +41,8 @@ signals:
     // One typed change of a value (field texts, the melt's source).
     void Edited(const QString& key, const QVariant& value);
     void StraightTapersRequested();
+    // Typed values (empty name) or a material.
+    void MeltChosen(const QString& material);
 
 private:
     QLineEdit* AddField(QGridLayout* grid, int row, const QString& key, const QString& label,

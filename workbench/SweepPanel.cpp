@@ -33,9 +33,11 @@ std::optional<double> NumberOf(const QLineEdit* edit) {
 
 }  // namespace
 
-SweepPanel::SweepPanel(std::function<std::optional<Project>()> project, QWidget* parent)
+SweepPanel::SweepPanel(std::function<std::optional<Project>()> project,
+                       std::function<std::optional<Material>()> material, QWidget* parent)
     : QWidget(parent),
       project_(std::move(project)),
+      material_(std::move(material)),
       input_(new QComboBox),
       low_(new QLineEdit(QStringLiteral("0.2"))),
       high_(new QLineEdit(QStringLiteral("1"))),
@@ -69,7 +71,8 @@ SweepPanel::SweepPanel(std::function<std::optional<Project>()> project, QWidget*
     connect(input_, &QComboBox::activated, this, [this] {
         const auto current = project_();
         if (!current) return;
-        const double value = SweepValueOf(*current, Input());
+        const auto melt = material_();
+        const double value = SweepValueOf(*current, Input(), melt ? &*melt : nullptr);
         low_->setText(QString::number(value * 0.5, 'g', 6));
         high_->setText(QString::number(value * 1.5, 'g', 6));
     });

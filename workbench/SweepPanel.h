@@ -30,7 +30,9 @@ class SweepPanel final : public QWidget {
 
 public:
     // `project` gives the die to sweep, or nothing while an input is unusable.
-    explicit SweepPanel(std::function<std::optional<Project>()> project, QWidget* parent = nullptr);
+    // `material`: the melt's material, for temperature sweeps.
+    SweepPanel(std::function<std::optional<Project>()> project,
+               std::function<std::optional<Material>()> material, QWidget* parent = nullptr);
     ~SweepPanel() override;
 
     void SetInput(SweepInput input, double low, double high, int count);
@@ -56,6 +58,7 @@ private:
     void Done();
 
     std::function<std::optional<Project>()> project_;
+    std::function<std::optional<Material>()> material_;
     QComboBox* input_;
     QLineEdit* low_;
     QLineEdit* high_;

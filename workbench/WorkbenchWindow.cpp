@@ -14,12 +14,14 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "charts/LiveChart.h"
 #include "datafile/DataFile.h"
+#include "fluid/Materials.h"
 #include "report/ReportStore.h"
 #include "workbench/AnalysePanel.h"
 #include "workbench/InputPanel.h"
@@ -51,7 +53,12 @@ WorkbenchWindow::WorkbenchWindow(std::unique_ptr<WorkbenchDialogs> dialogs, QWid
       dialogs_(std::move(dialogs)),
       inputs_(new InputPanel),
       analyse_(new AnalysePanel),
-      sweep_(new SweepPanel([this] { return CurrentProject(); })),
+      sweep_(new SweepPanel([this] { return CurrentProject(); },
+                            [this]() -> std::optional<Material> {
+                                const Material* material = document_.CurrentMaterial();
+                                if (material == nullptr) return std::nullopt;
+                                return *material;
+                            })),
       design_(new QWidget),
       panels_(new QTabWidget) {
     setObjectName("workbench");
@@ -79,7 +86,14 @@ WorkbenchWindow::WorkbenchWindow(std::unique_ptr<WorkbenchDialogs> dialogs, QWid
                 {keys::ProfileRadius, QVariant::fromValue(QList<double>())}},
                tr("Straight tapers"));
     });
+    connect(inputs_, &InputPanel::MeltChosen, this, [this](const QString& material) {
+        Change({{keys::MeltSource,
+                 material.isEmpty() ? QStringLiteral("typed") : QStringLiteral("material")},
+                {keys::Material, material}},
+               material.isEmpty() ? tr("Typed melt") : tr("Melt %1").arg(material));
+    });
     connect(&document_, &Document::Changed, this, &WorkbenchWindow::OnChanged);
+    LoadMaterials();
     connect(&undo_, &QUndoStack::cleanChanged, this, [this] { UpdateTitle(); });
 
     BuildMenus();
@@ -233,11 +247,31 @@ void WorkbenchWindow::Recalculate() {
         statusBar()->showMessage(QString::fromStdString(evaluation.Problem));
         return;
     }
+    if (const Material* material = document_.CurrentMaterial()) {
+        inputs_->ShowMaterialMelt(project->Melt, *material);
+    }
     last_ = std::move(evaluation);
     lastProject_ = *project;
     analyse_->Show(last_);
     analyse_->SetStale(false, {});
     statusBar()->clearMessage();
+}
+
+void WorkbenchWindow::LoadMaterials() {
+    std::vector<Material> materials = BuiltInMaterials();
+    // The user's own file, as the command line reads it, laid over the
+    // built-in entries; a broken one leaves them alone and says why.
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                         QStringLiteral("/corvalith/materials.json");
+    if (QFileInfo::exists(path)) {
+        try {
+            materials = MergeMaterials(materials, ReadMaterialsFile(path.toStdString()));
+        } catch (const FluidError& error) {
+            statusBar()->showMessage(QString::fromStdString(error.what()));
+        }
+    }
+    inputs_->SetMaterials(materials);
+    document_.SetMaterials(std::move(materials));
 }
 
 bool WorkbenchWindow::ShowPanel(const QString& name) {

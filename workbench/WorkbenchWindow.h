@@ -72,6 +72,7 @@ protected:
 
 private:
     void BuildMenus();
+    void LoadMaterials();
     void OnChanged(const QStringList& keys);
     void RememberFile(const QString& path);
     void UpdateRecentMenu();
