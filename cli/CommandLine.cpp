@@ -14,6 +14,7 @@
 #include <string>
 
 #include "cli/Batch.h"
+#include "cli/DesignCommand.h"
 #include "cli/FileCalculation.h"
 #include "cli/FluidOptions.h"
 #include "cli/PlotProgram.h"
@@ -41,7 +42,8 @@ constexpr const char* Description =
     "  corvalith-cli batch FILES...|DIR --out DIR [-j N] [--converged] [fluid options]\n"
     "  corvalith-cli materials [--materials FILE]\n"
     "  corvalith-cli fit-fluid FILE.csv [--name NAME] [--shear-rate G] [--range LOW:HIGH]\n"
-    "  corvalith-cli template > die.txt";
+    "  corvalith-cli template > die.txt\n"
+    "  corvalith-cli design [DATAFILE] [options]";
 
 constexpr const char* Footer = R"(
 "corvalith-cli batch --help" tells more about batches.
@@ -467,6 +469,8 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         "more temperatures also give the activation energy (time-temperature\n"
         "superposition, reference: the middle temperature). Separators: comma, semicolon\n"
         "or tab; a first line that is not numbers is a header; # starts a comment line.");
+    DesignCommandOptions designOptions;
+    CLI::App* design = AddDesignCommand(app, designOptions);
 
     try {
         app.parse(argc, argv);
@@ -479,6 +483,10 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         out << DataFileText(DefaultInputFields(SeparatorFrom(templateSeparator)));
         out.flush();
         return out ? ExitDone : ExitReportFailed;
+    }
+    if (*design) {
+        return RunDesignCommand(designOptions, SeparatorFrom(designOptions.SeparatorText), out,
+                                err);
     }
     if (*materialsCommand) return ListMaterials(listedMaterialsFile, out, err);
     if (*fit) return FitFluid(fitRequest, out, err);

@@ -34,18 +34,23 @@ bool IsPlotFileName(const std::string& path) {
 
 bool RunPlotProgram(const std::string& reportPath, const std::string& plotPath,
                     std::string& problem) {
+    return RunPlotProgramWith({reportPath, plotPath}, problem);
+}
+
+bool RunPlotProgramWith(const std::vector<std::string>& arguments, std::string& problem) {
     const std::string program = ExecutableFolder() + "/" + PlotProgramName;
     if (::access(program.c_str(), X_OK) != 0) {
         problem = std::string(PlotProgramName) + " was not found beside the command line (" +
                   program + "); it is built with the window (CORVALITH_BUILD_GUI)";
         return false;
     }
-    std::string arg0 = PlotProgramName;
-    std::string report = reportPath;
-    std::string plot = plotPath;
-    char* argv[] = {arg0.data(), report.data(), plot.data(), nullptr};
+    std::vector<std::string> texts{PlotProgramName};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int error = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+    const int error = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
     if (error != 0) {
         problem = program + ": " + std::strerror(error);
         return false;

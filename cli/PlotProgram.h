@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace corvalith {
 
@@ -15,5 +16,8 @@ bool IsPlotFileName(const std::string& path);
 // when the program is missing or fails.
 bool RunPlotProgram(const std::string& reportPath, const std::string& plotPath,
                     std::string& problem);
+
+// Runs corvalith-plot with these arguments (a figure mode and its files).
+bool RunPlotProgramWith(const std::vector<std::string>& arguments, std::string& problem);
 
 }  // namespace corvalith

@@ -45,6 +45,7 @@ constexpr ProfileKey ProfileKeys[] = {
     {"slit1Length", &SegmentProfiles::Slit1Length},
     {"manifoldRadius", &SegmentProfiles::ManifoldRadius},
     {"lipOpening", &SegmentProfiles::LipOpening},
+    {"manifoldPieceLength", &SegmentProfiles::ManifoldPieceLength},
 };
 
 struct OptionalKey {
@@ -231,7 +232,7 @@ Project ProjectFromJson(std::string_view text) {
     ReadDie(Reader(top.At("die"), "die", dieKeys), project);
     if (top.Has("profiles")) {
         const Reader profiles(top.At("profiles"), "profiles",
-                              Keys({"slit1Length", "manifoldRadius", "lipOpening"}));
+                              Keys({"slit1Length", "manifoldRadius", "lipOpening", "manifoldPieceLength"}));
         for (const auto& [key, member] : ProfileKeys) {
             if (profiles.Has(key)) project.Profiles.*member = profiles.Numbers(key);
         }
@@ -321,7 +322,7 @@ Project WithNearestTapers(const Project& project) {
 
 bool HasProfiles(const Project& project) {
     return !project.Profiles.Slit1Length.empty() || !project.Profiles.ManifoldRadius.empty() ||
-           !project.Profiles.LipOpening.empty();
+           !project.Profiles.LipOpening.empty() || !project.Profiles.ManifoldPieceLength.empty();
 }
 
 }  // namespace corvalith

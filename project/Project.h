@@ -42,7 +42,7 @@ struct ProjectDesign {
 
 inline bool operator==(const SegmentProfiles& a, const SegmentProfiles& b) {
     return a.Slit1Length == b.Slit1Length && a.ManifoldRadius == b.ManifoldRadius &&
-           a.LipOpening == b.LipOpening;
+           a.LipOpening == b.LipOpening && a.ManifoldPieceLength == b.ManifoldPieceLength;
 }
 
 // A die, its melt and its operation, everything the workbench calculates

@@ -37,6 +37,7 @@ void DiscretiseDie(ProblemData& pd) {
             pd.ManifoldRadius[i] = linear(pd.ManifoldRadiusInlet, pd.ManifoldRadiusEnd);
             pd.Slit1Length[i] = linear(pd.Slit1LengthInlet, pd.Slit1LengthEnd);
             pd.Slit2Length[i] = linear(pd.Slit2LengthInlet, pd.Slit2LengthEnd);
+            pd.ManifoldPieceLength[i] = pd.SegmentWidth;
         } catch (ArithmeticFault& fault) {
             fault.Locate("at the discretisation of segment " + std::to_string(i),
                          pd.DieLength == 0.0 ? "the die length is zero; it must be above zero."

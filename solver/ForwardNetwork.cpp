@@ -26,6 +26,7 @@ void Overwrite(const std::vector<double>& profile, const char* what, ProblemData
 void ApplySegmentProfiles(const SegmentProfiles& profiles, ProblemData& pd) {
     Overwrite(profiles.Slit1Length, "slit(1) length", pd, pd.Slit1Length);
     Overwrite(profiles.ManifoldRadius, "manifold radius", pd, pd.ManifoldRadius);
+    Overwrite(profiles.ManifoldPieceLength, "manifold piece length", pd, pd.ManifoldPieceLength);
 }
 
 NetworkSolution SolveForwardNetwork(ProblemData& pd, const SegmentProfiles& profiles,

@@ -7,11 +7,14 @@
 namespace corvalith {
 
 // Per-segment geometry in place of the die's straight tapers. An empty
-// profile keeps the taper (for the lip: the initial lip height).
+// profile keeps the taper (for the lip: the initial lip height; for the
+// manifold piece: the segment width, a manifold running straight along the
+// die).
 struct SegmentProfiles {
-    std::vector<double> Slit1Length;     // cm, one value per segment
-    std::vector<double> ManifoldRadius;  // cm
-    std::vector<double> LipOpening;      // cm
+    std::vector<double> Slit1Length;            // cm, one value per segment
+    std::vector<double> ManifoldRadius;         // cm
+    std::vector<double> LipOpening;             // cm
+    std::vector<double> ManifoldPieceLength{};  // cm, along the manifold's centre line
 };
 
 // Replaces the discretised tapers by the profiles; after DiscretiseDie.

@@ -54,6 +54,9 @@ struct ProblemData {
     SegmentArray ManifoldRadius{};
     SegmentArray Slit1Length{};
     SegmentArray Slit2Length{};
+    // Length of the manifold piece along segment i: the segment width unless
+    // the manifold runs inclined, as in a coat-hanger die.
+    SegmentArray ManifoldPieceLength{};
     SegmentArray ManifoldFlow{};
     SegmentArray ManifoldDrop{};
     SegmentArray Slit1Conductance{};

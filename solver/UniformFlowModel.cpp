@@ -46,8 +46,8 @@ void ComputeManifoldDrops(ProblemData& pd) {
     const Real n = pd.FlowIndex;
     const Real eta = pd.Viscosity;
     const Real gamma0 = pd.ShearRate;
-    const Real dx = pd.SegmentWidth;
     for (std::size_t i = 1; i <= pd.DivisionCount; ++i) {
+        const Real dx = pd.ManifoldPieceLength[i];
         const char* meaning =
             q <= 0.0 ? "the total flow rate must be above zero." : GeometryMeaning;
         AtSegment(i, "the manifold pressure drop under uniform outflow", meaning, [&] {
@@ -136,7 +136,7 @@ void ComputeSegmentConductances(ProblemData& pd) {
             pd.Slit2Conductance[i] = SlitConductance(pd, pd.Slit2Height, pd.Slit2Length[i]).v();
             pd.LipConductance[i] = SlitConductance(pd, pd.LipOpening[i], pd.LipLength).v();
             const Real r = pd.ManifoldRadius[i];
-            const Real t = PowerOf(r / (Real(2.0) * pd.SegmentWidth), inverseN);
+            const Real t = PowerOf(r / (Real(2.0) * pd.ManifoldPieceLength[i]), inverseN);
             pd.ManifoldConductance[i] =
                 (Real(Pi) * n * r * r * r * pd.ShearRate / (Real(3.0) * n + 1.0) * t).v();
             const Real c1 = PowerOf(pd.Slit1Conductance[i], n);

@@ -85,6 +85,34 @@ TEST(ForwardNetworkTest, AdjustedWithoutProfilesItIsTheWholeCalculation) {
     }
 }
 
+TEST(ForwardNetworkTest, ManifoldPieceLengthsOfTheSegmentWidthChangeNothing) {
+    ProblemData straight = DefaultDie();
+    ASSERT_TRUE(SolveForwardNetwork(straight, {}, 1e-10, 100000).Settled);
+    ProblemData pieces = DefaultDie();
+    SegmentProfiles profiles;
+    profiles.ManifoldPieceLength.assign(20, straight.SegmentWidth);
+    ASSERT_TRUE(SolveForwardNetwork(pieces, profiles, 1e-10, 100000).Settled);
+    for (std::size_t i = 1; i <= 20; ++i)
+        EXPECT_EQ(pieces.FlowDeviation[i], straight.FlowDeviation[i]);
+}
+
+// A manifold piece k times as long passes the same flow at k times the drop
+// for every flow index: the pipe law is linear in length.
+TEST(ForwardNetworkTest, LongerManifoldPiecesTakeProportionallyLargerDrops) {
+    ProblemData straight = DefaultDie();
+    ASSERT_TRUE(SolveForwardNetwork(straight, {}, 1e-10, 100000).Settled);
+    ProblemData longer = DefaultDie();
+    SegmentProfiles profiles;
+    profiles.ManifoldPieceLength.assign(20, 1.5 * straight.SegmentWidth);
+    ASSERT_TRUE(SolveForwardNetwork(longer, profiles, 1e-10, 100000).Settled);
+    for (std::size_t i = 1; i <= 20; ++i) {
+        EXPECT_NEAR(longer.ManifoldDrop[i], 1.5 * straight.ManifoldDrop[i],
+                    1e-12 * straight.ManifoldDrop[i]);
+    }
+    // The longer manifold loses more pressure, so the die end gets less.
+    EXPECT_LT(longer.FlowDeviation[20], straight.FlowDeviation[20]);
+}
+
 TEST(ForwardNetworkTest, ProfileOfTheWrongLengthIsRefused) {
     ProblemData pd = DefaultDie();
     EXPECT_THROW(SolveForwardNetwork(pd, {std::vector<double>(19, 5.0), {}, {}}, 0.001, 10000),

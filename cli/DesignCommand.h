@@ -1,0 +1,42 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
+
+namespace corvalith {
+
+// What `corvalith-cli design` is asked for.
+struct DesignCommandOptions {
+    std::string DataFile;
+    std::string Output;
+    std::string Json;
+    std::string Csv;
+    std::string Plot;
+    std::string DesignedDataFile;
+    std::string Manifold = "taper";
+    std::string Path = "straight";
+    double Slit1End = 0.0;
+    double InletPressureMpa = 0.0;
+    double RadiusMin = 0.0;
+    double RadiusInlet = 0.0;
+    std::string SeparatorText;
+    // Set when the option was given.
+    CLI::Option* Slit1EndGiven = nullptr;
+    CLI::Option* InletPressureGiven = nullptr;
+    CLI::Option* RadiusMinGiven = nullptr;
+    CLI::Option* RadiusInletGiven = nullptr;
+};
+
+// Adds the `design` subcommand, whose values land in `options`.
+CLI::App* AddDesignCommand(CLI::App& app, DesignCommandOptions& options);
+
+// Runs it; returns an ExitCode of CommandLine.h.
+int RunDesignCommand(const DesignCommandOptions& options, char separator, std::ostream& out,
+                     std::ostream& err);
+
+}  // namespace corvalith

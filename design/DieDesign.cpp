@@ -1,0 +1,370 @@
+#include "design/DieDesign.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "solver/Accuracy.h"
+#include "solver/Errors.h"
+#include "solver/Stages.h"
+
+namespace corvalith {
+
+namespace {
+
+// The network's own value, so that the design and the forward calculation
+// use the same pipe law.
+constexpr double Pi = 3.1415926;
+constexpr int MaxPathIterations = 2000;
+// Relative change of the piece lengths at which the inclined path counts as found.
+constexpr double PathTolerance = 1e-14;
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
+
+std::string Mpa(double gfPerCm2) { return Number(gfPerCm2 * 9.80665e-5) + " MPa"; }
+
+void RequirePositive(double value, const char* what) {
+    if (!(value > 0.0) || !std::isfinite(value))
+        throw DesignRefused(std::string("the design needs ") + what + " above zero (it is " +
+                            Number(value) + ")");
+}
+
+// The power-law element laws of the network, in gf/cm2 and cm3/s.
+struct Laws {
+    double n, etaGamma, gamma0, dx;
+
+    // Pressure drop of slit height h, length l, width dx passing q.
+    double SlitDrop(double h, double l, double q) const {
+        return etaGamma * std::pow(q * (4.0 * n + 2.0) / (dx * h * h * n * gamma0), n) * 2.0 * l /
+               h;
+    }
+    // The slit law solved for the length.
+    double SlitLength(double h, double drop, double q) const {
+        return drop / etaGamma * h / 2.0 /
+               std::pow(q * (4.0 * n + 2.0) / (dx * h * h * n * gamma0), n);
+    }
+    // Pressure drop of a pipe of radius r, length l passing q.
+    double PipeDrop(double r, double l, double q) const {
+        return etaGamma * 2.0 * l / r *
+               std::pow(q * (3.0 * n + 1.0) / (Pi * n * r * r * r * gamma0), n);
+    }
+    // Wall shear rates of a power-law fluid.
+    double PipeShearRate(double r, double q) const {
+        return (3.0 * n + 1.0) / n * q / (Pi * r * r * r);
+    }
+    double SlitShearRate(double h, double q) const {
+        return (2.0 * n + 1.0) / n * 2.0 * (q / dx) / (h * h);
+    }
+};
+
+void CheckInputs(const ProblemData& pd, const DesignOptions& options) {
+    RequirePositive(pd.DieLength, "the die length");
+    RequirePositive(pd.Slit1Height, "the slit(1) height");
+    RequirePositive(pd.Slit2Height, "the slit(2) height");
+    RequirePositive(pd.InitialLipHeight, "the initial lip height");
+    RequirePositive(pd.Slit2LengthInlet, "the slit(2) length at the die inlet");
+    RequirePositive(pd.Slit2LengthEnd, "the slit(2) length at the die end");
+    RequirePositive(pd.LipLength, "the lip length");
+    RequirePositive(pd.TotalFlowRate, "the total flow rate");
+    RequirePositive(pd.Viscosity, "the viscosity");
+    RequirePositive(pd.ShearRate, "the standard shear rate");
+    RequirePositive(pd.FlowIndex, "the flow index");
+    if (options.Manifold == ManifoldRule::Taper) {
+        RequirePositive(pd.ManifoldRadiusInlet, "the manifold radius at the die inlet");
+        RequirePositive(pd.ManifoldRadiusEnd, "the manifold radius at the die end");
+    }
+    if (options.Slit1End) RequirePositive(*options.Slit1End, "the slit(1) length at the die end");
+    if (options.InletPressure) RequirePositive(*options.InletPressure, "the inlet pressure");
+    if (options.RadiusMin) RequirePositive(*options.RadiusMin, "the smallest manifold radius");
+    if (options.RadiusInlet)
+        RequirePositive(*options.RadiusInlet, "the manifold radius at the inlet");
+    if (!options.InletPressure && !options.Slit1End)
+        RequirePositive(pd.Slit1LengthEnd, "the slit(1) length at the die end");
+}
+
+std::vector<double> ManifoldRadii(const ProblemData& pd, const DesignOptions& options,
+                                  const std::vector<double>& flow) {
+    const std::size_t count = pd.DivisionCount;
+    std::vector<double> radius(count);
+    if (options.Manifold == ManifoldRule::Taper) {
+        for (std::size_t i = 0; i < count; ++i) radius[i] = pd.ManifoldRadius[i + 1];
+        return radius;
+    }
+    // Equal wall shear rates, (3n+1)/n · Qm/(πR³) = (2n+1)/n · 2(Q/L)/H1²,
+    // give R³ = a · H1² · Qm · L/Q with a = (3n+1) / (2π(2n+1)).
+    const double n = pd.FlowIndex;
+    const double a = (3.0 * n + 1.0) / (2.0 * Pi * (2.0 * n + 1.0));
+    const double floor =
+        options.RadiusMin.value_or(DefaultRadiusMinInSlit1Heights * pd.Slit1Height);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double share = flow[i] / pd.TotalFlowRate;
+        const double r =
+            options.RadiusInlet
+                ? *options.RadiusInlet * std::cbrt(share)
+                : std::cbrt(a * pd.Slit1Height * pd.Slit1Height * share * pd.DieLength);
+        radius[i] = std::max(r, floor);
+    }
+    return radius;
+}
+
+// Change of slit(1) length across each segment, node to node: central
+// differences of the middle values inside, one-sided at the two ends.
+std::vector<double> Slit1Rise(const std::vector<double>& length) {
+    const std::size_t count = length.size();
+    std::vector<double> rise(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i == 0)
+            rise[i] = length[0] - length[1];
+        else if (i + 1 == count)
+            rise[i] = length[i - 1] - length[i];
+        else
+            rise[i] = (length[i - 1] - length[i + 1]) / 2.0;
+    }
+    return rise;
+}
+
+struct PressureProfile {
+    double inlet = 0.0;
+    std::vector<double> node, middle, slit1Length;
+};
+
+// Manifold pressures and slit(1) lengths for given piece lengths.
+PressureProfile Slit1ForPieces(const ProblemData& pd, const DesignOptions& options, const Laws& law,
+                               const std::vector<double>& radius, const std::vector<double>& flow,
+                               const std::vector<double>& piece) {
+    const std::size_t count = pd.DivisionCount;
+    const double q = pd.TotalFlowRate / static_cast<double>(count);
+    std::vector<double> drop(count), outlet(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        drop[i] = law.PipeDrop(radius[i], piece[i], flow[i]);
+        outlet[i] = law.SlitDrop(pd.Slit2Height, pd.Slit2Length[i + 1], q) +
+                    law.SlitDrop(pd.InitialLipHeight, pd.LipLength, q);
+    }
+    PressureProfile p;
+    p.node.resize(count + 1);
+    p.middle.resize(count);
+    p.slit1Length.resize(count);
+    if (options.InletPressure) {
+        p.node[0] = *options.InletPressure;
+        for (std::size_t i = 0; i < count; ++i) {
+            p.middle[i] = p.node[i] - 0.5 * drop[i];
+            p.node[i + 1] = p.node[i] - drop[i];
+        }
+    } else {
+        // From the die end back, adding drops, so that no difference of
+        // large pressures loses the small ones.
+        const double anchor = options.Slit1End.value_or(pd.Slit1LengthEnd);
+        p.middle[count - 1] = outlet[count - 1] + law.SlitDrop(pd.Slit1Height, anchor, q);
+        p.node[count] = p.middle[count - 1] - 0.5 * drop[count - 1];
+        p.node[count - 1] = p.middle[count - 1] + 0.5 * drop[count - 1];
+        for (std::size_t i = count - 1; i-- > 0;) {
+            p.middle[i] = p.node[i + 1] + 0.5 * drop[i];
+            p.node[i] = p.node[i + 1] + drop[i];
+        }
+    }
+    p.inlet = p.node[0];
+    for (std::size_t i = 0; i < count; ++i) {
+        const double slit1Drop = p.middle[i] - outlet[i];
+        if (!(slit1Drop > 0.0)) {
+            throw DesignRefused("no positive slit(1) length exists at segment " +
+                                std::to_string(i + 1) + ": the manifold has " + Mpa(p.middle[i]) +
+                                " there, and slit(2) and the lip alone "
+                                "take " +
+                                Mpa(outlet[i]) +
+                                " (the manifold is too narrow for the flow, or the "
+                                "inlet pressure too low)");
+        }
+        p.slit1Length[i] = law.SlitLength(pd.Slit1Height, slit1Drop, q);
+    }
+    if (!(p.node[count] > 0.0)) {
+        throw DesignRefused("the manifold pressure falls to " + Mpa(p.node[count]) +
+                            " at the die end: the manifold is too narrow for the flow");
+    }
+    return p;
+}
+
+double TrapezoidTime(double r, double piece, double flow) { return Pi * r * r * piece / flow; }
+
+}  // namespace
+
+SegmentProfiles DieDesign::Profiles() const {
+    SegmentProfiles profiles;
+    for (const auto& s : Segments) {
+        profiles.Slit1Length.push_back(s.Slit1Length);
+        profiles.ManifoldRadius.push_back(s.ManifoldRadius);
+        profiles.ManifoldPieceLength.push_back(s.PieceLength);
+    }
+    return profiles;
+}
+
+DieDesign DesignDie(const ProblemData& inputs, const DesignOptions& options) {
+    if (inputs.DivisionCount < MinDivisionCount || inputs.DivisionCount > MaxDivisionCount)
+        throw DesignRefused("the number of division must be 10 to 100");
+    CheckInputs(inputs, options);
+    DieDesign design;
+    design.Options = options;
+    ProblemData& pd = design.Inputs;
+    pd = inputs;
+    DeriveConstants(pd);
+    DiscretiseDie(pd);
+
+    const std::size_t count = pd.DivisionCount;
+    const double dx = pd.SegmentWidth;
+    const Laws law{pd.FlowIndex, pd.Viscosity * pd.ShearRate, pd.ShearRate, dx};
+    std::vector<double> flow(count);
+    for (std::size_t i = 0; i < count; ++i)
+        flow[i] = pd.TotalFlowRate - pd.TotalFlowRate / pd.DieLength * pd.Position[i + 1];
+    const std::vector<double> radius = ManifoldRadii(pd, options, flow);
+
+    std::vector<double> piece(count, dx);
+    PressureProfile p = Slit1ForPieces(pd, options, law, radius, flow, piece);
+    if (options.Path == ManifoldPath::Inclined) {
+        bool found = false;
+        std::string cause;
+        for (design.PathIterations = 1; design.PathIterations <= MaxPathIterations;
+             ++design.PathIterations) {
+            const std::vector<double> rise = Slit1Rise(p.slit1Length);
+            double change = 0.0;
+            std::vector<double> next(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                next[i] = std::hypot(dx, rise[i]);
+                change = std::max(change, std::fabs(next[i] - piece[i]) / next[i]);
+            }
+            // A path that outgrows the die many times over does not come back.
+            const double longest = *std::max_element(next.begin(), next.end());
+            if (!std::isfinite(change) || longest > 100.0 * pd.DieLength) break;
+            if (change <= PathTolerance) {
+                found = true;
+                break;
+            }
+            piece = next;
+            try {
+                p = Slit1ForPieces(pd, options, law, radius, flow, piece);
+            } catch (const DesignRefused& e) {
+                cause = std::string(": ") + e.what();
+                break;
+            }
+        }
+        if (!found) {
+            throw DesignRefused(
+                "the inclined manifold finds no length: near the die end the manifold pressure "
+                "falls faster along its path than the preland can follow (the manifold radius is "
+                "too small against the slit(1) height; raise --radius-min)" +
+                cause);
+        }
+    }
+
+    const double q = pd.TotalFlowRate / static_cast<double>(count);
+    design.InletPressure = p.inlet;
+    design.NodePressure = p.node;
+    double manifoldTime = 0.0;
+    for (std::size_t i = 0; i < count; ++i) {
+        DesignedSegment s;
+        s.Position = pd.Position[i + 1];
+        s.ManifoldRadius = radius[i];
+        s.Slit1Length = p.slit1Length[i];
+        s.PieceLength = piece[i];
+        s.ManifoldFlow = flow[i];
+        s.ManifoldPressure = p.middle[i];
+        s.ManifoldShearRate = law.PipeShearRate(radius[i], flow[i]);
+        s.Slit1ShearRate = law.SlitShearRate(pd.Slit1Height, q);
+        // Half of each neighbouring piece's time, as the calculation counts it.
+        manifoldTime += 0.5 * TrapezoidTime(radius[i], piece[i], flow[i]);
+        if (i > 0) manifoldTime += 0.5 * TrapezoidTime(radius[i - 1], piece[i - 1], flow[i - 1]);
+        const double slitTime =
+            (s.Slit1Length * pd.Slit1Height + pd.Slit2Length[i + 1] * pd.Slit2Height +
+             pd.LipLength * pd.InitialLipHeight) *
+            dx / q;
+        s.RetentionTime = manifoldTime + slitTime;
+        for (const double v : {s.ManifoldRadius, s.Slit1Length, s.PieceLength, s.ManifoldPressure,
+                               s.ManifoldShearRate, s.RetentionTime}) {
+            if (!std::isfinite(v))
+                throw DesignRefused("the design of segment " + std::to_string(i + 1) +
+                                    " goes beyond the range of a double");
+        }
+        design.Segments.push_back(s);
+    }
+    return design;
+}
+
+DesignCheck CheckDesign(const DieDesign& design) {
+    DesignCheck check;
+    ProblemData& pd = check.Network;
+    pd = design.Inputs;
+    const NetworkSolution solution =
+        SolveForwardNetwork(pd, design.Profiles(), ConvergedTolerance, ConvergedMaxSweeps);
+    check.Settled = solution.Settled;
+    check.Sweeps = solution.Sweeps;
+    check.InletPressure = pd.InletPressure;
+    if (!check.Settled) return check;
+    const double mean = pd.TotalFlowRate / static_cast<double>(pd.DivisionCount);
+    for (std::size_t i = 1; i <= pd.DivisionCount; ++i) {
+        const double deviation = std::fabs(pd.SegmentFlow[i] / mean - 1.0);
+        if (deviation > check.LargestDeviation || check.Segment == 0) {
+            check.LargestDeviation = deviation;
+            check.Segment = static_cast<int>(i);
+        }
+    }
+    check.LipAdjustmentNeeded = !AllSegmentsUniform(pd);
+    return check;
+}
+
+std::vector<double> RobustnessFlowIndices() {
+    std::vector<double> indices;
+    for (int k = 2; k <= 10; ++k) indices.push_back(k / 10.0);
+    return indices;
+}
+
+std::vector<RobustnessRow> DesignRobustness(const DieDesign& design,
+                                            const std::vector<double>& flowIndices) {
+    std::vector<RobustnessRow> rows;
+    const SegmentProfiles profiles = design.Profiles();
+    for (const double n : flowIndices) {
+        RobustnessRow row;
+        row.FlowIndex = n;
+        ProblemData pd = design.Inputs;
+        pd.FlowIndex = n;
+        try {
+            const NetworkSolution solution =
+                SolveForwardNetwork(pd, profiles, ConvergedTolerance, ConvergedMaxSweeps);
+            row.Settled = solution.Settled;
+        } catch (const ArithmeticFault&) {
+            row.Settled = false;
+        }
+        if (row.Settled) {
+            for (std::size_t i = 1; i <= pd.DivisionCount; ++i)
+                row.LargestDeviation =
+                    std::max(row.LargestDeviation, std::fabs(pd.FlowDeviation[i]));
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+StraightTapers NearestStraightTapers(const DieDesign& design) {
+    const auto fit = [&](auto value, double& inlet, double& end) {
+        double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+        const double count = static_cast<double>(design.Segments.size());
+        for (const auto& s : design.Segments) {
+            sx += s.Position;
+            sy += value(s);
+            sxx += s.Position * s.Position;
+            sxy += s.Position * value(s);
+        }
+        const double slope = (count * sxy - sx * sy) / (count * sxx - sx * sx);
+        inlet = (sy - slope * sx) / count;
+        end = inlet + slope * design.Inputs.DieLength;
+    };
+    StraightTapers tapers;
+    fit([](const DesignedSegment& s) { return s.Slit1Length; }, tapers.Slit1Inlet, tapers.Slit1End);
+    fit([](const DesignedSegment& s) { return s.ManifoldRadius; }, tapers.RadiusInlet,
+        tapers.RadiusEnd);
+    return tapers;
+}
+
+}  // namespace corvalith
