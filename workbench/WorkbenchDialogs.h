@@ -22,7 +22,7 @@ public:
 };
 
 // Qt's own dialogs.
-class StandardDialogs final : public WorkbenchDialogs {
+class QtWorkbenchDialogs final : public WorkbenchDialogs {
 public:
     QString OpenFile(QWidget* parent, const QString& title, const QString& folder,
                      const QString& filter) override;

@@ -28,7 +28,7 @@ class WorkbenchWindow final : public QMainWindow {
 
 public:
     explicit WorkbenchWindow(
-        std::unique_ptr<WorkbenchDialogs> dialogs = std::make_unique<StandardDialogs>(),
+        std::unique_ptr<WorkbenchDialogs> dialogs = std::make_unique<QtWorkbenchDialogs>(),
         QWidget* parent = nullptr);
     ~WorkbenchWindow() override;
 
