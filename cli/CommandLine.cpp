@@ -1,14 +1,15 @@
 #include "cli/CommandLine.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "fluid/FluidFields.h"
 #include "fluid/PowerLawFit.h"
 #include "report/ReportSections.h"
+#include "report/ReportStore.h"
 #include "solver/Accuracy.h"
 #include "solver/Errors.h"
 #include "solver/TextConversion.h"
@@ -116,9 +118,11 @@ std::string AbsolutePath(const std::string& name) {
 void PrintSummary(std::ostream& out, const std::string& reportName, const CalculationRecord& record,
                   const CalculationChoices& choices) {
     const CalculationResult& result = record.Result;
-    std::error_code ignored;
-    const auto path = std::filesystem::absolute(reportName, ignored);
-    out << "Report: " << (path.empty() ? reportName : path.string()) << '\n';
+    if (reportName == StandardStreamName) {
+        out << "Report: standard output\n";
+    } else {
+        out << "Report: " << AbsolutePath(reportName) << '\n';
+    }
     if (choices.Fluid.Any()) {
         const FieldTexts& f = record.Input.Fields;
         out << "Fluid: " << f[ViscosityField]
@@ -181,11 +185,21 @@ void PrintAccuracy(std::ostream& out, const CalculationResult& result,
         << accuracy.RetentionTime.Segment << ")\n";
 }
 
-bool WriteTextFile(const std::string& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    file.close();
-    return static_cast<bool>(file);
+// False when the file cannot be opened (a FIFO without a reader among them:
+// opening never waits) or written.
+bool WriteTextFile(const std::string& path, std::string_view text) {
+    const int fd = OpenWithoutWaiting(path, O_WRONLY | O_CREAT | O_TRUNC);
+    if (fd < 0) return false;
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return ::close(fd) == 0;
 }
 
 struct ExtraOutputs {
@@ -373,9 +387,11 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     bool accuracy = false;
     app.add_option("DATAFILE", dataFile,
                    "17-line input data file (key = value lines); lines 14 to 16 are ignored, as "
-                   "the window ignores them")
+                   "the window ignores them; - reads standard input")
         ->type_name("DATAFILE");
-    app.add_option("-o,--output", reportName, "report file to write")
+    app.add_option("-o,--output", reportName,
+                   "report file to write; - writes it to standard output (the summary then goes "
+                   "to standard error)")
         ->type_name("REPORT")
         ->capture_default_str();
     AddSeparatorOption(app, separatorText);
@@ -500,6 +516,12 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
                                out, err);
     }
 
+    // --plot draws from the report file, which "-o -" does not leave.
+    if (reportName == StandardStreamName && !extra.Plot.empty()) {
+        err << "--plot needs a report file; -o - writes the report to standard output only\n";
+        return ExitUsage;
+    }
+
     if (fluidTexts.FromFile && dataFile.empty()) {
         err << "--fluid-from-file: no DATAFILE given to take the fluid from\n";
         return ExitUsage;
@@ -518,11 +540,12 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         return run.ExitCode;
     }
     const CalculationRecord& record = run.Record;
-    PrintSummary(out, reportName, record, choices);
+    std::ostream& summary = reportName == StandardStreamName ? err : out;
+    PrintSummary(summary, reportName, record, choices);
     std::optional<AccuracyReport> measured;
     if (accuracy) {
         measured = MeasureAccuracy(record.Input, record.FirstSettlement, record.End);
-        PrintAccuracy(out, record.Result, *measured);
+        PrintAccuracy(summary, record.Result, *measured);
     }
     if (extra.Any() && !WriteExtraOutputs(extra, run, measured ? &*measured : nullptr, err))
         return ExitReportFailed;

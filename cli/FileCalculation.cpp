@@ -1,5 +1,7 @@
 #include "cli/FileCalculation.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "cli/CommandLine.h"
@@ -31,14 +33,17 @@ FileCalculation CalculateFile(const std::string& dataFile, char separator,
     InputFields fields = DefaultInputFields(separator);
     PrepareFluidFields(choices.Fluid, fields);
     if (!dataFile.empty()) {
-        const auto lines = ReadDataLines(dataFile);
+        const bool standardInput = dataFile == StandardStreamName;
+        const auto lines =
+            standardInput ? ReadDataLinesFromStandardInput() : ReadDataLines(dataFile);
         if (!lines) {
             messages.ShowMessage(DataFileCanNotOpenMessage);
             run.ExitCode = ExitInputRefused;
             return run;
         }
         std::error_code ignored;
-        const auto fullPath = std::filesystem::absolute(dataFile, ignored);
+        const auto fullPath =
+            standardInput ? std::filesystem::path() : std::filesystem::absolute(dataFile, ignored);
         record.DataFile = fullPath.empty() ? dataFile : fullPath.string();
         if (!ApplyDataLines(*lines, record.DataFile, fields, messages)) {
             run.ExitCode = ExitInputRefused;
@@ -68,7 +73,10 @@ FileCalculation CalculateFile(const std::string& dataFile, char separator,
         options.MaxAdjustmentPasses = ConvergedMaxAdjustmentPasses;
     }
     record.SettlementTolerance = options.SettlementTolerance;
-    DiskReportStore store;
+    DiskReportStore disk;
+    DescriptorReportStore standardOutput(STDOUT_FILENO);
+    ReportStore& store =
+        reportName == StandardStreamName ? static_cast<ReportStore&>(standardOutput) : disk;
     try {
         record.Result = RunCalculation(record.Input, record.End, messages, store, options);
         run.ExitCode = ExitCodeFor(record.Result.Outcome);

@@ -16,6 +16,10 @@ struct FileCalculation {
     bool ReachedFirstSettlement = false;
 };
 
+// "-" as the data file reads standard input; as the report name it writes
+// the report to standard output.
+inline constexpr const char* StandardStreamName = "-";
+
 // What the options choose besides the die.
 struct CalculationChoices {
     FluidSelection Fluid;

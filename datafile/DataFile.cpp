@@ -1,17 +1,18 @@
 #include "datafile/DataFile.h"
 
-#include <cstdio>
-#include <memory>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 
 namespace corvalith {
 
 namespace {
 
 constexpr int CtrlZ = 0x1A;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // The value of one line: after the first "=", leading blanks removed, cut at
 // the first blank left. Nothing when the line has no "=".
@@ -46,21 +47,67 @@ DataLines DataLinesFromText(std::string_view text) {
     return lines;
 }
 
-std::optional<DataLines> ReadDataLines(const std::string& path) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return std::nullopt;
-    // Only the first 17 lines are read; what follows them is never looked at.
+namespace {
+
+// The text of the first 17 lines from `fd`, which was opened without
+// blocking: poll waits for data, never longer than the wait limit in all.
+// A FIFO whose writer has not come yet polls as not ready, so it is waited
+// for; one whose writer left reads as its end.
+std::optional<DataLines> ReadLinesFrom(int fd) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(DataFileWaitMilliseconds);
     std::string text;
+    std::size_t scanned = 0;
     int newlines = 0;
-    while (newlines < DataLineCount) {
-        const int c = std::getc(file.get());
-        if (c == EOF || c == CtrlZ) break;
-        text += static_cast<char>(c);
-        if (c == '\n') ++newlines;
+    char chunk[4096];
+    for (;;) {
+        // Only the first 17 lines are looked at; the text is cut there.
+        bool complete = false;
+        for (; !complete && scanned < text.size(); ++scanned) {
+            const char c = text[scanned];
+            complete = c == static_cast<char>(CtrlZ) || (c == '\n' && ++newlines == DataLineCount);
+        }
+        if (complete) {
+            text.resize(scanned);
+            break;
+        }
+        if (text.size() > DataFileByteLimit) return DataLines{};
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd ready{fd, POLLIN, 0};
+        const int polled =
+            ::poll(&ready, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+        if (polled < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (polled == 0) return std::nullopt;  // nothing came in time
+        // One byte past the limit tells a text that is too long.
+        const std::size_t wanted = std::min(sizeof chunk, DataFileByteLimit + 1 - text.size());
+        const ssize_t n = ::read(fd, chunk, wanted);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        text.append(chunk, static_cast<std::size_t>(n));
     }
-    if (std::ferror(file.get())) return std::nullopt;
+    if (text.size() > DataFileByteLimit) return DataLines{};
     return DataLinesFromText(text);
 }
+
+}  // namespace
+
+std::optional<DataLines> ReadDataLines(const std::string& path) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    auto lines = ReadLinesFrom(fd);
+    ::close(fd);
+    return lines;
+}
+
+std::optional<DataLines> ReadDataLinesFromStandardInput() { return ReadLinesFrom(STDIN_FILENO); }
 
 InputFields DefaultInputFields(char decimalSeparator) {
     InputFields fields;

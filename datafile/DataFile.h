@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,10 +17,23 @@ inline constexpr const char* DataFileCanNotOpenMessage = "Data file can not open
 inline constexpr const char* SelectOneDataFileMessage = "Select one data file! Please try again.";
 inline constexpr const char* BadUnitLineMessage = "Input Data No.17 is not correct!";
 
+// A data file is well under a kilobyte: its first 17 lines (or what comes
+// before a Ctrl-Z or the end) may take this many bytes.
+inline constexpr std::size_t DataFileByteLimit = 65536;
+// How long a data file that is not a regular file (a FIFO, a pipe, a device)
+// may take to arrive, counted from the open, so that a FIFO without a writer
+// cannot hang the program.
+inline constexpr int DataFileWaitMilliseconds = 5000;
+
 // The first 17 lines of a data file, each without its line end: CR LF or LF
 // end a line, a CR alone is dropped, Ctrl-Z ends the file, missing lines are
-// empty. Nothing when the file cannot be opened or read.
+// empty. Nothing when the file cannot be opened or read, or did not arrive in
+// time. Past DataFileByteLimit, 17 empty lines: not a data file, which
+// ApplyDataLines says.
 std::optional<DataLines> ReadDataLines(const std::string& path);
+
+// The same from standard input.
+std::optional<DataLines> ReadDataLinesFromStandardInput();
 
 // The same rules applied to a data file's text already in memory.
 DataLines DataLinesFromText(std::string_view text);

@@ -18,6 +18,16 @@ namespace {
 // Lines by the rules of the format: Ctrl-Z ends the file, every CR is
 // dropped (a CR LF ends a line as an LF does), missing lines are empty.
 DataLines ModelLines(std::string_view bytes) {
+    // What the reader takes: up to the 17th line end or a Ctrl-Z; past the
+    // byte bound that is no data file, 17 empty lines.
+    std::size_t taken = bytes.size();
+    for (std::size_t at = 0, ends = 0; at < bytes.size(); ++at) {
+        if (bytes[at] == '\x1a' || (bytes[at] == '\n' && ++ends == DataLineCount)) {
+            taken = at + 1;
+            break;
+        }
+    }
+    if (taken > DataFileByteLimit) return DataLines{};
     bytes = bytes.substr(0, bytes.find('\x1a'));
     std::string text;
     for (char c : bytes) {

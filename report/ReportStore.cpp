@@ -23,13 +23,27 @@ bool CutTo(int fd, off_t length) {
 
 }  // namespace
 
+int OpenWithoutWaiting(const std::string& fileName, int flags) {
+    // A FIFO opened for writing without a reader waits for one; with
+    // O_NONBLOCK it fails at once (ENXIO) instead. The writes then block as
+    // usual, so a slow reader gets everything.
+    const int fd = ::open(fileName.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) < 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool DiskReportStore::WriteSection(const std::string& fileName, std::string_view text,
                                    OpenMode mode) {
     // The new report is written over the old one and the file then cut to its
     // length, rather than opened with O_TRUNC: ext4 flushes a file emptied by
     // truncation when it is closed, some 3 ms a run, and the result is the same.
     const int flags = mode == OpenMode::Create ? O_WRONLY | O_CREAT : O_WRONLY | O_APPEND;
-    const int fd = ::open(fileName.c_str(), flags | O_CLOEXEC, 0666);
+    const int fd = OpenWithoutWaiting(fileName, flags);
     if (fd < 0) return false;
     off_t written = 0;
     const auto fail = [&](int error) {
@@ -49,6 +63,19 @@ bool DiskReportStore::WriteSection(const std::string& fileName, std::string_view
     }
     if (mode == OpenMode::Create && !CutTo(fd, written)) fail(errno);
     if (::close(fd) != 0) throw ReportWriteError(fileName, std::strerror(errno));
+    return true;
+}
+
+bool DescriptorReportStore::WriteSection(const std::string& fileName, std::string_view text,
+                                         OpenMode /*mode*/) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd_, text.data(), text.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw ReportWriteError(fileName, std::strerror(errno));
+        }
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
     return true;
 }
 

@@ -27,6 +27,22 @@ public:
     bool WriteSection(const std::string& fileName, std::string_view text, OpenMode mode) override;
 };
 
+// A report written into a descriptor that stays open (standard output): every
+// section follows the one before.
+class DescriptorReportStore final : public ReportStore {
+public:
+    explicit DescriptorReportStore(int fd) : fd_(fd) {}
+    bool WriteSection(const std::string& fileName, std::string_view text, OpenMode mode) override;
+
+private:
+    int fd_;
+};
+
+// open(2) with `flags` (O_WRONLY, O_CREAT...) that never waits: a FIFO without
+// a reader cannot be opened (-1, errno ENXIO). The descriptor returned blocks
+// as usual.
+int OpenWithoutWaiting(const std::string& fileName, int flags);
+
 // One report held in memory, whatever its name.
 class MemoryReportStore final : public ReportStore {
 public:

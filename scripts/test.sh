@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the development
+# Installs what is missing, checks that the install list covers what the
+# configure step finds, builds, and runs every test: the development
 # build, then the same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
 # then each fuzz target for about a minute.
 set -euo pipefail
@@ -7,6 +8,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 for preset in dev asan; do
   cmake --preset "$preset" >/dev/null
+  # Before building: what configure found must come from the install list,
+  # or a fresh machine stops where this one went on.
+  bash scripts/check-install-list.sh "build/$preset"
   cmake --build --preset "$preset"
   ctest --preset "$preset" -j2
 done
@@ -15,6 +19,7 @@ done
 # that what they add stays out of the repository; a finding fails the run
 # and its log says how to reproduce it.
 cmake --preset fuzz >/dev/null
+bash scripts/check-install-list.sh build/fuzz
 cmake --build --preset fuzz
 # In memory where there is a tmpfs: the targets write a file per input.
 work=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)

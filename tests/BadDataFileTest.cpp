@@ -88,18 +88,20 @@ const DataFileCase DataFileCases[] = {
          });
      }),
      Load::Loaded, std::string("32") + '\0' + "5"},
+    // Past the byte bound of a data file (DataFileByteLimit), whatever the
+    // long line holds.
     {"line_of_10_mb_after_the_value", FileOf([] {
          return EditedLines([](int n, const std::string& line) {
              return n == 1 ? line + " " + std::string(10 << 20, 'x') : line;
          });
      }),
-     Load::Loaded},
+     Load::NotADataFile},
     {"value_of_10_mb", FileOf([] {
          return EditedLines([](int n, const std::string& line) {
              return n == 1 ? line + std::string(10 << 20, '0') : line;
          });
      }),
-     Load::Loaded, "32.5", false, 10 << 20},
+     Load::NotADataFile},
     {"no_final_line_end", FileOf([] { return Without(DefaultFile(), "\r\n"); }), Load::Loaded},
     {"lf_line_ends",
      FileOf([] { return EditedLines([](int, const std::string& l) { return l; }, "\n"); }),

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +95,13 @@ struct CliOptions {
     bool asOtherUser = false;
     // Bytes a file may grow to (RLIMIT_FSIZE); a write beyond fails with EFBIG.
     std::optional<rlim_t> fileSizeLimit;
+    // Standard input: this file, or a pipe that gets these bytes and is
+    // closed, or a pipe that stays open and empty while the program runs.
+    std::optional<fs::path> stdinFile;
+    std::optional<std::string> stdinBytes;
+    bool stdinPipeStaysEmpty = false;
+    // Standard output into a pipe instead of a file.
+    bool stdoutPipe = false;
 };
 
 // Runs corvalith-cli with `args` in `workDir` and collects its exit code and
@@ -109,12 +117,25 @@ inline CliRun RunCli(const std::vector<std::string>& args, const CliOptions& opt
     argv.push_back(nullptr);
 
     constexpr int NotStarted = 125;
+    int inPipe[2] = {-1, -1};
+    int outPipe[2] = {-1, -1};
+    const bool pipeIn = options.stdinBytes || options.stdinPipeStaysEmpty;
+    if ((pipeIn && ::pipe(inPipe) != 0) || (options.stdoutPipe && ::pipe(outPipe) != 0))
+        std::abort();
     const pid_t pid = ::fork();
     if (pid < 0) std::abort();
     if (pid == 0) {
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = options.stdoutPipe
+                            ? outPipe[1]
+                            : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(NotStarted);
+        const int in = pipeIn              ? inPipe[0]
+                       : options.stdinFile ? ::open(options.stdinFile->c_str(), O_RDONLY)
+                                           : 0;
+        if (in < 0 || (in != 0 && ::dup2(in, 0) < 0)) ::_exit(NotStarted);
+        for (const int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1]})
+            if (fd > 2) ::close(fd);
         if (::chdir(options.workDir.c_str()) != 0) ::_exit(NotStarted);
         if (options.asOtherUser && (::setgroups(0, nullptr) != 0 || ::setgid(OtherUser) != 0 ||
                                     ::setuid(OtherUser) != 0)) {
@@ -128,13 +149,32 @@ inline CliRun RunCli(const std::vector<std::string>& args, const CliOptions& opt
         ::execv(argv[0], argv.data());
         ::_exit(NotStarted);
     }
+    CliRun run;
+    if (pipeIn) {
+        ::close(inPipe[0]);
+        const std::string bytes = options.stdinBytes.value_or("");
+        // Small enough for the pipe's buffer: no wait for the reader.
+        if (::write(inPipe[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            std::abort();
+        if (!options.stdinPipeStaysEmpty) ::close(inPipe[1]);
+    }
+    if (options.stdoutPipe) {
+        ::close(outPipe[1]);
+        char chunk[4096];
+        ssize_t n = 0;
+        while ((n = ::read(outPipe[0], chunk, sizeof chunk)) != 0) {
+            if (n > 0) run.out.append(chunk, static_cast<std::size_t>(n));
+            if (n < 0 && errno != EINTR) break;
+        }
+        ::close(outPipe[0]);
+    }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
     }
-    CliRun run;
+    if (options.stdinPipeStaysEmpty) ::close(inPipe[1]);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.notStarted = run.exitCode == NotStarted;
-    run.out = ReadFileIfAny(outPath).value_or("");
+    if (!options.stdoutPipe) run.out = ReadFileIfAny(outPath).value_or("");
     run.err = ReadFileIfAny(errPath).value_or("");
     return run;
 }

@@ -1,4 +1,6 @@
 // The main window driven by keys and clicks under the offscreen platform.
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -69,6 +71,8 @@ private slots:
     void calculationWritesIntoTheChosenFolder();
     void loadOutcomes_data();
     void loadOutcomes();
+    void filesThatNeverEndGiveTheDataFileMessage_data();
+    void filesThatNeverEndGiveTheDataFileMessage();
     void refusedDivisionCountLeavesTheReport_data();
     void refusedDivisionCountLeavesTheReport();
     void doubleClickedReportOpensTheViewer();
@@ -373,6 +377,37 @@ void MainFormTest::loadOutcomes() {
     QCOMPARE(Control<QLabel>("Label14")->text(),
              unit == startUnit ? labelBefore : (unit == 0 ? GfLabel : PaSecondLabel));
     QVERIFY(dialogs_->ModalTitles.empty());
+}
+
+void MainFormTest::filesThatNeverEndGiveTheDataFileMessage_data() {
+    QTest::addColumn<QString>("chosen");   // %1 is the scratch folder
+    QTest::addColumn<bool>("fifo");        // made as a FIFO that no one writes
+    QTest::addColumn<QString>("message");  // %1 is the chosen path
+
+    QTest::newRow("endless device") << QStringLiteral("/dev/zero") << false
+                                    << QStringLiteral("\"%1\" is not a correct data file!");
+    QTest::newRow("FIFO without writer")
+        << QStringLiteral("%1/die.txt") << true << QStringLiteral("Data file can not open!");
+}
+
+// The window waits no longer than the reader's limit and shows the message;
+// the fields stay as they were. ctest's timeout catches a hang.
+void MainFormTest::filesThatNeverEndGiveTheDataFileMessage() {
+    QFETCH(QString, chosen);
+    QFETCH(bool, fifo);
+    QFETCH(QString, message);
+
+    if (chosen.contains("%1")) chosen = chosen.arg(scratch_->Path());
+    if (fifo) QCOMPARE(::mkfifo(QFile::encodeName(chosen).constData(), 0600), 0);
+    dialogs_->Chosen = {chosen};
+    for (int k = 1; k <= 13; ++k) form_->Edit(k)->setText(QStringLiteral("typed%1").arg(k));
+    const QStringList before = FieldTexts();
+
+    QTest::mouseClick(Control("InputData"), Qt::LeftButton);
+
+    QCOMPARE(dialogs_->Messages,
+             std::vector<QString>{message.contains("%1") ? message.arg(chosen) : message});
+    QCOMPARE(FieldTexts(), before);
 }
 
 void MainFormTest::refusedDivisionCountLeavesTheReport_data() {
