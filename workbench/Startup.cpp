@@ -8,6 +8,7 @@
 #include <QStyleFactory>
 #include <cstdio>
 
+#include "workbench/SweepPanel.h"
 #include "workbench/WorkbenchWindow.h"
 
 namespace corvalith {
@@ -120,10 +121,17 @@ int RunWorkbench(int argc, char** argv) {
         WorkbenchWindow window(std::move(dialogs));
         if (parser.isSet(project) && !window.OpenProject(parser.value(project))) return ExitFailed;
         if (parser.isSet(panel)) window.ShowPanel(parser.value(panel));
-        window.setAttribute(Qt::WA_DontShowOnScreen);
+        // Under a real display (Xvfb) the window is shown as a user sees it.
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+            window.setAttribute(Qt::WA_DontShowOnScreen);
+        }
         window.resize(1400, 900);
         window.show();
-        QApplication::processEvents();
+        // The sweep panel shows its default sweep (flow index 0.2 to 1).
+        if (parser.value(panel) == QLatin1String("sweep") && window.Sweep()->Start()) {
+            window.Sweep()->WaitForFinished();
+        }
+        for (int k = 0; k < 5; ++k) QApplication::processEvents();
         if (!window.grab().save(parser.value(screenshot), "PNG")) {
             std::fprintf(stderr, "Cannot write %s\n",
                          parser.value(screenshot).toLocal8Bit().constData());
