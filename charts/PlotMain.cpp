@@ -1,9 +1,11 @@
 // corvalith-plot REPORT FIGURE.svg|FIGURE.png: the charts of a report on one
-// A4 page. Run by corvalith-cli --plot, so the command line never loads Qt.
+// A4 page; corvalith-plot --design DESIGN.json FIGURE: a die design's figure.
+// Run by corvalith-cli --plot, so the command line never loads Qt.
 #include <QApplication>
 #include <QFileInfo>
 #include <cstdio>
 
+#include "charts/DesignCharts.h"
 #include "charts/ReportCharts.h"
 #include "report/ReportReader.h"
 
@@ -23,6 +25,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietMessages);
     QApplication app(argc, argv);
+    if (argc == 4 && QString(argv[1]) == "--design")
+        return corvalith::PlotDesignFile(QString::fromLocal8Bit(argv[2]),
+                                         QString::fromLocal8Bit(argv[3]));
     if (argc != 3) {
         std::fprintf(stderr, "usage: corvalith-plot REPORT FIGURE.svg|FIGURE.png\n");
         return 64;

@@ -501,8 +501,14 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         return out ? ExitDone : ExitReportFailed;
     }
     if (*design) {
-        return RunDesignCommand(designOptions, SeparatorFrom(designOptions.SeparatorText), out,
-                                err);
+        if (designOptions.Fluid.FromFile && designOptions.DataFile.empty()) {
+            err << "--fluid-from-file: no DATAFILE given to take the fluid from\n";
+            return ExitUsage;
+        }
+        const auto fluid = SelectedFluid(designOptions.Fluid, err);
+        if (!fluid) return ExitInputRefused;
+        return RunDesignCommand(designOptions, *fluid, SeparatorFrom(designOptions.SeparatorText),
+                                out, err);
     }
     if (*materialsCommand) return ListMaterials(listedMaterialsFile, out, err);
     if (*fit) return FitFluid(fitRequest, out, err);

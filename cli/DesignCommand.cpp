@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -18,14 +17,14 @@
 #include "cli/ResultsExport.h"
 #include "datafile/DataFile.h"
 #include "design/DesignDataFile.h"
+#include "design/DesignJson.h"
 #include "design/DieDesign.h"
+#include "fluid/Fluid.h"
 #include "solver/Errors.h"
 
 namespace corvalith {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 constexpr double MpaPerGfCm2 = 9.80665e-5;
 
@@ -61,12 +60,7 @@ const char* PathName(ManifoldPath path) {
     return path == ManifoldPath::Straight ? "straight" : "inclined";
 }
 
-struct DesignRun {
-    DieDesign Design;
-    DesignCheck Check;
-    std::vector<RobustnessRow> Robustness;
-    DesignedDataFile DataFile;
-};
+using DesignRun = DesignResults;
 
 std::string AnchorText(const DieDesign& d) {
     if (d.Options.InletPressure)
@@ -82,6 +76,7 @@ std::string DesignText(const DesignRun& run) {
     char line[256];
     t += "Die design: manifold " + std::string(RuleName(d.Options.Manifold)) + ", path " +
          PathName(d.Options.Path) + ", " + std::to_string(d.Segments.size()) + " segments\n";
+    t += "Fluid: " + run.Fluid + "\n";
     t += "Anchored by " + AnchorText(d) + "\n";
     t += "Inlet pressure: " + Mpa(d.InletPressure) + " MPa\n";
     if (d.Options.Path == ManifoldPath::Inclined)
@@ -114,6 +109,14 @@ std::string DesignText(const DesignRun& run) {
         t += line;
         t += std::string("    lip adjustment still needed: ") +
              (c.LipAdjustmentNeeded ? "yes (a segment deviates by more than 1 %)" : "none") + "\n";
+    }
+    if (run.AsBuilt && run.AsBuilt->Settled) {
+        std::snprintf(
+            line, sizeof line,
+            "Built as a coat hanger (the manifold's centre line along the preland's back\n"
+            "edge, longer than the straight path): largest deviation %.3f %%\n",
+            run.AsBuilt->LargestSpread * 100.0);
+        t += line;
     }
     t += "\nRobustness: largest deviation from the mean outflow of this geometry for a melt\n"
          "of another flow index (same viscosity at the standard shear rate)\n";
@@ -150,65 +153,6 @@ std::string DesignText(const DesignRun& run) {
     return t;
 }
 
-std::string DesignJson(const DesignRun& run) {
-    const DieDesign& d = run.Design;
-    const ProblemData& pd = d.Inputs;
-    Json j;
-    j["die"] = {{"die_length_cm", pd.DieLength},
-                {"slit1_height_cm", pd.Slit1Height},
-                {"slit2_height_cm", pd.Slit2Height},
-                {"lip_opening_cm", pd.InitialLipHeight},
-                {"slit2_length_inlet_cm", pd.Slit2LengthInlet},
-                {"slit2_length_end_cm", pd.Slit2LengthEnd},
-                {"lip_length_cm", pd.LipLength},
-                {"divisions", pd.DivisionCount},
-                {"total_flow_rate_cm3_s", pd.TotalFlowRate},
-                {"viscosity_gf_s_cm2", pd.Viscosity},
-                {"shear_rate_1_s", pd.ShearRate},
-                {"flow_index", pd.FlowIndex}};
-    j["manifold"] = RuleName(d.Options.Manifold);
-    j["path"] = PathName(d.Options.Path);
-    j["inlet_pressure_mpa"] = d.InletPressure * MpaPerGfCm2;
-    Json segments = Json::array();
-    for (const DesignedSegment& s : d.Segments) {
-        segments.push_back({{"position_cm", s.Position},
-                            {"manifold_radius_cm", s.ManifoldRadius},
-                            {"slit1_length_cm", s.Slit1Length},
-                            {"manifold_piece_cm", s.PieceLength},
-                            {"manifold_flow_cm3_s", s.ManifoldFlow},
-                            {"manifold_pressure_mpa", s.ManifoldPressure * MpaPerGfCm2},
-                            {"manifold_shear_rate_1_s", s.ManifoldShearRate},
-                            {"slit1_shear_rate_1_s", s.Slit1ShearRate},
-                            {"retention_time_s", s.RetentionTime}});
-    }
-    j["segments"] = segments;
-    Json nodes = Json::array();
-    for (const double p : d.NodePressure) nodes.push_back(p * MpaPerGfCm2);
-    j["node_pressure_mpa"] = nodes;
-    j["check"] = {{"settled", run.Check.Settled},
-                  {"sweeps", run.Check.Sweeps},
-                  {"largest_deviation", run.Check.LargestDeviation},
-                  {"segment", run.Check.Segment},
-                  {"lip_adjustment_needed", run.Check.LipAdjustmentNeeded}};
-    Json robustness = Json::array();
-    for (const RobustnessRow& r : run.Robustness) {
-        Json row = {{"flow_index", r.FlowIndex}, {"settled", r.Settled}};
-        row["largest_deviation"] = r.Settled ? Json(r.LargestDeviation) : Json(nullptr);
-        robustness.push_back(row);
-    }
-    j["robustness"] = robustness;
-    const DesignedDataFile& f = run.DataFile;
-    j["nearest_straight_tapers"] = {{"slit1_length_inlet_cm", f.Tapers.Slit1Inlet},
-                                    {"slit1_length_end_cm", f.Tapers.Slit1End},
-                                    {"manifold_radius_inlet_cm", f.Tapers.RadiusInlet},
-                                    {"manifold_radius_end_cm", f.Tapers.RadiusEnd},
-                                    {"uniformity", f.Designed.Uniformity},
-                                    {"largest_deviation", f.Designed.LargestDeviation},
-                                    {"given_die_uniformity", f.Original.Uniformity},
-                                    {"given_die_largest_deviation", f.Original.LargestDeviation}};
-    return j.dump(2) + "\n";
-}
-
 std::string DesignCsv(const DieDesign& d) {
     std::string t =
         "segment,position_cm,manifold_radius_cm,slit1_length_cm,manifold_piece_cm,"
@@ -242,17 +186,25 @@ private:
 };
 
 // The window's fields for the data file, or its defaults.
-std::optional<InputFields> FieldsFor(const std::string& dataFile, char separator,
-                                     std::ostream& err) {
+std::optional<InputFields> FieldsFor(const std::string& dataFile, const FluidSelection& fluid,
+                                     char separator, std::ostream& err) {
     InputFields fields = DefaultInputFields(separator);
-    if (dataFile.empty()) return fields;
-    const auto lines = ReadDataLines(dataFile);
-    if (!lines) {
-        err << DataFileCanNotOpenMessage << '\n';
+    PrepareFluidFields(fluid, fields);
+    if (!dataFile.empty()) {
+        const auto lines = ReadDataLines(dataFile);
+        if (!lines) {
+            err << DataFileCanNotOpenMessage << '\n';
+            return std::nullopt;
+        }
+        StreamMessages messages(err);
+        if (!ApplyDataLines(*lines, dataFile, fields, messages)) return std::nullopt;
+    }
+    try {
+        ApplyFluidSelection(fluid, fields, separator);
+    } catch (const FluidError& e) {
+        err << e.what() << '\n';
         return std::nullopt;
     }
-    StreamMessages messages(err);
-    if (!ApplyDataLines(*lines, dataFile, fields, messages)) return std::nullopt;
     return fields;
 }
 
@@ -333,12 +285,13 @@ CLI::App* AddDesignCommand(CLI::App& app, DesignCommandOptions& o) {
         ->check([](const std::string& s) {
             return s.size() == 1 ? std::string() : std::string("must be one character");
         });
+    AddFluidOptions(*design, o.Fluid);
     design->footer(Footer);
     return design;
 }
 
-int RunDesignCommand(const DesignCommandOptions& o, char separator, std::ostream& out,
-                     std::ostream& err) {
+int RunDesignCommand(const DesignCommandOptions& o, const FluidSelection& fluid, char separator,
+                     std::ostream& out, std::ostream& err) {
     DesignOptions options;
     options.Manifold = o.Manifold == "taper" ? ManifoldRule::Taper : ManifoldRule::ConstantShear;
     options.Path = o.Path == "straight" ? ManifoldPath::Straight : ManifoldPath::Inclined;
@@ -351,9 +304,16 @@ int RunDesignCommand(const DesignCommandOptions& o, char separator, std::ostream
         return ExitUsage;
     }
 
-    const std::optional<InputFields> fields = FieldsFor(o.DataFile, separator, err);
+    const std::optional<InputFields> fields = FieldsFor(o.DataFile, fluid, separator, err);
     if (!fields) return ExitInputRefused;
     DesignRun run;
+    run.Fluid = fields->Texts[13] + (fields->UnitIndex == 1 ? " Pa.s" : " gf.s/cm2") + " at " +
+                fields->Texts[14] + " 1/s, flow index " + fields->Texts[15];
+    if (!fluid.Material.empty()) {
+        run.Fluid += " (material " + fluid.Material;
+        if (fluid.Temperature) run.Fluid += " at " + Format("%g", *fluid.Temperature) + " \u00b0C";
+        run.Fluid += ")";
+    }
     try {
         ProblemData inputs;
         const InputCheck check =
@@ -364,6 +324,7 @@ int RunDesignCommand(const DesignCommandOptions& o, char separator, std::ostream
         }
         run.Design = DesignDie(inputs, options);
         run.Check = CheckDesign(run.Design);
+        if (options.Path == ManifoldPath::Straight) run.AsBuilt = CheckAsBuiltInclined(run.Design);
         run.Robustness = DesignRobustness(run.Design, RobustnessFlowIndices());
         run.DataFile = NearestDataFile(run.Design, *fields, separator);
     } catch (const ConversionError& e) {
@@ -380,7 +341,7 @@ int RunDesignCommand(const DesignCommandOptions& o, char separator, std::ostream
 
     const std::string text = DesignText(run);
     out << text;
-    const std::string json = DesignJson(run);
+    const std::string json = DesignJsonText(run);
     bool written = true;
     const auto write = [&](const std::string& path, const std::string& content) {
         if (path.empty() || WriteFile(path, content)) return;

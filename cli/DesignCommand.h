@@ -3,6 +3,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "cli/FluidOptions.h"
+
 namespace CLI {
 class App;
 class Option;
@@ -25,6 +27,7 @@ struct DesignCommandOptions {
     double RadiusMin = 0.0;
     double RadiusInlet = 0.0;
     std::string SeparatorText;
+    FluidOptionTexts Fluid;
     // Set when the option was given.
     CLI::Option* Slit1EndGiven = nullptr;
     CLI::Option* InletPressureGiven = nullptr;
@@ -35,8 +38,8 @@ struct DesignCommandOptions {
 // Adds the `design` subcommand, whose values land in `options`.
 CLI::App* AddDesignCommand(CLI::App& app, DesignCommandOptions& options);
 
-// Runs it; returns an ExitCode of CommandLine.h.
-int RunDesignCommand(const DesignCommandOptions& options, char separator, std::ostream& out,
-                     std::ostream& err);
+// Runs it with the fluid the options chose; returns an ExitCode of CommandLine.h.
+int RunDesignCommand(const DesignCommandOptions& options, const FluidSelection& fluid,
+                     char separator, std::ostream& out, std::ostream& err);
 
 }  // namespace corvalith

@@ -31,11 +31,13 @@ public:
 
 }  // namespace
 
-WindowSpread SpreadInWindow(const std::string& dataFileText, char separator) {
+WindowSpread SpreadInWindow(const std::string& dataFileText, const InputFields& fluid,
+                            char separator) {
     InputFields fields = DefaultInputFields(separator);
     CollectedMessages messages;
     if (!ApplyDataLines(DataLinesFromText(dataFileText), "designed data file", fields, messages))
         throw DesignRefused("the window refuses the designed data file: " + messages.shown);
+    for (const std::size_t k : {13u, 14u, 15u}) fields.Texts[k] = fluid.Texts[k];
     ProblemData pd;
     if (ReadInputFields(fields.Texts, fields.UnitIndex, separator, pd) != InputCheck::Accepted)
         throw DesignRefused("the window refuses the designed data file's division count");
@@ -65,8 +67,8 @@ DesignedDataFile NearestDataFile(const DieDesign& design, const InputFields& fie
     designed.Texts[9] = FieldText(t.RadiusInlet, separator);
     designed.Texts[10] = FieldText(t.RadiusEnd, separator);
     file.Text = DataFileText(designed);
-    file.Designed = SpreadInWindow(file.Text, separator);
-    file.Original = SpreadInWindow(DataFileText(fields), separator);
+    file.Designed = SpreadInWindow(file.Text, fields, separator);
+    file.Original = SpreadInWindow(DataFileText(fields), fields, separator);
     return file;
 }
 

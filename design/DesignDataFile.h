@@ -28,9 +28,11 @@ struct DesignedDataFile {
 DesignedDataFile NearestDataFile(const DieDesign& design, const InputFields& fields,
                                  char separator);
 
-// The first settlement of the window's calculation for these fields, read
-// from a data file's text by the window's rules. Throws DesignRefused when
-// the window would refuse the file.
-WindowSpread SpreadInWindow(const std::string& dataFileText, char separator);
+// The first settlement of the window's calculation for a data file's text
+// read by the window's rules, with the fluid (Edit14 to Edit16) of `fluid`,
+// as the user sets it in the window. Throws DesignRefused when the window
+// would refuse the file.
+WindowSpread SpreadInWindow(const std::string& dataFileText, const InputFields& fluid,
+                            char separator);
 
 }  // namespace corvalith

@@ -192,6 +192,12 @@ double TrapezoidTime(double r, double piece, double flow) { return Pi * r * r * 
 
 }  // namespace
 
+std::vector<double> InclinedPieceLengths(const std::vector<double>& slit1Length, double width) {
+    std::vector<double> piece = Slit1Rise(slit1Length);
+    for (double& p : piece) p = std::hypot(width, p);
+    return piece;
+}
+
 SegmentProfiles DieDesign::Profiles() const {
     SegmentProfiles profiles;
     for (const auto& s : Segments) {
@@ -228,13 +234,10 @@ DieDesign DesignDie(const ProblemData& inputs, const DesignOptions& options) {
         std::string cause;
         for (design.PathIterations = 1; design.PathIterations <= MaxPathIterations;
              ++design.PathIterations) {
-            const std::vector<double> rise = Slit1Rise(p.slit1Length);
+            const std::vector<double> next = InclinedPieceLengths(p.slit1Length, dx);
             double change = 0.0;
-            std::vector<double> next(count);
-            for (std::size_t i = 0; i < count; ++i) {
-                next[i] = std::hypot(dx, rise[i]);
+            for (std::size_t i = 0; i < count; ++i)
                 change = std::max(change, std::fabs(next[i] - piece[i]) / next[i]);
-            }
             // A path that outgrows the die many times over does not come back.
             const double longest = *std::max_element(next.begin(), next.end());
             if (!std::isfinite(change) || longest > 100.0 * pd.DieLength) break;
@@ -292,12 +295,14 @@ DieDesign DesignDie(const ProblemData& inputs, const DesignOptions& options) {
     return design;
 }
 
-DesignCheck CheckDesign(const DieDesign& design) {
+namespace {
+
+DesignCheck CheckProfiles(const DieDesign& design, const SegmentProfiles& profiles) {
     DesignCheck check;
     ProblemData& pd = check.Network;
     pd = design.Inputs;
     const NetworkSolution solution =
-        SolveForwardNetwork(pd, design.Profiles(), ConvergedTolerance, ConvergedMaxSweeps);
+        SolveForwardNetwork(pd, profiles, ConvergedTolerance, ConvergedMaxSweeps);
     check.Settled = solution.Settled;
     check.Sweeps = solution.Sweeps;
     check.InletPressure = pd.InletPressure;
@@ -309,9 +314,23 @@ DesignCheck CheckDesign(const DieDesign& design) {
             check.LargestDeviation = deviation;
             check.Segment = static_cast<int>(i);
         }
+        check.LargestSpread = std::max(check.LargestSpread, std::fabs(pd.FlowDeviation[i]));
     }
     check.LipAdjustmentNeeded = !AllSegmentsUniform(pd);
     return check;
+}
+
+}  // namespace
+
+DesignCheck CheckDesign(const DieDesign& design) {
+    return CheckProfiles(design, design.Profiles());
+}
+
+DesignCheck CheckAsBuiltInclined(const DieDesign& design) {
+    SegmentProfiles profiles = design.Profiles();
+    profiles.ManifoldPieceLength =
+        InclinedPieceLengths(profiles.Slit1Length, design.Inputs.SegmentWidth);
+    return CheckProfiles(design, profiles);
 }
 
 std::vector<double> RobustnessFlowIndices() {

@@ -73,17 +73,28 @@ public:
 // they are. `inputs` as ReadInputFields leaves it. Throws DesignRefused.
 DieDesign DesignDie(const ProblemData& inputs, const DesignOptions& options);
 
+// Manifold piece lengths of a manifold whose centre line follows the back
+// edge of a preland of these slit(1) lengths (segment middles), segments
+// `width` wide: the width and the change of slit(1) length combined.
+std::vector<double> InclinedPieceLengths(const std::vector<double>& slit1Length, double width);
+
 // The designed die through the forward network, settled to ConvergedTolerance.
 struct DesignCheck {
     bool Settled = false;
     int Sweeps = 0;
     double LargestDeviation = 0.0;  // largest |outflow / (Q / N) - 1|
     int Segment = 0;                // where it is
+    double LargestSpread = 0.0;     // largest |deviation from the mean outflow|
     double InletPressure = 0.0;     // gf/cm2, as the network derives it
     bool LipAdjustmentNeeded = true;
     ProblemData Network;  // the settled state
 };
 DesignCheck CheckDesign(const DieDesign& design);
+
+// A die designed on the straight path, built as a coat hanger: its manifold
+// along the preland's back edge, through the forward network; for a design
+// made on the inclined path the same as CheckDesign.
+DesignCheck CheckAsBuiltInclined(const DieDesign& design);
 
 // Largest deviation from the mean outflow of the designed geometry for a
 // melt of another flow index (same viscosity at the standard shear rate).

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "datafile/DataFile.h"
+#include "design/DesignJson.h"
 #include "design/DieDesign.h"
 #include "tests/CalculationFixture.h"
 
@@ -111,6 +112,36 @@ TEST(DieDesignTest, FlowRateAndViscosityLevelLeaveTheGeometry) {
     }
 }
 
+// The wall shear rate of a power-law fluid follows from the wall stress,
+// gamma_w = gamma0 (tau_w / (eta gamma0))^(1/n), with tau_w = R dp / (2 l) in
+// a pipe and H dp / (2 L) in a slit: the pressure drops of the network's own
+// conductances give the textbook rates (3n+1)/n Q/(pi R^3) and
+// (2n+1)/n 2 (Q/W)/H^2 that the design prints and equates.
+TEST(DieDesignTest, WallShearRatesFollowFromTheNetworkDrops) {
+    DesignOptions options;
+    options.Manifold = ManifoldRule::ConstantShear;
+    options.Path = ManifoldPath::Inclined;
+    const DieDesign design = DesignDie(DieWith({{16, "0.6"}}), options);
+    const DesignCheck check = CheckDesign(design);
+    const ProblemData& pd = check.Network;
+    const double etaGamma = pd.Viscosity * pd.ShearRate;
+    const auto rate = [&](double stress) {
+        return pd.ShearRate * std::pow(stress / etaGamma, 1.0 / pd.FlowIndex);
+    };
+    const double q = pd.TotalFlowRate / 20.0;
+    for (std::size_t i = 1; i <= 20; ++i) {
+        const DesignedSegment& s = design.Segments[i - 1];
+        const double pipeStress = s.ManifoldRadius * pd.ManifoldDrop[i] / (2.0 * s.PieceLength);
+        EXPECT_NEAR(rate(pipeStress), s.ManifoldShearRate, 1e-9 * s.ManifoldShearRate);
+        const double slitDrop = etaGamma * std::pow(q / pd.Slit1Conductance[i], pd.FlowIndex);
+        const double slitStress = pd.Slit1Height * slitDrop / (2.0 * s.Slit1Length);
+        EXPECT_NEAR(rate(slitStress), s.Slit1ShearRate, 1e-9 * s.Slit1ShearRate);
+    }
+    // Equal where the radius follows the rule, not its floor.
+    EXPECT_NEAR(design.Segments[0].ManifoldShearRate, design.Segments[0].Slit1ShearRate,
+                1e-9 * design.Segments[0].Slit1ShearRate);
+}
+
 // Winter and Fritz's continuous coat-hanger die: x from the die end,
 // R(x)^3 = a H1^2 x and dY/dx = 1 / sqrt((R/H1)^2 - 1), whose integral with
 // u = (a x / H1)^(1/3) is Y = 3 H1 / (2a) (u sqrt(u^2 - 1) + acosh u).
@@ -157,23 +188,81 @@ TEST(DieDesignTest, HundredSegmentsFollowWinterAndFritz) {
     }
 }
 
-TEST(DieDesignTest, InclinedWinterFritzDieHardlyDependsOnTheMelt) {
+double WorstOverFlowIndices(const DieDesign& design) {
+    double worst = 0.0;
+    for (const RobustnessRow& row : DesignRobustness(design, RobustnessFlowIndices())) {
+        EXPECT_TRUE(row.Settled) << "flow index " << row.FlowIndex;
+        worst = std::max(worst, row.LargestDeviation);
+    }
+    return worst;
+}
+
+// Equal wall shear rates in manifold and preland make the stresses, and so
+// the pressure drops, follow the melt alike; only the floor of the radius
+// and the flow index in the shear-rate factors leave a trace.
+TEST(DieDesignTest, ConstantShearDieHardlyDependsOnTheMelt) {
     const ProblemData die = DieWith({});
-    DesignOptions inclined;
-    inclined.Manifold = ManifoldRule::ConstantShear;
-    inclined.Path = ManifoldPath::Inclined;
-    double worstInclined = 0.0, worstTaper = 0.0;
-    for (const RobustnessRow& row :
-         DesignRobustness(DesignDie(die, inclined), RobustnessFlowIndices())) {
-        ASSERT_TRUE(row.Settled);
-        worstInclined = std::max(worstInclined, row.LargestDeviation);
-    }
-    for (const RobustnessRow& row : DesignRobustness(DesignDie(die, {}), RobustnessFlowIndices())) {
-        ASSERT_TRUE(row.Settled);
-        worstTaper = std::max(worstTaper, row.LargestDeviation);
-    }
+    DesignOptions coatHanger;
+    coatHanger.Manifold = ManifoldRule::ConstantShear;
+    coatHanger.Path = ManifoldPath::Inclined;
+    const double worstCoatHanger = WorstOverFlowIndices(DesignDie(die, coatHanger));
+    const double worstTaper = WorstOverFlowIndices(DesignDie(die, {}));
     // Measured over flow indices 0.2 to 1.0: 8.8 % against 27 %.
-    EXPECT_LT(worstInclined, 0.5 * worstTaper);
+    EXPECT_LT(worstCoatHanger, 0.5 * worstTaper);
+}
+
+// A die designed on the straight path but built with its manifold along the
+// preland's back edge has longer manifold pieces than designed.
+TEST(DieDesignTest, StraightPathDesignBuiltAsCoatHangerIsUneven) {
+    const ProblemData die = DieWith({});
+    DesignOptions options;
+    options.Manifold = ManifoldRule::ConstantShear;
+    const DesignCheck straight = CheckAsBuiltInclined(DesignDie(die, options));
+    options.Path = ManifoldPath::Inclined;
+    const DesignCheck inclined = CheckAsBuiltInclined(DesignDie(die, options));
+    ASSERT_TRUE(straight.Settled && inclined.Settled);
+    EXPECT_LE(inclined.LargestSpread, 1e-9);
+    EXPECT_GT(straight.LargestSpread, 0.01);
+}
+
+// The figure is drawn from the JSON the command line writes: it reads back
+// to the very numbers of the design.
+TEST(DieDesignTest, JsonReadsBackForTheFigure) {
+    DesignOptions options;
+    options.Manifold = ManifoldRule::ConstantShear;
+    options.Path = ManifoldPath::Inclined;
+    DesignResults results;
+    results.Design = DesignDie(DieWith({}), options);
+    results.Check = CheckDesign(results.Design);
+    results.Robustness = DesignRobustness(results.Design, {0.3, 0.407});
+    const std::string text = DesignJsonText(results);
+    std::string problem;
+    const auto drawing = ReadDesignJson(text, problem);
+    ASSERT_TRUE(drawing) << problem;
+    ASSERT_EQ(drawing->Position.size(), 20u);
+    for (std::size_t i = 0; i < 20; ++i) {
+        EXPECT_EQ(drawing->Slit1Length[i], results.Design.Segments[i].Slit1Length);
+        EXPECT_EQ(drawing->ManifoldRadius[i], results.Design.Segments[i].ManifoldRadius);
+    }
+    EXPECT_EQ(drawing->Path, "inclined");
+    EXPECT_EQ(drawing->RobustnessDeviation.size(), 2u);
+
+    struct Broken {
+        const char* name;
+        std::string text;
+        const char* problem;
+    };
+    std::string reversed = text;
+    const std::string first = "\"position_cm\": 0.8125";
+    reversed.replace(reversed.find(first), first.size(), "\"position_cm\": 40.0");
+    for (const Broken& b : {Broken{"not JSON", "{", "not JSON"},
+                            Broken{"no die", "{}", "die_length_cm must be a number above zero"},
+                            Broken{"segment outside the die", reversed,
+                                   "segment positions must rise inside the die"}}) {
+        std::string why;
+        EXPECT_FALSE(ReadDesignJson(b.text, why)) << b.name;
+        EXPECT_EQ(why, b.problem) << b.name;
+    }
 }
 
 struct RefusalCase {
