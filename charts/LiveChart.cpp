@@ -104,7 +104,9 @@ void LiveChartView::FitAxes(double xLow, double xHigh, double minimumSpan) {
     // they change: every change lays out all labels again, which costs more
     // than the calculation.
     const double step = NiceStep(high - low + 2.0 * pad, 5);
-    const double yLow = std::floor((low - pad) / step) * step;
+    // Values that are all positive (times, pressures, deviations in size)
+    // get no negative axis.
+    const double yLow = low >= 0.0 && low - pad < 0.0 ? 0.0 : std::floor((low - pad) / step) * step;
     const double yHigh = std::ceil((high + pad) / step) * step;
     const int ticks = static_cast<int>(std::lround((yHigh - yLow) / step)) + 1;
     if (y_->min() != yLow || y_->max() != yHigh) y_->setRange(yLow, yHigh);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "charts/LiveChart.h"
+#include "workbench/DieOutlineView.h"
 
 namespace corvalith {
 
@@ -57,6 +58,7 @@ AnalysePanel::AnalysePanel(QWidget* parent)
                                   tr("Pressure (MPa)"))),
       retention_(new LiveChartView("retentionTime", tr("Retention time after adjustment"), Position,
                                    tr("Retention time (s)"))),
+      topView_(new DieOutlineView),
       summary_(new QLabel),
       staleNote_(new QLabel),
       grid_(new QGridLayout) {
@@ -64,8 +66,8 @@ AnalysePanel::AnalysePanel(QWidget* parent)
     deviation_->AddSeries(tr("Converged network"), Red, Qt::DashLine);
     lip_->AddSeries(tr("Before adjustment"), Blue, Qt::DashLine);
     lip_->AddSeries(tr("After adjustment"), Red);
-    pressure_->AddSeries(tr("Manifold, segment inlet side"), Blue);
-    pressure_->AddSeries(tr("Manifold, segment middle"), Orange, Qt::DashLine);
+    pressure_->AddSeries(tr("Manifold"), Blue);
+    pressure_->AddSeries(tr("Segment middle"), Orange, Qt::DashLine);
     pressure_->AddSeries(tr("Slit(2) entry"), Green);
     pressure_->AddSeries(tr("Lip entry"), Red);
     retention_->AddSeries(tr("Retention time"), Blue);
@@ -86,13 +88,10 @@ AnalysePanel::AnalysePanel(QWidget* parent)
     grid_->addWidget(lip_, 0, 1);
     grid_->addWidget(pressure_, 1, 0);
     grid_->addWidget(retention_, 1, 1);
+    grid_->addWidget(topView_, 0, 2, 2, 1);
+    for (int column = 0; column < 3; ++column) grid_->setColumnStretch(column, 1);
     layout->addLayout(grid_, 1);
     for (LiveChartView* chart : charts_) ApplyChartTheme(*chart);
-}
-
-void AnalysePanel::AddWidget(QWidget* widget) {
-    const int count = grid_->count();
-    grid_->addWidget(widget, count / 2, count % 2);
 }
 
 void AnalysePanel::Show(const Evaluation& evaluation) {
@@ -118,6 +117,7 @@ void AnalysePanel::Show(const Evaluation& evaluation) {
     pressure_->FitAxes(0.0, length, 1e-3);
     retention_->SetPoints(0, x, Segments(after.RetentionTime, n));
     retention_->FitAxes(0.0, length, 1e-3);
+    topView_->SetDies(OutlineOf(after), std::nullopt);
 
     double largest = 0.0;
     double largestConverged = 0.0;

@@ -11,6 +11,7 @@ class QGridLayout;
 namespace corvalith {
 
 class LiveChartView;
+class DieOutlineView;
 
 // The live results: outflow deviation before adjustment by the window's rule
 // and by the converged network, lip opening after adjustment, the four
@@ -31,16 +32,16 @@ public:
     LiveChartView* Lip() const { return lip_; }
     LiveChartView* Pressure() const { return pressure_; }
     LiveChartView* Retention() const { return retention_; }
+    DieOutlineView* TopView() const { return topView_; }
     QLabel* Summary() const { return summary_; }
     QLabel* StaleNote() const { return staleNote_; }
-    // A place for one more chart (the die seen from above).
-    void AddWidget(QWidget* widget);
 
 private:
     LiveChartView* deviation_;
     LiveChartView* lip_;
     LiveChartView* pressure_;
     LiveChartView* retention_;
+    DieOutlineView* topView_;
     std::vector<LiveChartView*> charts_;
     QLabel* summary_;
     QLabel* staleNote_;

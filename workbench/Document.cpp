@@ -1,5 +1,6 @@
 #include "workbench/Document.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -180,6 +181,7 @@ std::optional<Project> Document::ToProject(QHash<QString, QString>& problems) co
     }
     project.Profiles.Slit1Length = ToVector(Value(keys::ProfileSlit1));
     project.Profiles.ManifoldRadius = ToVector(Value(keys::ProfileRadius));
+    project.Profiles.ManifoldPieceLength = ToVector(Value(keys::ProfilePiece));
     const auto profileSize =
         std::max(project.Profiles.Slit1Length.size(), project.Profiles.ManifoldRadius.size());
     if (profileSize > 0 && count && profileSize != static_cast<std::size_t>(*count)) {
@@ -215,6 +217,8 @@ QHash<QString, QVariant> Document::ValuesOf(const Project& project) {
     values.insert(keys::ProfileSlit1, QVariant::fromValue(ToList(project.Profiles.Slit1Length)));
     values.insert(keys::ProfileRadius,
                   QVariant::fromValue(ToList(project.Profiles.ManifoldRadius)));
+    values.insert(keys::ProfilePiece,
+                  QVariant::fromValue(ToList(project.Profiles.ManifoldPieceLength)));
     values.insert(keys::DesignManifold, QString::fromStdString(project.Design.Manifold));
     values.insert(keys::DesignPath, QString::fromStdString(project.Design.Path));
     values.insert(keys::DesignSlit1End,

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace corvalith {
 
@@ -60,9 +61,9 @@ InputPanel::InputPanel(QWidget* parent) : QWidget(parent) {
     profilesBox_ = new QGroupBox(tr("Per-segment profiles"));
     profilesBox_->setObjectName("profiles");
     auto* profilesLayout = new QVBoxLayout(profilesBox_);
-    profilesTable_ = new QTableWidget(0, 2);
+    profilesTable_ = new QTableWidget(0, 3);
     profilesTable_->setHorizontalHeaderLabels(
-        {tr("Slit(1) length (cm)"), tr("Manifold radius (cm)")});
+        {tr("Slit(1) length (cm)"), tr("Manifold radius (cm)"), tr("Manifold piece (cm)")});
     profilesTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     profilesTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     profilesTable_->setMinimumHeight(160);
@@ -117,7 +118,8 @@ void InputPanel::Show(const Document& document) {
 
     const auto slit1 = ToVector(document.Value(keys::ProfileSlit1));
     const auto radius = ToVector(document.Value(keys::ProfileRadius));
-    const auto rows = std::max(slit1.size(), radius.size());
+    const auto piece = ToVector(document.Value(keys::ProfilePiece));
+    const auto rows = std::max({slit1.size(), radius.size(), piece.size()});
     profilesBox_->setVisible(rows > 0);
     profilesTable_->setRowCount(static_cast<int>(rows));
     for (std::size_t i = 0; i < rows; ++i) {
@@ -127,6 +129,7 @@ void InputPanel::Show(const Document& document) {
         };
         profilesTable_->setItem(static_cast<int>(i), 0, cell(slit1, i));
         profilesTable_->setItem(static_cast<int>(i), 1, cell(radius, i));
+        profilesTable_->setItem(static_cast<int>(i), 2, cell(piece, i));
     }
 }
 

@@ -24,6 +24,7 @@
 #include "fluid/Materials.h"
 #include "report/ReportStore.h"
 #include "workbench/AnalysePanel.h"
+#include "workbench/DesignPanel.h"
 #include "workbench/InputPanel.h"
 #include "workbench/SweepPanel.h"
 
@@ -59,7 +60,7 @@ WorkbenchWindow::WorkbenchWindow(std::unique_ptr<WorkbenchDialogs> dialogs, QWid
                                 if (material == nullptr) return std::nullopt;
                                 return *material;
                             })),
-      design_(new QWidget),
+      design_(new DesignPanel),
       panels_(new QTabWidget) {
     setObjectName("workbench");
     auto* scroll = new QScrollArea;
@@ -83,8 +84,21 @@ WorkbenchWindow::WorkbenchWindow(std::unique_ptr<WorkbenchDialogs> dialogs, QWid
             [this](const QString& key, const QVariant& value) { Edit(key, value); });
     connect(inputs_, &InputPanel::StraightTapersRequested, this, [this] {
         Change({{keys::ProfileSlit1, QVariant::fromValue(QList<double>())},
-                {keys::ProfileRadius, QVariant::fromValue(QList<double>())}},
+                {keys::ProfileRadius, QVariant::fromValue(QList<double>())},
+                {keys::ProfilePiece, QVariant::fromValue(QList<double>())}},
                tr("Straight tapers"));
+    });
+    connect(design_, &DesignPanel::Edited, this,
+            [this](const QString& key, const QVariant& value) { Edit(key, value); });
+    connect(design_, &DesignPanel::ApplyRequested, this, [this](const SegmentProfiles& profiles) {
+        Change({{keys::ProfileSlit1, QVariant::fromValue(ToList(profiles.Slit1Length))},
+                {keys::ProfileRadius, QVariant::fromValue(ToList(profiles.ManifoldRadius))},
+                {keys::ProfilePiece, QVariant::fromValue(ToList(profiles.ManifoldPieceLength))}},
+               tr("Apply the design"));
+    });
+    // The design is worked out while its panel is in view.
+    connect(panels_, &QTabWidget::currentChanged, this, [this] {
+        if (panels_->currentWidget() == design_) design_->Update(CurrentProject());
     });
     connect(inputs_, &InputPanel::MeltChosen, this, [this](const QString& material) {
         Change({{keys::MeltSource,
@@ -213,7 +227,9 @@ void WorkbenchWindow::Change(const QHash<QString, QVariant>& values, const QStri
 
 void WorkbenchWindow::OnChanged(const QStringList& /*keys*/) {
     inputs_->Show(document_);
+    design_->ShowOptions(document_);
     Recalculate();
+    if (panels_->currentWidget() == design_) design_->Update(CurrentProject());
 }
 
 std::optional<Project> WorkbenchWindow::CurrentProject() const {

@@ -18,6 +18,7 @@ class QWidget;
 namespace corvalith {
 
 class AnalysePanel;
+class DesignPanel;
 class InputPanel;
 class SweepPanel;
 
@@ -37,6 +38,7 @@ public:
     InputPanel* Inputs() const { return inputs_; }
     AnalysePanel* Analyse() const { return analyse_; }
     SweepPanel* Sweep() const { return sweep_; }
+    DesignPanel* Design() const { return design_; }
     QTabWidget* Panels() const { return panels_; }
 
     // Types `text` into a field as the user would: one undoable step.
@@ -88,7 +90,7 @@ private:
     InputPanel* inputs_;
     AnalysePanel* analyse_;
     SweepPanel* sweep_;
-    QWidget* design_;
+    DesignPanel* design_;
     QTabWidget* panels_;
     QMenu* recentMenu_ = nullptr;
     Evaluation last_;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStyleFactory>
@@ -20,6 +21,7 @@
 #include "project/Sweep.h"
 #include "tests/gui/GuiFixture.h"
 #include "workbench/AnalysePanel.h"
+#include "workbench/DesignPanel.h"
 #include "workbench/InputPanel.h"
 #include "workbench/SweepPanel.h"
 #include "workbench/WorkbenchWindow.h"
@@ -80,6 +82,7 @@ private slots:
     void EditRedrawsTheChartsWithTheCoresNumbers();
     void UnusableValueMarksItsFieldAndKeepsTheLastResult();
     void UndoAndRedoEveryEdit();
+    void AppliedDesignSpreadsEvenlyAndUndoes();
     void SweepCsvEqualsSeparateCalculations();
     void CancelledSweepKeepsThePointsSoFar();
     void ProjectSavedAndOpenedGivesTheSameDie();
@@ -195,6 +198,36 @@ void WorkbenchTest::UndoAndRedoEveryEdit() {
     window_->UndoStack().redo();
     QCOMPARE(window_->Inputs()->Edit("lipLength")->text(), QStringLiteral("1.5"));
     QCOMPARE(Ys(window_->Analyse()->Lip(), 1), edited);
+}
+
+void WorkbenchTest::AppliedDesignSpreadsEvenlyAndUndoes() {
+    struct Case {
+        const char* manifold;
+        const char* path;
+    };
+    for (const Case& c : {Case{"taper", "straight"}, Case{"constant-shear", "inclined"}}) {
+        window_->Edit(keys::DesignManifold, QString::fromLatin1(c.manifold));
+        window_->Edit(keys::DesignPath, QString::fromLatin1(c.path));
+        QVERIFY(window_->ShowPanel("design"));
+        QVERIFY2(window_->Design()->Design().has_value(),
+                 qPrintable(window_->Design()->Status()->text()));
+        QVERIFY(window_->Design()->ApplyButton()->isEnabled());
+        QTest::mouseClick(window_->Design()->ApplyButton(), Qt::LeftButton);
+        QVERIFY(!window_->IsStale());
+        QVERIFY(HasProfiles(*window_->CurrentProject()));
+        QVERIFY(window_->Inputs()->ProfilesBox()->isVisibleTo(window_.get()));
+        // The converged network of the designed die: flat to round-off (%).
+        const auto converged = Ys(window_->Analyse()->Deviation(), 1);
+        QCOMPARE(converged.size(), std::size_t{20});
+        for (const double deviation : converged) {
+            QVERIFY2(std::fabs(deviation) < 1e-7, qPrintable(QString::number(deviation)));
+        }
+        // One undo takes the whole design back.
+        window_->UndoStack().undo();
+        QVERIFY(!HasProfiles(*window_->CurrentProject()));
+        QVERIFY(!window_->Inputs()->ProfilesBox()->isVisibleTo(window_.get()));
+        window_->ShowPanel("analyse");
+    }
 }
 
 void WorkbenchTest::SweepCsvEqualsSeparateCalculations() {
