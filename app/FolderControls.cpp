@@ -1,7 +1,9 @@
 #include "app/FolderControls.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QStorageInfo>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -115,6 +117,28 @@ void DirectoryListBox::Fill() {
 FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
     setItemDelegate(new FixedRowDelegate(FileItemHeight, this));
     setUniformItemSizes(true);
+    FitFontToRows();
+}
+
+void FileListBox::changeEvent(QEvent* event) {
+    QListWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange && !fitting_) FitFontToRows();
+}
+
+// Otherwise the row clips the descenders and the underscores, which lie
+// below the baseline.
+void FileListBox::FitFontToRows() {
+    QFont face = font();
+    int pixels = face.pixelSize() > 0 ? face.pixelSize() : QFontMetrics(face).height();
+    for (; pixels > 6; --pixels) {
+        face.setPixelSize(pixels);
+        const QFontMetricsF metrics(face);
+        if (metrics.ascent() + metrics.descent() <= FileItemHeight) break;
+    }
+    if (face == font()) return;
+    fitting_ = true;
+    setFont(face);
+    fitting_ = false;
 }
 
 void FileListBox::SetDirectory(const QString& folder) {
@@ -127,6 +151,16 @@ void FileListBox::Update() {
     const QDir dir(directory_);
     addItems(dir.entryList({QStringLiteral("*")}, QDir::Files, QDir::Name));
     if (count() > 0) setCurrentRow(0);
+}
+
+bool FileListBox::SelectFile(const QString& path) {
+    const QFileInfo file(path);
+    if (QDir(file.absolutePath()).canonicalPath() != QDir(directory_).canonicalPath()) return false;
+    const auto found = findItems(file.fileName(), Qt::MatchExactly);
+    if (found.isEmpty()) return false;
+    setCurrentItem(found.front());
+    scrollToItem(found.front());
+    return true;
 }
 
 }  // namespace corvalith

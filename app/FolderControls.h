@@ -53,9 +53,17 @@ public:
     QString Directory() const { return directory_; }
     // Reads the folder's file names again.
     void Update();
+    // Selects the file at the full path `path` when the list shows it.
+    bool SelectFile(const QString& path);
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Rows are 12 pixels high: the font shrinks until a line fits in one.
+    void FitFontToRows();
     QString directory_;
+    bool fitting_ = false;
 };
 
 }  // namespace corvalith

@@ -78,6 +78,7 @@ private:
     void CreateFolderControls();
     void InstallKeyPreview();
     void ShowMessage(const std::string& text);
+    void FocusRefusedField(int field);
     void FitFrameAndCentre();
 
     // The tab ring.

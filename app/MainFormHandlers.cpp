@@ -1,5 +1,6 @@
 // The handlers of the main window that reach into the core: the calculation,
 // the data-file loader and the viscosity-unit switch.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -23,14 +24,26 @@ const QString DataFileFilter = QStringLiteral("Text Files (*.txt)");
 // The calculation's and the loader's own messages, in the window's boxes.
 class WindowMessages final : public MessageSink {
 public:
-    WindowMessages(Dialogs& dialogs, QWidget* parent) : dialogs_(dialogs), parent_(parent) {}
+    WindowMessages(Dialogs& dialogs, QWidget* parent, const DiskReportStore* store = nullptr)
+        : dialogs_(dialogs), parent_(parent), store_(store) {}
     void ShowMessage(const std::string& text) override {
-        dialogs_.ShowMessage(parent_, QString::fromStdString(text));
+        const QString shown = QString::fromStdString(text);
+        // A report that could not be opened: which file and why, below the text.
+        if (store_ != nullptr && text == FileCanNotOpenMessage && !store_->FailedPath().empty()) {
+            dialogs_.ShowDetailedMessage(
+                parent_, shown,
+                QStringLiteral("The report file \"%1\" could not be opened: %2.")
+                    .arg(QFile::decodeName(store_->FailedPath().c_str()),
+                         QString::fromLocal8Bit(store_->FailureReason().c_str())));
+            return;
+        }
+        dialogs_.ShowMessage(parent_, shown);
     }
 
 private:
     Dialogs& dialogs_;
     QWidget* parent_;
+    const DiskReportStore* store_;
 };
 
 // Messages held back until the window shows what the handler changed.
@@ -60,19 +73,29 @@ void RIVurMainForm::BitBtn1Click() {
     input.ResultFileName = QFile::encodeName(Edit(17)->text()).toStdString();
     input.DecimalSeparator = separator_;
 
-    WindowMessages messages(*dialogs_, this);
     DiskReportStore store;
+    WindowMessages messages(*dialogs_, this, &store);
     CalculationResult result;
     try {
         result = RunCalculation(input, *problemData_, messages, store);
     } catch (const CalculationError& error) {
         dialogs_->ShowError(this, QString::fromStdString(error.BoxText()),
                             QString::fromStdString(error.Explanation()));
+        FocusRefusedField(error.Field());
         return;
     }
+    if (result.Outcome == CalculationOutcome::InputRefused) FocusRefusedField(12);
     if (result.Outcome != CalculationOutcome::Finished) return;
     dialogs_->ShowModal(*FinishForm_);
     FileListBox1->Update();
+    FileListBox1->SelectFile(QFileInfo(QDir::current(), Edit(17)->text()).absoluteFilePath());
+}
+
+// The user corrects the field the calculation refused without looking for it.
+void RIVurMainForm::FocusRefusedField(int field) {
+    if (field < 1 || field > FieldCount || !Edit(field)->isEnabled()) return;
+    Edit(field)->setFocus(Qt::OtherFocusReason);
+    Edit(field)->selectAll();
 }
 
 void RIVurMainForm::RadioGroup1Click() {

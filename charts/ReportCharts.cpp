@@ -2,13 +2,16 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 #include <QPen>
 #include <QSvgGenerator>
 #include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
@@ -78,11 +81,22 @@ double NiceStep(double span, int count) {
     return 10.0 * power;
 }
 
+// Axis numbers with the report's decimal separator and, as in the report,
+// without digit grouping. Localized numbers need a format with a precision
+// ("%.6g"); a bare "%g" draws no numbers at all.
+QLocale NumberLocale(char separator) {
+    QLocale locale = separator == ',' ? QLocale(QLocale::German) : QLocale::c();
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
 std::unique_ptr<QChart> MakeChart(const QString& objectName, const QString& title,
                                   const QString& yTitle, double dieLength,
-                                  const std::vector<SeriesSpec>& specs) {
+                                  const std::vector<SeriesSpec>& specs, const QLocale& numbers) {
     auto chart = std::make_unique<QChart>();
     chart->setObjectName(objectName);
+    chart->setLocale(numbers);
+    chart->setLocalizeNumbers(true);
     chart->setTitle(title);
     chart->setTitleFont(FontOfPixels(15, true));
     chart->setAnimationOptions(QChart::NoAnimation);
@@ -126,7 +140,7 @@ std::unique_ptr<QChart> MakeChart(const QString& objectName, const QString& titl
     x->setTickType(QValueAxis::TicksDynamic);
     x->setTickAnchor(0.0);
     x->setTickInterval(NiceStep(length, 6));
-    x->setLabelFormat("%g");
+    x->setLabelFormat("%.6g");
     if (low > high) {
         low = 0.0;
         high = 1.0;
@@ -135,7 +149,7 @@ std::unique_ptr<QChart> MakeChart(const QString& objectName, const QString& titl
     const double pad = high > low ? (high - low) * 0.08 : std::max(std::fabs(high) * 0.05, 1e-3);
     y->setRange(low - pad, high + pad);
     y->applyNiceNumbers();
-    y->setLabelFormat("%g");
+    y->setLabelFormat("%.6g");
     return chart;
 }
 
@@ -172,6 +186,7 @@ std::vector<std::unique_ptr<QChart>> BuildReportCharts(const ReportContents& rep
     if (!sameLength(before)) before = nullptr;
     if (!sameLength(after)) after = nullptr;
 
+    const QLocale numbers = NumberLocale(report.DecimalSeparator);
     const QString beforeName = "Before adjustment";
     const QString afterName = "After adjustment";
     {
@@ -183,8 +198,8 @@ std::vector<std::unique_ptr<QChart>> BuildReportCharts(const ReportContents& rep
         if (after != nullptr)
             specs.push_back({afterName, AfterColor, Qt::SolidLine, &g.Middle,
                              Column<ResultRow>(after->Rows, lip)});
-        charts.push_back(
-            MakeChart("lipOpening", "Lip opening", "Lip opening (cm)", g.DieLength, specs));
+        charts.push_back(MakeChart("lipOpening", "Lip opening", "Lip opening (cm)", g.DieLength,
+                                   specs, numbers));
     }
     {
         std::vector<SeriesSpec> specs;
@@ -196,12 +211,12 @@ std::vector<std::unique_ptr<QChart>> BuildReportCharts(const ReportContents& rep
             QString name = afterName;
             if (after->FlowRate) {
                 const double mean = *after->FlowRate / static_cast<double>(after->Rows.size());
-                name += QString(" (mean %1 cm3/s)").arg(mean, 0, 'g', 4);
+                name += QString(" (mean %1 cm3/s)").arg(numbers.toString(mean, 'g', 4));
             }
             specs.push_back({name, AfterColor, Qt::SolidLine, &g.Middle, OutflowShares(*after)});
         }
-        charts.push_back(
-            MakeChart("outflow", "Segment outflow", "Outflow (% of the mean)", g.DieLength, specs));
+        charts.push_back(MakeChart("outflow", "Segment outflow", "Outflow (% of the mean)",
+                                   g.DieLength, specs, numbers));
     }
     {
         const PressureTable* pb = report.PressureBefore ? &*report.PressureBefore : nullptr;
@@ -235,7 +250,7 @@ std::vector<std::unique_ptr<QChart>> BuildReportCharts(const ReportContents& rep
             entries(pa, "after", false);
             const QString unit = PressureUnitText(manifold->Unit);
             auto chart = MakeChart("pressure", "Pressure distribution", "Pressure (" + unit + ")",
-                                   g.DieLength, specs);
+                                   g.DieLength, specs, numbers);
             // Six series: their names fit only in a column beside the plot.
             chart->legend()->setAlignment(Qt::AlignRight);
             charts.push_back(std::move(chart));
@@ -247,10 +262,54 @@ std::vector<std::unique_ptr<QChart>> BuildReportCharts(const ReportContents& rep
                          Column<ResultRow>(after->Rows, [](const ResultRow& r) {
                              return r.RetentionTime.value_or(std::nan(""));
                          })});
-        charts.push_back(
-            MakeChart("retentionTime", "Retention time", "Retention time (s)", g.DieLength, specs));
+        charts.push_back(MakeChart("retentionTime", "Retention time", "Retention time (s)",
+                                   g.DieLength, specs, numbers));
     }
     return charts;
+}
+
+QSize MinimumChartSize(const QChart& chart) {
+    // What the chart draws around the texts: its margins and the plot frame,
+    // a legend entry's marker and spacing, the axis numbers beside the plot.
+    constexpr double Frame = 40.0;
+    constexpr double EntryExtra = 14.0;
+    constexpr double AxisNumbers = 70.0;
+    constexpr double SmallestPlot = 120.0;
+
+    const QFontMetricsF legend(chart.legend()->font());
+    double widestEntry = 0.0;
+    double allEntries = 0.0;
+    const auto markers = chart.legend()->markers();
+    for (const QLegendMarker* marker : markers) {
+        const double entry =
+            legend.horizontalAdvance(marker->label()) + legend.height() + EntryExtra;
+        widestEntry = std::max(widestEntry, entry);
+        allEntries += entry;
+    }
+    const auto titleLength = [](const QList<QAbstractAxis*>& axes) {
+        return axes.isEmpty() ? 0.0
+                              : QFontMetricsF(axes.front()->titleFont())
+                                    .horizontalAdvance(axes.front()->titleText());
+    };
+    const double xTitle = titleLength(chart.axes(Qt::Horizontal));
+    const double yTitle = titleLength(chart.axes(Qt::Vertical));
+    const double title = QFontMetricsF(chart.titleFont()).horizontalAdvance(chart.title());
+    const double line = legend.height();
+
+    const double plotWidth = std::max(xTitle, SmallestPlot);
+    const double plotHeight = std::max(yTitle, SmallestPlot);
+    double width = AxisNumbers + plotWidth + Frame;
+    // Title above the plot, axis numbers and title below it.
+    double height = plotHeight + 2.0 * Frame + 5.0 * line;
+    if (chart.legend()->alignment() == Qt::AlignRight) {
+        width += widestEntry;
+        height = std::max(height, static_cast<double>(markers.size()) * (line + 8.0) + Frame);
+    } else {
+        width = std::max(width, allEntries + Frame);
+        height += line + 12.0;
+    }
+    width = std::max(width, title + Frame);
+    return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
 }
 
 bool WriteReportFigure(const ReportContents& report, const QString& title, const QString& path,

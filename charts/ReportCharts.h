@@ -16,6 +16,10 @@ namespace corvalith {
 // "pressure", "retentionTime".
 std::vector<std::unique_ptr<QChart>> BuildReportCharts(const ReportContents& report);
 
+// The smallest size at which a chart of BuildReportCharts draws its title,
+// axis titles and legend whole, without an ellipsis.
+QSize MinimumChartSize(const QChart& chart);
+
 // The size of the figure that --plot writes: A4 landscape at 96 pixels per
 // inch (SVG), drawn PngScale times larger for PNG (288 pixels per inch).
 inline constexpr int FigureWidth = 1123;

@@ -387,7 +387,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     bool accuracy = false;
     app.add_option("DATAFILE", dataFile,
                    "17-line input data file (key = value lines); lines 14 to 16 are ignored, as "
-                   "the window ignores them; - reads standard input")
+                   "the window ignores them, unless --fluid-from-file; - reads standard input")
         ->type_name("DATAFILE");
     app.add_option("-o,--output", reportName,
                    "report file to write; - writes it to standard output (the summary then goes "

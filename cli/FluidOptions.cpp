@@ -3,8 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 
 #include "fluid/FluidFields.h"
 #include "solver/Errors.h"
@@ -76,30 +74,6 @@ void AddFluidOptions(CLI::App& app, FluidOptionTexts& texts) {
         ->type_name("FILE")
         ->group(group);
     fromFile->excludes(material);
-}
-
-std::string DefaultMaterialsFile() {
-    namespace fs = std::filesystem;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config != '\0')
-        return (fs::path(config) / "corvalith" / "materials.json").string();
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
-        return (fs::path(home) / ".config" / "corvalith" / "materials.json").string();
-    return {};
-}
-
-std::vector<Material> LoadMaterials(const std::string& materialsFile, std::string& problem) {
-    std::string path = materialsFile;
-    if (path.empty()) {
-        path = DefaultMaterialsFile();
-        std::error_code ignored;
-        if (path.empty() || !std::filesystem::exists(path, ignored)) return BuiltInMaterials();
-    }
-    try {
-        return MergeMaterials(BuiltInMaterials(), ReadMaterialsFile(path));
-    } catch (const FluidError& e) {
-        problem = e.what();
-        return BuiltInMaterials();
-    }
 }
 
 FluidSelection SelectFluid(const FluidOptionTexts& texts, const std::vector<Material>& materials) {

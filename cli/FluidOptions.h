@@ -26,15 +26,6 @@ struct FluidOptionTexts {
 
 void AddFluidOptions(CLI::App& app, FluidOptionTexts& texts);
 
-// $XDG_CONFIG_HOME/corvalith/materials.json (~/.config when unset); empty
-// when neither variable is set.
-std::string DefaultMaterialsFile();
-
-// The built-in materials with the user's file laid over them. A file that
-// cannot be used leaves the built-ins alone and its message in `problem`; a
-// missing default file is no problem.
-std::vector<Material> LoadMaterials(const std::string& materialsFile, std::string& problem);
-
 // What the options choose, checked and resolved to numbers.
 struct FluidSelection {
     bool FromFile = false;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -367,6 +369,30 @@ const Material* FindMaterial(const std::vector<Material>& materials, std::string
         if (m.Name == name) return &m;
     }
     return nullptr;
+}
+
+std::string DefaultMaterialsFile() {
+    namespace fs = std::filesystem;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config != '\0')
+        return (fs::path(config) / "corvalith" / "materials.json").string();
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
+        return (fs::path(home) / ".config" / "corvalith" / "materials.json").string();
+    return {};
+}
+
+std::vector<Material> LoadMaterials(const std::string& materialsFile, std::string& problem) {
+    std::string path = materialsFile;
+    if (path.empty()) {
+        path = DefaultMaterialsFile();
+        std::error_code ignored;
+        if (path.empty() || !std::filesystem::exists(path, ignored)) return BuiltInMaterials();
+    }
+    try {
+        return MergeMaterials(BuiltInMaterials(), ReadMaterialsFile(path));
+    } catch (const FluidError& e) {
+        problem = e.what();
+        return BuiltInMaterials();
+    }
 }
 
 std::string MaterialJson(const Material& material) {

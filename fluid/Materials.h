@@ -29,6 +29,16 @@ std::vector<Material> MergeMaterials(std::vector<Material> base,
 // The entry of that name (exact), or nullptr.
 const Material* FindMaterial(const std::vector<Material>& materials, std::string_view name);
 
+// $XDG_CONFIG_HOME/corvalith/materials.json (~/.config when unset); empty
+// when neither variable is set.
+std::string DefaultMaterialsFile();
+
+// The built-in materials with a user's file laid over them: `materialsFile`,
+// or the default file when it is empty. A file that cannot be used leaves
+// the built-ins alone and its message in `problem`; a missing default file
+// is no problem.
+std::vector<Material> LoadMaterials(const std::string& materialsFile, std::string& problem);
+
 // One materials file entry as JSON text, ready to paste into "materials".
 std::string MaterialJson(const Material& material);
 

@@ -240,6 +240,10 @@ PowerLawFitResult FitPowerLaw(const std::vector<ViscosityPoint>& points,
         fit.LargestRelativeError =
             std::max(fit.LargestRelativeError, std::fabs(predicted - p.Viscosity) / p.Viscosity);
     }
+    if (!std::isfinite(fit.LargestRelativeError) ||
+        (fit.ActivationEnergy && !std::isfinite(*fit.ActivationEnergy))) {
+        throw FluidError("the rows span too wide a range for the fit to be evaluated");
+    }
     return fit;
 }
 

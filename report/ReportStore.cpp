@@ -21,6 +21,16 @@ bool CutTo(int fd, off_t length) {
     return ::ftruncate(fd, length) == 0;
 }
 
+// `name` as a full path, from the current directory when it is relative.
+std::string FullPath(const std::string& name) {
+    if (!name.empty() && name.front() == '/') return name;
+    std::string folder(4096, '\0');
+    if (::getcwd(folder.data(), folder.size()) == nullptr) return name;
+    folder.resize(std::strlen(folder.c_str()));
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder + name;
+}
+
 }  // namespace
 
 int OpenWithoutWaiting(const std::string& fileName, int flags) {
@@ -44,7 +54,11 @@ bool DiskReportStore::WriteSection(const std::string& fileName, std::string_view
     // truncation when it is closed, some 3 ms a run, and the result is the same.
     const int flags = mode == OpenMode::Create ? O_WRONLY | O_CREAT : O_WRONLY | O_APPEND;
     const int fd = OpenWithoutWaiting(fileName, flags);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        failureReason_ = std::strerror(errno);
+        failedPath_ = FullPath(fileName);
+        return false;
+    }
     off_t written = 0;
     const auto fail = [&](int error) {
         // What was written stays, and nothing of an older report after it.

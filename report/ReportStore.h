@@ -25,6 +25,14 @@ public:
 class DiskReportStore final : public ReportStore {
 public:
     bool WriteSection(const std::string& fileName, std::string_view text, OpenMode mode) override;
+    // The full path of the last file that could not be opened and the
+    // system's reason; empty while every open succeeded.
+    const std::string& FailedPath() const { return failedPath_; }
+    const std::string& FailureReason() const { return failureReason_; }
+
+private:
+    std::string failedPath_;
+    std::string failureReason_;
 };
 
 // A report written into a descriptor that stays open (standard output): every

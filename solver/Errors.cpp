@@ -10,6 +10,24 @@ CalculationError::CalculationError(std::string message)
 ConversionError::ConversionError(const std::string& fieldText)
     : CalculationError("'" + fieldText + "' は浮動小数点数ではありません"), fieldText_(fieldText) {}
 
+void ConversionError::Locate(int field, std::string label, char separator) {
+    SetField(field);
+    label_ = std::move(label);
+    separator_ = separator;
+}
+
+std::string ConversionError::Explanation() const {
+    if (label_.empty()) return {};
+    std::string text = "The field \"" + label_ + "\" does not hold a number.";
+    const char other = separator_ == ',' ? '.' : ',';
+    if (fieldText_.find(other) != std::string::npos &&
+        fieldText_.find(separator_) == std::string::npos) {
+        text += std::string(" The regional settings expect \"") + separator_ +
+                "\" as the decimal separator.";
+    }
+    return text;
+}
+
 const char* FaultText(FaultKind kind) {
     switch (kind) {
         case FaultKind::DivisionByZero: return "0 による浮動小数点数除算";

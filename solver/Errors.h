@@ -15,9 +15,13 @@ public:
     std::string BoxText() const { return message_ + "."; }
     // Where the fault arose and what it means; may be empty.
     virtual std::string Explanation() const { return {}; }
+    // The input field (1 to 16) whose text the fault arose from; 0 for none.
+    int Field() const { return field_; }
+    void SetField(int field) { field_ = field; }
 
 private:
     std::string message_;
+    int field_ = 0;
 };
 
 // A field text that is not a real number.
@@ -26,8 +30,15 @@ public:
     explicit ConversionError(const std::string& fieldText);
     const std::string& FieldText() const { return fieldText_; }
 
+    // Names the field by its label; `separator` is the decimal separator the
+    // conversion expected, so that a text written with the other one is told.
+    void Locate(int field, std::string label, char separator);
+    std::string Explanation() const override;
+
 private:
     std::string fieldText_;
+    std::string label_;
+    char separator_ = '.';
 };
 
 enum class FaultKind { DivisionByZero, InvalidOperation, Overflow };

@@ -8,12 +8,21 @@ namespace corvalith {
 
 namespace {
 
-double ReadReal(const FieldTexts& fields, int index, char separator) {
+// The field's label as the window shows it.
+std::string LabelOf(int index, int unitIndex) {
+    if (index == 13 && unitIndex == 0) return "Standard Viscosity of Fluid (gf.s/cm2)";
+    return FieldLabels[static_cast<std::size_t>(index)];
+}
+
+double ReadReal(const FieldTexts& fields, int index, int unitIndex, char separator) {
     try {
         return TextToReal(fields[static_cast<std::size_t>(index)], separator);
+    } catch (ConversionError& error) {
+        error.Locate(index + 1, LabelOf(index, unitIndex), separator);
+        throw;
     } catch (ArithmeticFault& fault) {
-        fault.Locate("reading Edit" + std::to_string(index + 1) + " (" +
-                         FieldLabels[static_cast<std::size_t>(index)] + ")",
+        fault.SetField(index + 1);
+        fault.Locate("reading the field \"" + LabelOf(index, unitIndex) + "\"",
                      "the value lies beyond the range of a double.");
         throw;
     }
@@ -38,17 +47,17 @@ InputCheck ReadInputFields(const FieldTexts& fields, int unitIndex, char separat
         &pd.Slit1LengthInlet, &pd.Slit1LengthEnd,      &pd.Slit2LengthInlet,  &pd.Slit2LengthEnd,
         &pd.LipLength,        &pd.ManifoldRadiusInlet, &pd.ManifoldRadiusEnd,
     };
-    for (int i = 0; i < 11; ++i) *first11[i] = ReadReal(fields, i, separator);
+    for (int i = 0; i < 11; ++i) *first11[i] = ReadReal(fields, i, unitIndex, separator);
 
     const auto divisions = TextToInteger(fields[11]);
     if (!divisions) return InputCheck::DivisionNotProper;
 
-    pd.TotalFlowRate = ReadReal(fields, 12, separator);
-    pd.Viscosity = ReadReal(fields, 13, separator);
+    pd.TotalFlowRate = ReadReal(fields, 12, unitIndex, separator);
+    pd.Viscosity = ReadReal(fields, 13, unitIndex, separator);
     pd.ViscosityAsEntered = pd.Viscosity;
     if (unitIndex == 1) pd.Viscosity = (Real(pd.Viscosity) / 98.0665).v();
-    pd.ShearRate = ReadReal(fields, 14, separator);
-    pd.FlowIndex = ReadReal(fields, 15, separator);
+    pd.ShearRate = ReadReal(fields, 14, unitIndex, separator);
+    pd.FlowIndex = ReadReal(fields, 15, unitIndex, separator);
 
     if (*divisions < MinDivisionCount) return InputCheck::DivisionNotEnough;
     if (*divisions > MaxDivisionCount) return InputCheck::DivisionTooMuch;

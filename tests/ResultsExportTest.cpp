@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "ResultsTestSupport.h"
+#include "cli/FileCalculation.h"
 #include "cli/ResultsExport.h"
 #include "report/ReportReader.h"
 
@@ -177,6 +181,9 @@ TEST_P(ExportTest, CsvHasOneRowPerSegmentWithTheReportsValues) {
         for (const char* p : {"inlet_side", "middle", "slit2_entry", "lip_entry"})
             expectedHeader.push_back(std::string(p) + "_pressure_" + table + "_" + unit);
     }
+    for (const char* fluid : {InMPa() ? "standard_viscosity_Pa_s" : "standard_viscosity_gf_s_cm2",
+                              "standard_shear_rate_1_s", "flow_index"})
+        expectedHeader.push_back(fluid);
 
     const auto lines = Split(ResultsCsv(run_.Record), '\n');
     const std::size_t n = static_cast<std::size_t>(GetParam().Divisions);
@@ -209,6 +216,9 @@ TEST_P(ExportTest, CsvHasOneRowPerSegmentWithTheReportsValues) {
                                 pa.InletSide, pa.Middle, pa.Slit2Entry, pa.LipEntry};
         for (std::size_t k = 0; k < 8; ++k)
             EXPECT_TRUE(Shows(shown[k], v[9 + k], 6, PressureDecimals())) << expectedHeader[9 + k];
+        EXPECT_EQ(v[17], 1372.9);  // the field's value in the report's own unit
+        EXPECT_EQ(v[18], 56.8);
+        EXPECT_EQ(v[19], 0.407);
         outflowAfter += v[5];
     }
     EXPECT_NEAR(outflowAfter, after.AdjustedFlowRate, 1e-9 * after.AdjustedFlowRate);
@@ -243,6 +253,147 @@ TEST(CsvField, QuotesOnlyWhatNeedsIt) {
     EXPECT_EQ(CsvField("plain"), "plain");
     EXPECT_EQ(CsvField("a,b"), "\"a,b\"");
     EXPECT_EQ(CsvField("say \"0\""), "\"say \"\"0\"\"\"");
+}
+
+}  // namespace
+}  // namespace corvalith
+
+namespace corvalith {
+namespace {
+
+using testing::IgnoredMessages;
+
+class TempReport {
+public:
+    explicit TempReport(const char* name)
+        : path_((std::filesystem::temp_directory_path() /
+                 (std::string("corvalith-") + name + "-" + std::to_string(::getpid()) + ".txt"))
+                    .string()) {}
+    ~TempReport() { std::filesystem::remove(path_); }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// --converged on the default die: the report's lip openings are the
+// converged network's of --accuracy, and they differ from the window's.
+TEST(ConvergedReport, LipOpeningsAreTheOnesAccuracyCallsConverged) {
+    TempReport windowReport("window");
+    TempReport convergedReport("converged");
+    IgnoredMessages messages;
+    const FileCalculation window = CalculateFile("", '.', windowReport.Path(), messages);
+    CalculationChoices choices;
+    choices.Converged = true;
+    const FileCalculation converged =
+        CalculateFile("", '.', convergedReport.Path(), messages, choices);
+    ASSERT_EQ(window.ExitCode, 0);
+    ASSERT_EQ(converged.ExitCode, 0);
+    EXPECT_EQ(converged.Record.Result.SweepsPerSettlement, (std::vector<int>{70, 58}));
+
+    const AccuracyReport accuracy =
+        MeasureAccuracy(window.Record.Input, window.Record.FirstSettlement, window.Record.End);
+    const auto report = ReadReport(testing::ReadFile(convergedReport.Path()));
+    ASSERT_TRUE(report.Contents) << report.Problem;
+    double largestChange = 0.0;
+    for (std::size_t i = 1; i <= 20; ++i) {
+        EXPECT_EQ(converged.Record.End.LipOpening[i], accuracy.ConvergedFinal.LipOpening[i]) << i;
+        EXPECT_EQ(converged.Record.FirstSettlement.FlowDeviation[i],
+                  accuracy.ConvergedFirst.FlowDeviation[i])
+            << i;
+        EXPECT_TRUE(Shows(report.Contents->After->Rows[i - 1].LipOpening,
+                          accuracy.ConvergedFinal.LipOpening[i], 13, 3))
+            << i;
+        largestChange = std::max(largestChange, std::fabs(converged.Record.End.LipOpening[i] -
+                                                          window.Record.End.LipOpening[i]));
+    }
+    EXPECT_EQ(largestChange, accuracy.LipOpening.Difference);
+
+    const json j = json::parse(ResultsJson(converged.Record));
+    EXPECT_EQ(j["outcome"]["settlement_tolerance"], 1e-10);
+    EXPECT_EQ(json::parse(ResultsJson(window.Record))["outcome"]["settlement_tolerance"], 0.001);
+}
+
+TEST(JsonFluid, TellsWhatChoseTheFluidAndItsValuesInPaSec) {
+    TempReport out("fluid");
+    IgnoredMessages messages;
+    CalculationChoices choices;
+    FluidOptionTexts texts;
+    texts.Material = "ldpe-rao";
+    texts.Temperature = "220";
+    texts.FlowIndex = "0.4";
+    choices.Fluid = SelectFluid(texts, BuiltInMaterials());
+    const FileCalculation run = CalculateFile("", '.', out.Path(), messages, choices);
+    ASSERT_EQ(run.ExitCode, 0);
+    const json fluid = json::parse(ResultsJson(run.Record))["input"]["fluid"];
+    EXPECT_EQ(fluid["chosen_by"], "material");
+    EXPECT_EQ(fluid["material"], "ldpe-rao");
+    EXPECT_EQ(fluid["temperature_c"], 220.0);
+    EXPECT_EQ(fluid["replaced_by_options"], json::array({"flow_index"}));
+    EXPECT_NEAR(fluid["viscosity_pa_s"].get<double>(), 925.03, 0.005);
+    EXPECT_EQ(fluid["shear_rate_1_s"], 100.0);
+    EXPECT_EQ(fluid["flow_index"], 0.4);
+
+    const FileCalculation plain = CalculateFile("", '.', out.Path(), messages);
+    const json window = json::parse(ResultsJson(plain.Record))["input"]["fluid"];
+    EXPECT_EQ(window["chosen_by"], "window");
+    EXPECT_EQ(window["material"], nullptr);
+    EXPECT_EQ(window["viscosity_pa_s"], 1372.9);
+}
+
+}  // namespace
+}  // namespace corvalith
+
+namespace corvalith {
+namespace {
+
+// A power-law die's flow split does not depend on the consistency K =
+// eta0 * rate0^(1 - n): the options that change only K leave every flow
+// deviation and lip opening as they were and scale the pressure by the
+// ratio of the consistencies.
+TEST(FluidInvariance, ConsistencyScalesThePressureAndKeepsTheFlowSplit) {
+    struct Row {
+        const char* name;
+        FluidOptionTexts base;
+        FluidOptionTexts changed;
+        double pressureRatio;
+    };
+    FluidOptionTexts window;
+    FluidOptionTexts twiceViscous;
+    twiceViscous.Viscosity = "2745.8";
+    FluidOptionTexts twiceRate;
+    twiceRate.ShearRate = "113.6";
+    FluidOptionTexts ldpe;
+    ldpe.Material = "ldpe-rao";
+    FluidOptionTexts ldpeHot = ldpe;
+    ldpeHot.Temperature = "220";
+    const Row rows[] = {
+        {"viscosity doubled", window, twiceViscous, 2.0},
+        {"standard shear rate doubled", window, twiceRate, std::pow(2.0, 1.0 - 0.407)},
+        {"20 degrees hotter", ldpe, ldpeHot, std::exp(-0.00863 * 20.0)},
+    };
+    TempReport report("invariance");
+    IgnoredMessages messages;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CalculationChoices base;
+        base.Fluid = SelectFluid(row.base, BuiltInMaterials());
+        CalculationChoices changed;
+        changed.Fluid = SelectFluid(row.changed, BuiltInMaterials());
+        const FileCalculation a = CalculateFile("", '.', report.Path(), messages, base);
+        const FileCalculation b = CalculateFile("", '.', report.Path(), messages, changed);
+        ASSERT_EQ(a.ExitCode, 0);
+        ASSERT_EQ(b.ExitCode, 0);
+        EXPECT_NEAR(
+            b.Record.FirstSettlement.TotalPressureKgf / a.Record.FirstSettlement.TotalPressureKgf,
+            row.pressureRatio, 1e-12);
+        for (std::size_t i = 1; i <= 20; ++i) {
+            EXPECT_NEAR(b.Record.FirstSettlement.FlowDeviation[i],
+                        a.Record.FirstSettlement.FlowDeviation[i], 1e-12)
+                << i;
+            EXPECT_NEAR(b.Record.End.LipOpening[i], a.Record.End.LipOpening[i], 1e-12) << i;
+        }
+    }
 }
 
 }  // namespace

@@ -2,18 +2,24 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 
 #include "ResultsTestSupport.h"
-#include "charts/ReportCharts.h"
 #include "app/viewer/ReportViewer.h"
+#include "charts/ReportCharts.h"
 #include "report/ReportSections.h"
 
 namespace corvalith {
@@ -34,6 +40,31 @@ QLineSeries* SeriesNamed(QChart* chart, const QString& name) {
         if (series->name() == name) return qobject_cast<QLineSeries*>(series);
     }
     return nullptr;
+}
+
+// Every text the chart draws: title, axis titles and numbers, legend labels.
+QStringList DrawnTexts(const QGraphicsItem* item) {
+    QStringList texts;
+    for (const QGraphicsItem* child : item->childItems()) {
+        if (!child->isVisible()) continue;
+        if (const auto* text = dynamic_cast<const QGraphicsTextItem*>(child)) {
+            texts << text->toPlainText();
+        } else if (const auto* simple = dynamic_cast<const QGraphicsSimpleTextItem*>(child)) {
+            texts << simple->text();
+        }
+        texts << DrawnTexts(child);
+    }
+    return texts;
+}
+
+// Numbers with a fraction, as an axis or a legend prints them.
+QStringList Fractions(const QStringList& texts, QChar separator) {
+    QStringList found;
+    const QRegularExpression number(QStringLiteral("\\d[%1]\\d").arg(separator));
+    for (const QString& text : texts) {
+        if (number.match(text).hasMatch()) found << text;
+    }
+    return found;
 }
 
 QString AxisTitle(QChart* chart, Qt::Orientation orientation) {
@@ -114,6 +145,21 @@ TEST_P(ViewerCases, ChartsComeFromTheReportFile) {
                 0.005);
 }
 
+// The axis numbers and the legend's mean use the report's decimal separator.
+TEST_P(ViewerCases, ChartNumbersUseTheReportsSeparator) {
+    const ViewerCase& c = GetParam();
+    ReportViewer viewer(WriteReport(c.UnitIndex, c.Separator));
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    QTest::qWait(50);
+    const QChar other = c.Separator == ',' ? '.' : ',';
+    QStringList all;
+    for (QChart* chart : viewer.Charts()) all << DrawnTexts(chart);
+    // The lip opening's axis alone has numbers with a fraction.
+    EXPECT_FALSE(Fractions(all, QChar(c.Separator)).isEmpty()) << all.join('|').toStdString();
+    EXPECT_EQ(Fractions(all, other), QStringList());
+}
+
 const ViewerCase ViewerCaseRows[] = {
     {"DecimalCommaMPa", 1, ',', "Pressure (MPa)", 0.0980665 / 1000.0, 0.0005},
     {"KgfPerCm2", 0, '.', "Pressure (kgf/cm2)", 1.0 / 1000.0, 0.005},
@@ -152,6 +198,109 @@ TEST_F(ViewerTest, OpensAsASeparateWindowThatDeletesItself) {
     EXPECT_FALSE(viewer->isModal());
     EXPECT_TRUE(viewer->testAttribute(Qt::WA_DeleteOnClose));
     viewer->close();
+}
+
+TEST(ViewerSize, FitsTheScreensAvailableArea) {
+    const QSize frame(16, 40);
+    const QSize minimum(640, 480);
+    const struct {
+        const char* Name;
+        QSize Wanted;
+        QRect Available;
+        QSize Expected;
+    } rows[] = {
+        {"1280x1024 screen, design size", QSize(), QRect(0, 0, 1280, 1024), QSize(1264, 860)},
+        {"2560x1600 screen at scale 2", QSize(), QRect(0, 0, 1280, 800), QSize(1264, 760)},
+        {"screen larger than the design", QSize(), QRect(0, 30, 1920, 1050), QSize(1500, 860)},
+        {"size the user left it at", QSize(900, 700), QRect(0, 0, 1280, 1024), QSize(900, 700)},
+        {"remembered size on a smaller screen", QSize(1800, 1000), QRect(0, 0, 1024, 768),
+         QSize(1008, 728)},
+        {"screen below the smallest viewer", QSize(), QRect(0, 0, 600, 400), QSize(640, 480)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(FittedViewerSize(row.Wanted, row.Available, frame, minimum), row.Expected);
+    }
+}
+
+TEST_F(ViewerTest, OpensWithinTheScreen) {
+    QWidget parent;
+    ReportViewer* viewer = OpenReportViewer(GoldenPath("default.report.txt").c_str(), &parent);
+    const QRect available = viewer->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(viewer->geometry()))
+        << viewer->geometry().width() << "x" << viewer->geometry().height();
+    viewer->close();
+}
+
+// Titles, axis titles and legends drawn whole: nothing ends in an ellipsis,
+// at the smallest viewer and at the design's size.
+TEST_F(ViewerTest, ChartTextsStayWhole) {
+    for (const QSize size : {QSize(640, 480), QSize(1500, 860)}) {
+        SCOPED_TRACE(size.width());
+        ReportViewer viewer(WriteReport(1, '.'));
+        viewer.resize(size);
+        viewer.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+        QApplication::processEvents();
+        ASSERT_EQ(viewer.Charts().size(), 4u);
+        for (QChart* chart : viewer.Charts()) {
+            for (const QString& text : DrawnTexts(chart)) {
+                EXPECT_FALSE(text.contains("...") || text.contains(QChar(0x2026)))
+                    << chart->objectName().toStdString() << ": " << text.toStdString();
+            }
+        }
+    }
+}
+
+struct CloseKey {
+    const char* Name;
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+};
+
+void PrintTo(const CloseKey& c, std::ostream* os) { *os << c.Name; }
+
+class CloseKeys : public ViewerTest, public ::testing::WithParamInterface<CloseKey> {};
+
+TEST_P(CloseKeys, CloseTheViewer) {
+    QWidget parent;
+    QPointer<ReportViewer> viewer =
+        OpenReportViewer(GoldenPath("default.report.txt").c_str(), &parent);
+    QApplication::setActiveWindow(viewer);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
+    QTest::keyClick(viewer->TextView(), GetParam().Key, GetParam().Modifiers);
+    QTest::qWait(0);
+    EXPECT_TRUE(viewer.isNull() || !viewer->isVisible());
+}
+
+const CloseKey CloseKeyRows[] = {
+    {"Escape", Qt::Key_Escape, Qt::NoModifier},
+    {"CtrlW", Qt::Key_W, Qt::ControlModifier},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, CloseKeys, ::testing::ValuesIn(CloseKeyRows),
+                         [](const auto& row) { return std::string(row.param.Name); });
+
+// Opening a report that a viewer already shows brings that viewer forward;
+// once the file is written again, a fresh viewer takes its place.
+TEST_F(ViewerTest, ReportAlreadyOpenIsRaised) {
+    QWidget parent;
+    const QString path = WriteReport(1, '.');
+    QPointer<ReportViewer> first = OpenReportViewer(path, &parent);
+    EXPECT_EQ(OpenReportViewer(path, &parent), first.data());
+    EXPECT_EQ(parent.findChildren<ReportViewer*>().size(), 1);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        file.setFileTime(first->ReadModified().addSecs(5), QFileDevice::FileModificationTime));
+    file.close();
+    ReportViewer* second = OpenReportViewer(path, &parent);
+    EXPECT_NE(second, first.data());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(parent.findChildren<ReportViewer*>().size(), 1);
+    second->close();
 }
 
 // The chart file of --plot, through the command line and corvalith-plot,
@@ -194,13 +343,24 @@ TEST_P(PlotCases, ChartFileReadsBackAtA4Size) {
         // A4 landscape on paper: 297 mm by 210 mm.
         QFile file(chart);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(file.read(200).contains("<svg width=\"297.1"));
+        const QByteArray content = file.readAll();
+        EXPECT_TRUE(content.left(200).contains("<svg width=\"297.1"));
+        // Axis numbers and the mean outflow with the report's separator: the
+        // texts between the tags, not the coordinates inside them.
+        const QString separator = QString::fromLatin1(GetParam().Separator);
+        QStringList texts;
+        for (const QString& piece : QString::fromUtf8(content).split('>')) {
+            texts << piece.left(piece.indexOf('<'));
+        }
+        EXPECT_FALSE(Fractions(texts, separator.at(0)).isEmpty());
+        EXPECT_EQ(Fractions(texts, separator == "," ? QChar('.') : QChar(',')), QStringList());
     }
 }
 
 const PlotCase PlotCaseRows[] = {
     {"Png", "chart.png", "."},
     {"SvgDecimalComma", "chart.svg", ","},
+    {"SvgDecimalPoint", "chart.svg", "."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, PlotCases, ::testing::ValuesIn(PlotCaseRows),

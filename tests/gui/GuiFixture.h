@@ -24,6 +24,12 @@ public:
 
     void ShowMessage(QWidget* /*parent*/, const QString& text) override {
         Messages.push_back(text);
+        Details.emplace_back();
+    }
+    void ShowDetailedMessage(QWidget* /*parent*/, const QString& text,
+                             const QString& details) override {
+        Messages.push_back(text);
+        Details.push_back(details);
     }
     void ShowError(QWidget* /*parent*/, const QString& text, const QString& explanation) override {
         Errors.push_back({text, explanation});
@@ -40,6 +46,8 @@ public:
     }
 
     std::vector<QString> Messages;
+    // The text below each message, empty where there is none.
+    std::vector<QString> Details;
     std::vector<Error> Errors;
     std::vector<QString> StartFolders;
     std::vector<QString> Filters;

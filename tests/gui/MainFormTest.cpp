@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleFactory>
@@ -76,6 +78,15 @@ private slots:
     void refusedDivisionCountLeavesTheReport_data();
     void refusedDivisionCountLeavesTheReport();
     void doubleClickedReportOpensTheViewer();
+    void refusedFieldIsNamedAndFocused_data();
+    void refusedFieldIsNamedAndFocused();
+    void reportThatCannotBeOpenedIsNamed();
+    void fileNamesStayWholeInTheirRows_data();
+    void fileNamesStayWholeInTheirRows();
+    void finishedReportIsSelected_data();
+    void finishedReportIsSelected();
+    void messageBoxShowsItsTitleWhole_data();
+    void messageBoxShowsItsTitleWhole();
 
 private:
     // A window on a scratch folder, with the given decimal separator.
@@ -447,20 +458,195 @@ void MainFormTest::doubleClickedReportOpensTheViewer() {
 
     const QRect cell = files->visualItemRect(item);
     // A double click, as a user makes it: the first press, then the second.
+    const auto viewers = [] {
+        std::vector<ReportViewer*> shown;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* candidate = qobject_cast<ReportViewer*>(window);
+            if (candidate != nullptr && candidate->isVisible()) shown.push_back(candidate);
+        }
+        return shown;
+    };
     QTest::mousePress(files->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, cell.center());
 
-    ReportViewer* viewer = nullptr;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* candidate = qobject_cast<ReportViewer*>(window)) viewer = candidate;
-    }
-    QVERIFY(viewer != nullptr);
-    QVERIFY(viewer->isVisible());
+    QCOMPARE(viewers().size(), std::size_t{1});
+    ReportViewer* viewer = viewers().front();
     QVERIFY(viewer->IsReport());
     QCOMPARE(viewer->Charts().size(), std::size_t{4});
     QVERIFY(dialogs_->ModalTitles.size() == 1);  // only the finish dialog
+
+    // The same report again: its viewer comes to the front, no second copy.
+    form_->activateWindow();
+    QTest::mousePress(files->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(viewers(), std::vector<ReportViewer*>{viewer});
+    QVERIFY(QTest::qWaitForWindowActive(viewer));
     viewer->close();
     delete viewer;
+}
+
+void MainFormTest::refusedFieldIsNamedAndFocused_data() {
+    QTest::addColumn<char>("separator");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("box");          // the error box's text, or the message
+    QTest::addColumn<QString>("explanation");  // null for a message without one
+
+    const QString notNumber = QStringLiteral("'%1' は浮動小数点数ではありません.");
+    QTest::newRow("flow rate beyond a double is named by its label")
+        << '.' << 13 << "1e400" << QStringLiteral("浮動小数点数のオーバーフロー.")
+        << QStringLiteral(
+               "Arose reading the field \"Total Volumetric Flow Rate (cm3/s)\": the "
+               "value lies beyond the range of a double.");
+    QTest::newRow("letters in a field")
+        << '.' << 13 << "abc" << notNumber.arg("abc")
+        << QStringLiteral(
+               "The field \"Total Volumetric Flow Rate (cm3/s)\" does not hold a number.");
+    QTest::newRow("point where the regional settings give a comma")
+        << ',' << 5 << "9.5" << notNumber.arg("9.5")
+        << QStringLiteral(
+               "The field \"Slit(1) Length at Die Inlet (cm)\" does not hold a "
+               "number. The regional settings expect \",\" as the decimal separator.");
+    QTest::newRow("comma where the regional settings give a point")
+        << '.' << 1 << "32,5" << notNumber.arg("32,5")
+        << QStringLiteral(
+               "The field \"Die Length (cm)\" does not hold a number. The regional "
+               "settings expect \".\" as the decimal separator.");
+    QTest::newRow("division count below ten")
+        << '.' << 12 << "9" << QStringLiteral("Number ot Division is not enough ( <10 ) !")
+        << QString();
+}
+
+// The box names the field as the window labels it, and the focus waits in
+// that field with its text selected, ready to be typed over.
+void MainFormTest::refusedFieldIsNamedAndFocused() {
+    QFETCH(char, separator);
+    QFETCH(int, field);
+    QFETCH(QString, text);
+    QFETCH(QString, box);
+    QFETCH(QString, explanation);
+    OpenWindow(separator);
+    form_->Edit(field)->setText(text);
+    auto* calculate = Control("BitBtn1");
+    calculate->setFocus(Qt::OtherFocusReason);
+
+    QTest::mouseClick(calculate, Qt::LeftButton);
+
+    if (explanation.isNull()) {
+        QCOMPARE(dialogs_->Messages, std::vector<QString>{box});
+        QVERIFY(dialogs_->Errors.empty());
+    } else {
+        QVERIFY(dialogs_->Messages.empty());
+        QCOMPARE(dialogs_->Errors.size(), std::size_t{1});
+        QCOMPARE(dialogs_->Errors.front().Text, box);
+        QCOMPARE(dialogs_->Errors.front().Explanation, explanation);
+    }
+    QCOMPARE(QApplication::focusWidget(), form_->Edit(field));
+    QCOMPARE(form_->Edit(field)->selectedText(), text);
+    QVERIFY(dialogs_->ModalTitles.empty());
+}
+
+void MainFormTest::reportThatCannotBeOpenedIsNamed() {
+    form_->Edit(17)->setText(QStringLiteral("missing/result.txt"));
+    QTest::mouseClick(Control("BitBtn1"), Qt::LeftButton);
+
+    QCOMPARE(dialogs_->Messages, std::vector<QString>{QStringLiteral("File can not open!")});
+    const QString opening = QStringLiteral("The report file \"%1\" could not be opened: ")
+                                .arg(scratch_->FilePath("missing/result.txt"));
+    const QString details = dialogs_->Details.front();
+    QVERIFY2(details.startsWith(opening) && details.size() > opening.size() + 2,
+             qPrintable(details));
+}
+
+void MainFormTest::fileNamesStayWholeInTheirRows_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("underscores, below the baseline") << "____";
+    QTest::newRow("a name with an underscore") << "typed_gf.txt";
+}
+
+// Rows stay 12 pixels high; the font fits them, so what lies below the
+// baseline is drawn, not cut.
+void MainFormTest::fileNamesStayWholeInTheirRows() {
+    QFETCH(QString, name);
+    QVERIFY(WriteBytes(scratch_->FilePath(name), "x"));
+    auto* files = Control<FileListBox>("FileListBox1");
+    files->Update();
+    const auto found = files->findItems(name, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    files->clearSelection();
+    files->setCurrentItem(nullptr);
+
+    const QFontMetricsF metrics(files->font());
+    QVERIFY2(metrics.ascent() + metrics.descent() <= 12.0,
+             qPrintable(QString::number(metrics.ascent() + metrics.descent())));
+    const QRect row = files->visualItemRect(found.front());
+    QCOMPARE(row.height(), 12);
+    const QImage image = files->viewport()->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    // The underscores' ink: the lowest dark pixels of the row.
+    int lowestInk = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QPointF at(x / ratio, y / ratio);
+            if (row.contains(at.toPoint()) && qGray(image.pixel(x, y)) < 128) lowestInk = y;
+        }
+    }
+    QVERIFY(lowestInk >= 0);
+    // Drawn below the middle of the row: the underscores are there, not cut.
+    QVERIFY(lowestInk / ratio > row.center().y());
+}
+
+void MainFormTest::finishedReportIsSelected_data() {
+    QTest::addColumn<QString>("name");      // typed into Edit17
+    QTest::addColumn<QString>("selected");  // the list's selection afterwards
+    QTest::newRow("report after other files") << "result.txt"
+                                              << "result.txt";
+    QTest::newRow("report last in the folder") << "zz.txt"
+                                               << "zz.txt";
+    QTest::newRow("report in another folder leaves the first file") << "reports/elsewhere.txt"
+                                                                    << "a.txt";
+}
+
+void MainFormTest::finishedReportIsSelected() {
+    QFETCH(QString, name);
+    QFETCH(QString, selected);
+    QVERIFY(WriteBytes(scratch_->FilePath("a.txt"), "a"));
+    form_->Edit(17)->setText(name);
+    auto* files = Control<FileListBox>("FileListBox1");
+    files->Update();
+
+    QTest::mouseClick(Control("BitBtn1"), Qt::LeftButton);
+
+    QCOMPARE(dialogs_->ModalTitles, std::vector<QString>{QStringLiteral("Finsh")});
+    QVERIFY(files->currentItem() != nullptr);
+    QCOMPARE(files->currentItem()->text(), selected);
+}
+
+void MainFormTest::messageBoxShowsItsTitleWhole_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("short message") << "File can not open!";
+    QTest::newRow("data file message") << "Select one data file! Please try again.";
+}
+
+// The real box, closed as soon as it is up.
+void MainFormTest::messageBoxShowsItsTitleWhole() {
+    QFETCH(QString, text);
+    int width = 0;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        width = box->width();
+        title = box->windowTitle();
+        box->accept();
+    });
+    StandardDialogs().ShowMessage(form_.get(), text);
+    QCOMPARE(title, QStringLiteral("Corvalith"));
+    QVERIFY2(width >= MessageBoxMinimumWidth(title), qPrintable(QString::number(width)));
+    // Room for the title in a bold face, beside a title bar's icon and buttons.
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    QVERIFY(width >= QFontMetricsF(bold).horizontalAdvance(title) + 100);
 }
 
 }  // namespace corvalith::test
