@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "report/PressureDistribution.h"
 #include "solver/Stages.h"
 
 namespace corvalith {
@@ -48,6 +49,30 @@ NetworkSolution SolveForwardNetwork(ProblemData& pd, const SegmentProfiles& prof
     }
     if (solution.Settled) MeasureDeviations(pd);
     return solution;
+}
+
+AdjustedNetwork AdjustForwardNetwork(ProblemData& pd, double tolerance, int maxSweeps,
+                                     int maxPasses) {
+    AdjustedNetwork result;
+    while (!AllSegmentsUniform(pd)) {
+        if (result.Passes == maxPasses) return result;
+        AdjustSeriesConductances(pd);
+        ++result.Passes;
+        bool settled = false;
+        for (int sweep = 1; sweep <= maxSweeps && !settled; ++sweep) {
+            ++result.Sweeps;
+            settled = SweepReducedPressures(pd, tolerance, result.Sweeps);
+        }
+        if (!settled) return result;
+        MeasureDeviations(pd);
+    }
+    ComputeLipOpenings(pd);
+    ComputeAdjustedFlows(pd);
+    ComputeMidFlows(pd);
+    ComputeRetentionTimes(pd);
+    ComputePressureDistribution(pd);
+    result.Finished = true;
+    return result;
 }
 
 }  // namespace corvalith

@@ -34,4 +34,17 @@ struct NetworkSolution {
 NetworkSolution SolveForwardNetwork(ProblemData& pd, const SegmentProfiles& profiles,
                                     double tolerance, int maxSweeps);
 
+struct AdjustedNetwork {
+    bool Finished = false;  // every segment within 1 % and the results computed
+    int Passes = 0;         // adjustment passes
+    int Sweeps = 0;         // sweeps of the settlements after the first
+};
+
+// Continues a network that SolveForwardNetwork settled as the calculation
+// does after its first settlement: adjusts the series conductances until
+// every segment is within 1 %, then computes lip openings, adjusted flows,
+// retention times and the four pressures. Throws the stages' ArithmeticFault.
+AdjustedNetwork AdjustForwardNetwork(ProblemData& pd, double tolerance, int maxSweeps,
+                                     int maxPasses);
+
 }  // namespace corvalith

@@ -55,6 +55,36 @@ TEST(ForwardNetworkTest, AdjustedLipOpeningsGiveTheAdjustedSpread) {
     }
 }
 
+// The adjustment continued from the forward network is the calculation's own
+// path: the same lip openings, flows, retention times and pressures, bit for
+// bit, wherever the tapers leave the adjustment work to do.
+TEST(ForwardNetworkTest, AdjustedWithoutProfilesItIsTheWholeCalculation) {
+    struct Case {
+        const char* name;
+        CalculationInput input;
+    };
+    for (const Case& c :
+         {Case{"default die", DefaultInput()}, Case{"100 segments", InputWith({{12, "100"}})},
+          Case{"Newtonian", InputWith({{16, "1"}})},
+          Case{"narrow manifold", InputWith({{11, "0.6"}})}}) {
+        SCOPED_TRACE(c.name);
+        const CalculationRun run = Calculate(c.input);
+        ASSERT_EQ(run.result.Outcome, CalculationOutcome::Finished);
+        ProblemData pd;
+        ReadInputFields(c.input.Fields, 1, '.', pd);
+        ASSERT_TRUE(SolveForwardNetwork(pd, {}, 0.001, 10000).Settled);
+        const AdjustedNetwork adjusted = AdjustForwardNetwork(pd, 0.001, 10000, 100);
+        ASSERT_TRUE(adjusted.Finished);
+        EXPECT_EQ(adjusted.Passes, run.result.AdjustmentPasses);
+        for (std::size_t i = 1; i <= pd.DivisionCount; ++i) {
+            EXPECT_EQ(pd.LipOpening[i], run.pd.LipOpening[i]) << "segment " << i;
+            EXPECT_EQ(pd.SegmentFlow[i], run.pd.SegmentFlow[i]) << "segment " << i;
+            EXPECT_EQ(pd.RetentionTime[i], run.pd.RetentionTime[i]) << "segment " << i;
+            EXPECT_EQ(pd.LipEntryPressure[i], run.pd.LipEntryPressure[i]) << "segment " << i;
+        }
+    }
+}
+
 TEST(ForwardNetworkTest, ManifoldPieceLengthsOfTheSegmentWidthChangeNothing) {
     ProblemData straight = DefaultDie();
     ASSERT_TRUE(SolveForwardNetwork(straight, {}, 1e-10, 100000).Settled);

@@ -16,8 +16,8 @@ endfunction()
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${root})
 
 foreach(file
-    bin/corvalith bin/corvalith-cli bin/corvalith-plot
-    share/applications/corvalith.desktop
+    bin/corvalith bin/corvalith-cli bin/corvalith-plot bin/corvalith-workbench
+    share/applications/corvalith.desktop share/applications/corvalith-workbench.desktop
     share/icons/hicolor/scalable/apps/corvalith.svg
     share/man/man1/corvalith-cli.1.gz)
   if(NOT EXISTS ${root}/${file})
@@ -27,6 +27,7 @@ endforeach()
 
 find_program(DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
 run(${DESKTOP_FILE_VALIDATE} ${root}/share/applications/corvalith.desktop)
+run(${DESKTOP_FILE_VALIDATE} ${root}/share/applications/corvalith-workbench.desktop)
 
 # The default die, and its charts drawn by the corvalith-plot installed
 # beside corvalith-cli.
@@ -46,4 +47,11 @@ run(${root}/bin/corvalith --screenshot window.png)
 file(SIZE ${WORK_DIR}/run/window.png size)
 if(size LESS 1000)
   message(FATAL_ERROR "window.png has only ${size} bytes")
+endif()
+
+# The installed workbench starts and draws itself.
+run(${root}/bin/corvalith-workbench --screenshot workbench.png)
+file(SIZE ${WORK_DIR}/run/workbench.png size)
+if(size LESS 1000)
+  message(FATAL_ERROR "workbench.png has only ${size} bytes")
 endif()

@@ -1,0 +1,176 @@
+#include "charts/LiveChart.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
+#include <algorithm>
+#include <cmath>
+
+namespace corvalith {
+
+namespace {
+
+// Ticks at 1, 2 or 5 times a power of ten, about `count` of them.
+double NiceStep(double span, int count) {
+    if (!(span > 0.0)) return 1.0;
+    const double raw = span / static_cast<double>(count);
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (const double factor : {1.0, 2.0, 5.0}) {
+        if (factor * power >= raw) return factor * power;
+    }
+    return 10.0 * power;
+}
+
+}  // namespace
+
+LiveChartView::LiveChartView(const QString& objectName, const QString& title, const QString& xTitle,
+                             const QString& yTitle, QWidget* parent)
+    : QChartView(parent), title_(title), x_(new QValueAxis), y_(new QValueAxis) {
+    setObjectName(objectName);
+    auto* chart = new QChart;
+    chart->setObjectName(objectName);
+    chart->setTitle(title);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setMargins(QMargins(2, 2, 2, 2));
+    chart->setBackgroundRoundness(0);
+    x_->setTitleText(xTitle);
+    y_->setTitleText(yTitle);
+    x_->setLabelFormat("%g");
+    y_->setLabelFormat("%g");
+    chart->addAxis(x_, Qt::AlignBottom);
+    chart->addAxis(y_, Qt::AlignLeft);
+    setChart(chart);
+    setRenderHint(QPainter::Antialiasing, false);
+    setMinimumSize(240, 180);
+}
+
+int LiveChartView::AddSeries(const QString& name, const QColor& color, Qt::PenStyle style) {
+    auto* series = new QLineSeries;
+    series->setName(name);
+    QPen pen(color);
+    pen.setWidthF(2.0);
+    pen.setStyle(style);
+    series->setPen(pen);
+    chart()->addSeries(series);
+    series->attachAxis(x_);
+    series->attachAxis(y_);
+    series_.push_back(series);
+    return static_cast<int>(series_.size()) - 1;
+}
+
+void LiveChartView::SetPoints(int series, const std::vector<double>& x,
+                              const std::vector<double>& y) {
+    QList<QPointF> points;
+    points.reserve(static_cast<qsizetype>(std::min(x.size(), y.size())));
+    for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
+        if (std::isfinite(x[i]) && std::isfinite(y[i])) points.append(QPointF(x[i], y[i]));
+    }
+    Series(series)->replace(points);
+}
+
+void LiveChartView::SetSeriesVisible(int series, bool visible) {
+    Series(series)->setVisible(visible);
+    for (QLegendMarker* marker : chart()->legend()->markers(Series(series))) {
+        marker->setVisible(visible);
+    }
+}
+
+void LiveChartView::FitAxes(double xLow, double xHigh, double minimumSpan) {
+    double low = HUGE_VAL;
+    double high = -HUGE_VAL;
+    for (const QLineSeries* series : series_) {
+        if (!series->isVisible()) continue;
+        for (const QPointF& p : series->points()) {
+            low = std::min(low, p.y());
+            high = std::max(high, p.y());
+        }
+    }
+    if (low > high) {
+        low = 0.0;
+        high = 1.0;
+    }
+    if (high - low < minimumSpan) {
+        const double middle = (high + low) / 2.0;
+        low = middle - minimumSpan / 2.0;
+        high = middle + minimumSpan / 2.0;
+    }
+    const double pad = (high - low) * 0.06;
+    // Round ends and ticks computed here, and the axes touched only when
+    // they change: every change lays out all labels again, which costs more
+    // than the calculation.
+    const double step = NiceStep(high - low + 2.0 * pad, 5);
+    // Values that are all positive (times, pressures, deviations in size)
+    // get no negative axis.
+    const double yLow = low >= 0.0 && low - pad < 0.0 ? 0.0 : std::floor((low - pad) / step) * step;
+    const double yHigh = std::ceil((high + pad) / step) * step;
+    const int ticks = static_cast<int>(std::lround((yHigh - yLow) / step)) + 1;
+    if (y_->min() != yLow || y_->max() != yHigh) y_->setRange(yLow, yHigh);
+    if (y_->tickCount() != ticks) y_->setTickCount(ticks);
+    const double xEnd = xHigh > xLow ? xHigh : xLow + 1.0;
+    if (x_->min() != xLow || x_->max() != xEnd) x_->setRange(xLow, xEnd);
+    if (x_->tickType() != QValueAxis::TicksDynamic) {
+        x_->setTickType(QValueAxis::TicksDynamic);
+        x_->setTickAnchor(0.0);
+    }
+    const double xStep = NiceStep(xEnd - xLow, 6);
+    if (x_->tickInterval() != xStep) x_->setTickInterval(xStep);
+}
+
+void LiveChartView::SetStale(bool stale) {
+    if (stale == stale_) return;
+    stale_ = stale;
+    chart()->setTitle(stale ? title_ + tr(" (stale: last usable input)") : title_);
+    // Faded lines say the same as the title to an eye that skips titles.
+    for (QLineSeries* series : series_) series->setOpacity(stale ? 0.35 : 1.0);
+}
+
+bool SaveWidgetImage(QWidget& widget, const QString& path, QString& problem) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QStringLiteral("svg")) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            problem = file.errorString();
+            return false;
+        }
+        QSvgGenerator generator;
+        generator.setOutputDevice(&file);
+        generator.setSize(widget.size());
+        generator.setViewBox(QRect(QPoint(0, 0), widget.size()));
+        generator.setTitle(widget.objectName());
+        {
+            QPainter painter(&generator);
+            widget.render(&painter);
+        }
+        if (!file.commit()) {
+            problem = file.errorString();
+            return false;
+        }
+        return true;
+    }
+    if (suffix != QStringLiteral("png")) {
+        problem = QObject::tr("the file name must end in .png or .svg");
+        return false;
+    }
+    // Twice the pixels, so that the image stays sharp when printed.
+    constexpr int Scale = 2;
+    QImage image(widget.size() * Scale, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(Scale);
+    image.fill(widget.palette().color(QPalette::Window));
+    {
+        QPainter painter(&image);
+        widget.render(&painter);
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+        problem = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace corvalith

@@ -1,0 +1,120 @@
+#include "project/Evaluation.h"
+
+#include <charconv>
+
+#include "report/PressureDistribution.h"
+#include "report/ReportStore.h"
+#include "solver/Accuracy.h"
+#include "solver/Errors.h"
+#include "solver/ForwardNetwork.h"
+#include "solver/Stages.h"
+
+namespace corvalith {
+
+namespace {
+
+constexpr int PaSecondIndex = 1;
+
+std::string ShortestText(double value) {
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return std::string(buffer, end);
+}
+
+class RememberedMessage final : public MessageSink {
+public:
+    void ShowMessage(const std::string& text) override { Text = text; }
+    std::string Text;
+};
+
+void EvaluateTapers(const Project& project, Evaluation& result) {
+    CalculationInput input;
+    input.Fields = ProjectFieldTexts(project);
+    input.ViscosityUnitIndex = PaSecondIndex;
+    CalculationOptions options;
+    options.FirstSettlement = &result.Before;
+    RememberedMessage message;
+    MemoryReportStore store;
+    const CalculationResult run = RunCalculation(input, result.After, message, store, options);
+    result.AdjustmentPasses = run.AdjustmentPasses;
+    if (run.Outcome != CalculationOutcome::Finished) result.Problem = message.Text;
+}
+
+void EvaluateProfiles(const Project& project, const ProblemData& inputs, Evaluation& result) {
+    const CalculationOptions defaults;
+    result.After = inputs;
+    const NetworkSolution first = SolveForwardNetwork(
+        result.After, project.Profiles, defaults.SettlementTolerance, defaults.MaxSweeps);
+    if (!first.Settled) {
+        result.Problem = NotConvergingMessage;
+        return;
+    }
+    ComputePressureDistribution(result.After);
+    result.Before = result.After;
+    const AdjustedNetwork adjusted =
+        AdjustForwardNetwork(result.After, defaults.SettlementTolerance, defaults.MaxSweeps,
+                             defaults.MaxAdjustmentPasses);
+    result.AdjustmentPasses = adjusted.Passes;
+    if (!adjusted.Finished) result.Problem = NotConvergingMessage;
+}
+
+}  // namespace
+
+FieldTexts ProjectFieldTexts(const Project& project) {
+    return {ShortestText(project.DieLength),         ShortestText(project.Slit1Height),
+            ShortestText(project.Slit2Height),       ShortestText(project.InitialLipHeight),
+            ShortestText(project.Slit1LengthInlet),  ShortestText(project.Slit1LengthEnd),
+            ShortestText(project.Slit2LengthInlet),  ShortestText(project.Slit2LengthEnd),
+            ShortestText(project.LipLength),         ShortestText(project.ManifoldRadiusInlet),
+            ShortestText(project.ManifoldRadiusEnd), std::to_string(project.DivisionCount),
+            ShortestText(project.FlowRate),          ShortestText(project.Melt.Viscosity),
+            ShortestText(project.Melt.ShearRate),    ShortestText(project.Melt.FlowIndex)};
+}
+
+double PressureMPa(double gfPerCm2) { return gfPerCm2 / 1000.0 * 0.0980665; }
+
+void Evaluate(const Project& project, Evaluation& result) {
+    result.Problem.clear();
+    result.AdjustmentPasses = 0;
+    try {
+        ProblemData inputs;
+        ReadInputFields(ProjectFieldTexts(project), PaSecondIndex, '.', inputs);
+        if (HasProfiles(project)) {
+            EvaluateProfiles(project, inputs, result);
+        } else {
+            EvaluateTapers(project, result);
+        }
+        result.Converged = inputs;
+        result.ConvergedSettled = SolveForwardNetwork(result.Converged, project.Profiles,
+                                                      ConvergedTolerance, ConvergedMaxSweeps)
+                                      .Settled;
+    } catch (const CalculationError& error) {
+        result.Problem = error.BoxText();
+    } catch (const std::invalid_argument& error) {
+        result.Problem = error.what();
+    }
+}
+
+std::string EvaluationCsv(const Evaluation& evaluation) {
+    const ProblemData& before = evaluation.Before;
+    const ProblemData& after = evaluation.After;
+    const ProblemData& converged = evaluation.Converged;
+    std::string csv =
+        "segment,positionCm,deviationPercent,convergedDeviationPercent,lipBeforeCm,lipAfterCm,"
+        "manifoldInletSideMPa,manifoldMiddleMPa,slit2EntryMPa,lipEntryMPa,retentionTimeS\n";
+    for (std::size_t i = 1; i <= after.DivisionCount; ++i) {
+        csv += std::to_string(i);
+        for (const double value :
+             {after.Position[i], 100.0 * before.FlowDeviation[i],
+              100.0 * converged.FlowDeviation[i], before.LipOpening[i], after.LipOpening[i],
+              PressureMPa(after.InletSidePressure[i]), PressureMPa(after.MiddlePressure[i]),
+              PressureMPa(after.Slit2EntryPressure[i]), PressureMPa(after.LipEntryPressure[i]),
+              after.RetentionTime[i]}) {
+            csv += "," + ShortestText(value);
+        }
+        csv += "\n";
+    }
+    return csv;
+}
+
+}  // namespace corvalith

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "solver/ForwardNetwork.h"
+
+namespace corvalith {
+
+// The version a project file is written with; files of a later version are
+// refused rather than half read.
+inline constexpr int ProjectFormatVersion = 1;
+
+// Where the melt's three values come from.
+enum class MeltSource { Typed, Material };
+
+struct ProjectMelt {
+    MeltSource Source = MeltSource::Typed;
+    std::string Material;               // name, when Source is Material
+    std::optional<double> Temperature;  // degC; the material's reference when absent
+    double Viscosity = 1372.9;          // Pa.s
+    double ShearRate = 56.8;            // 1/s
+    double FlowIndex = 0.407;
+
+    bool operator==(const ProjectMelt&) const = default;
+};
+
+// The design options kept with a die, so that a reopened project designs
+// the same way.
+struct ProjectDesign {
+    std::string Manifold = "taper";       // taper | constant-shear
+    std::string Path = "straight";        // straight | inclined
+    std::optional<double> Slit1End;       // cm, anchor
+    std::optional<double> InletPressure;  // MPa, anchor instead of Slit1End
+    std::optional<double> RadiusMin;      // cm
+    std::optional<double> RadiusInlet;    // cm
+
+    bool operator==(const ProjectDesign&) const = default;
+};
+
+inline bool operator==(const SegmentProfiles& a, const SegmentProfiles& b) {
+    return a.Slit1Length == b.Slit1Length && a.ManifoldRadius == b.ManifoldRadius &&
+           a.LipOpening == b.LipOpening && a.ManifoldPieceLength == b.ManifoldPieceLength;
+}
+
+// A die, its melt and its operation, everything the workbench calculates
+// from. Lengths in cm, flow rate in cm3/s.
+struct Project {
+    double DieLength = 32.5;
+    double Slit1Height = 0.40;
+    double Slit2Height = 0.20;
+    double InitialLipHeight = 0.24;
+    double Slit1LengthInlet = 8.0;
+    double Slit1LengthEnd = 3.0;
+    double Slit2LengthInlet = 4.0;
+    double Slit2LengthEnd = 4.0;
+    double LipLength = 1.0;
+    double ManifoldRadiusInlet = 2.0;
+    double ManifoldRadiusEnd = 1.0;
+    int DivisionCount = 20;
+    double FlowRate = 9.26;
+    ProjectMelt Melt;
+    // Per-segment slit(1) length and manifold radius in place of the tapers;
+    // empty when the die has straight tapers.
+    SegmentProfiles Profiles;
+    ProjectDesign Design;
+
+    bool operator==(const Project&) const = default;
+};
+
+// A project file that cannot be used: the message names the place (a JSON
+// line and column, or the key) and what is wrong.
+class ProjectError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The project as JSON text, keys in a fixed order, numbers in their shortest
+// form that reads back to the same double.
+std::string ProjectToJson(const Project& project);
+
+// Reads a project file's text. Throws ProjectError for anything but a
+// complete, consistent project of a known version.
+Project ProjectFromJson(std::string_view text);
+
+// Checks the values a calculation needs: positive lengths, a division count
+// the calculation accepts, profiles of one value per segment, a flow index
+// in (0, 1.5]. Throws ProjectError naming the key.
+void CheckProject(const Project& project);
+
+// The straight tapers nearest to the project's profiles (least squares over
+// the segment middles, inlet and end values where the line meets x = 0 and
+// the die length), the profiles dropped: a die the 17-line data file can
+// carry. A profile that is absent keeps its taper.
+Project WithNearestTapers(const Project& project);
+
+bool HasProfiles(const Project& project);
+
+}  // namespace corvalith

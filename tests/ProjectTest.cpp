@@ -1,0 +1,250 @@
+// Project files, the workbench's evaluation of a project, and sweeps.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+
+#include "project/Evaluation.h"
+#include "project/Project.h"
+#include "project/Sweep.h"
+#include "solver/Stages.h"
+#include "solver/TextConversion.h"
+
+namespace corvalith {
+namespace {
+
+// The tapers of a project as per-segment values, as the discretisation
+// computes them.
+SegmentProfiles TaperProfiles(const Project& project) {
+    ProblemData pd;
+    ReadInputFields(ProjectFieldTexts(project), 1, '.', pd);
+    DeriveConstants(pd);
+    DiscretiseDie(pd);
+    SegmentProfiles profiles;
+    for (std::size_t i = 1; i <= pd.DivisionCount; ++i) {
+        profiles.Slit1Length.push_back(pd.Slit1Length[i]);
+        profiles.ManifoldRadius.push_back(pd.ManifoldRadius[i]);
+    }
+    return profiles;
+}
+
+Project FullProject() {
+    Project project;
+    project.DivisionCount = 10;
+    project.FlowRate = 12.5;
+    project.Melt.Source = MeltSource::Material;
+    project.Melt.Material = "LDPE";
+    project.Melt.Temperature = 230.0;
+    project.Melt.FlowIndex = 0.35;
+    project.Profiles = TaperProfiles(project);
+    project.Profiles.Slit1Length[3] = 1.0 / 3.0;
+    project.Design.Manifold = "constant-shear";
+    project.Design.Path = "inclined";
+    project.Design.Slit1End = 3.0;
+    project.Design.RadiusMin = 0.3;
+    return project;
+}
+
+TEST(ProjectFileTest, WrittenProjectsReadBackUnchanged) {
+    for (const Project& project : {Project{}, FullProject()}) {
+        const std::string text = ProjectToJson(project);
+        EXPECT_EQ(ProjectFromJson(text), project);
+        EXPECT_EQ(ProjectToJson(ProjectFromJson(text)), text);
+    }
+}
+
+// The workbench hands its numbers to the calculation as field texts: the
+// shortest text of a double must read back to that double through the
+// calculation's own conversion.
+TEST(ProjectFileTest, FieldTextsReadBackToTheSameNumbers) {
+    std::mt19937_64 random(14);
+    std::uniform_real_distribution<double> exponent(-6.0, 6.0);
+    for (int k = 0; k < 20000; ++k) {
+        Project project;
+        project.DieLength = std::pow(10.0, exponent(random));
+        project.Melt.Viscosity = std::pow(10.0, exponent(random));
+        const FieldTexts texts = ProjectFieldTexts(project);
+        ASSERT_EQ(TextToReal(texts[0], '.'), project.DieLength) << texts[0];
+        ASSERT_EQ(TextToReal(texts[13], '.'), project.Melt.Viscosity) << texts[13];
+    }
+}
+
+TEST(ProjectFileTest, UnusableFilesAreRefusedNamingThePlace) {
+    using Json = nlohmann::json;
+    const Json valid = Json::parse(ProjectToJson(Project{}));
+    struct Case {
+        const char* name;
+        std::function<void(Json&)> change;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"later version", [](Json& j) { j["version"] = 2; }, "version: 2 is not a version"},
+        {"other format", [](Json& j) { j["format"] = "x"; }, "format: is not"},
+        {"missing die value", [](Json& j) { j["die"].erase("lipLength"); },
+         "die.lipLength: is missing"},
+        {"text for a number", [](Json& j) { j["die"]["dieLength"] = "32.5"; },
+         "die.dieLength: is not a number"},
+        {"zero length", [](Json& j) { j["die"]["slit1Height"] = 0; },
+         "die.slit1Height: must be greater than zero"},
+        {"too many segments", [](Json& j) { j["die"]["divisionCount"] = 101; },
+         "die.divisionCount: must lie between 10 and 100"},
+        {"fractional segments", [](Json& j) { j["die"]["divisionCount"] = 20.5; },
+         "die.divisionCount: is not a whole number"},
+        {"short profile",
+         [](Json& j) {
+             j["profiles"]["slit1Length"] = {3.0, 4.0};
+         },
+         "profiles.slit1Length: has 2 values for 20 segments"},
+        {"negative profile value",
+         [](Json& j) {
+             j["profiles"]["manifoldRadius"] = std::vector<double>(20, 1.0);
+             j["profiles"]["manifoldRadius"][7] = -1.0;
+         },
+         "profiles.manifoldRadius[7]: must be greater than zero"},
+        {"flow index above 1.5", [](Json& j) { j["melt"]["flowIndex"] = 1.6; },
+         "melt.flowIndex: must lie in (0, 1.5]"},
+        {"unknown melt source", [](Json& j) { j["melt"]["source"] = "guess"; },
+         "melt.source: must be"},
+        {"unknown key", [](Json& j) { j["operation"]["speed"] = 1; },
+         "operation.speed: is not a known key"},
+        {"unknown manifold rule", [](Json& j) { j["design"]["manifold"] = "round"; },
+         "design.manifold: must be"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json changed = valid;
+        c.change(changed);
+        try {
+            ProjectFromJson(changed.dump());
+            ADD_FAILURE() << "accepted";
+        } catch (const ProjectError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+    }
+    try {
+        ProjectFromJson("{\n  \"format\": \"corvalith-project\",\n  \"version\": 1,\n  \"die\": {");
+        ADD_FAILURE() << "accepted a truncated file";
+    } catch (const ProjectError& error) {
+        EXPECT_NE(std::string(error.what()).find("line 4"), std::string::npos) << error.what();
+    }
+}
+
+TEST(EvaluationTest, StraightTapersAreTheWindowsCalculation) {
+    Evaluation evaluation;
+    Evaluate(Project{}, evaluation);
+    ASSERT_TRUE(evaluation.Finished()) << evaluation.Problem;
+    // The classic report's figures of the default die.
+    EXPECT_NEAR(1.0 - evaluation.Before.DeviationRms, 0.9616, 5e-5);
+    ASSERT_TRUE(evaluation.ConvergedSettled);
+    double largest = 0.0;
+    for (std::size_t i = 1; i <= 20; ++i) {
+        largest = std::max(largest, std::fabs(evaluation.Converged.FlowDeviation[i]));
+    }
+    EXPECT_NEAR(largest, 0.067, 5e-4);
+}
+
+// Profiles equal to the tapers take the other path (forward network and its
+// adjustment) and must land on the same numbers.
+TEST(EvaluationTest, ProfilesOfTheTapersGiveTheSameResults) {
+    for (const int segments : {20, 100}) {
+        SCOPED_TRACE(segments);
+        Project tapers;
+        tapers.DivisionCount = segments;
+        Project profiled = tapers;
+        profiled.Profiles = TaperProfiles(tapers);
+        Evaluation a;
+        Evaluation b;
+        Evaluate(tapers, a);
+        Evaluate(profiled, b);
+        ASSERT_TRUE(a.Finished() && b.Finished());
+        EXPECT_EQ(a.AdjustmentPasses, b.AdjustmentPasses);
+        EXPECT_EQ(a.Before.DeviationRms, b.Before.DeviationRms);
+        for (std::size_t i = 1; i <= static_cast<std::size_t>(segments); ++i) {
+            EXPECT_EQ(a.After.LipOpening[i], b.After.LipOpening[i]);
+            EXPECT_EQ(a.After.RetentionTime[i], b.After.RetentionTime[i]);
+            EXPECT_EQ(a.Converged.FlowDeviation[i], b.Converged.FlowDeviation[i]);
+        }
+    }
+}
+
+// A power-law die's flow split does not depend on the flow rate or the
+// viscosity level; only its pressures scale (by 2^n and 2 for a doubling).
+TEST(EvaluationTest, ConvergedSplitIsFreeOfFlowRateAndViscosityLevel) {
+    Project base;
+    Evaluation reference;
+    Evaluate(base, reference);
+    const double n = base.Melt.FlowIndex;
+    struct Case {
+        const char* name;
+        double Project::*member;
+        double ProjectMelt::*meltMember;
+        double pressureScale;
+    };
+    for (const Case& c : {Case{"flow rate", &Project::FlowRate, nullptr, std::pow(2.0, n)},
+                          Case{"viscosity", nullptr, &ProjectMelt::Viscosity, 2.0}}) {
+        SCOPED_TRACE(c.name);
+        Project doubled = base;
+        if (c.member != nullptr) doubled.*(c.member) *= 2.0;
+        if (c.meltMember != nullptr) doubled.Melt.*(c.meltMember) *= 2.0;
+        Evaluation evaluation;
+        Evaluate(doubled, evaluation);
+        ASSERT_TRUE(evaluation.ConvergedSettled);
+        for (std::size_t i = 1; i <= 20; ++i) {
+            EXPECT_NEAR(evaluation.Converged.FlowDeviation[i], reference.Converged.FlowDeviation[i],
+                        1e-8);
+        }
+        EXPECT_NEAR(evaluation.After.InletPressure / reference.After.InletPressure, c.pressureScale,
+                    1e-3 * c.pressureScale);
+    }
+}
+
+TEST(EvaluationTest, NearestTapersOfStraightProfilesAreTheTapers) {
+    Project project;
+    project.Profiles = TaperProfiles(project);
+    const Project tapers = WithNearestTapers(project);
+    EXPECT_FALSE(HasProfiles(tapers));
+    EXPECT_NEAR(tapers.Slit1LengthInlet, 8.0, 1e-12);
+    EXPECT_NEAR(tapers.Slit1LengthEnd, 3.0, 1e-12);
+    EXPECT_NEAR(tapers.ManifoldRadiusInlet, 2.0, 1e-12);
+    EXPECT_NEAR(tapers.ManifoldRadiusEnd, 1.0, 1e-12);
+}
+
+TEST(SweepTest, EachPointIsTheSeparateCalculation) {
+    const Project project;
+    const auto values = SweepValues(0.3, 0.9, 4);
+    ASSERT_EQ(values, (std::vector<double>{0.3, 0.5, 0.7, 0.9}));
+    const auto points = RunSweep(project, SweepInput::FlowIndex, values);
+    ASSERT_EQ(points.size(), values.size());
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        Project single = project;
+        single.Melt.FlowIndex = values[k];
+        Evaluation evaluation;
+        Evaluate(single, evaluation);
+        const SweepPoint expected = SweepPointOf(values[k], evaluation);
+        EXPECT_EQ(points[k].Uniformity, expected.Uniformity);
+        EXPECT_EQ(points[k].LargestLipChange, expected.LargestLipChange);
+        EXPECT_EQ(points[k].InletPressure, expected.InletPressure);
+        EXPECT_EQ(points[k].LongestRetention, expected.LongestRetention);
+    }
+    const std::string csv = SweepCsv(SweepInput::FlowIndex, points);
+    EXPECT_EQ(csv.substr(0, csv.find('\n')),
+              "flowIndex,uniformity,largestLipChangeCm,inletPressureMPa,longestRetentionS,problem");
+}
+
+TEST(SweepTest, StoppedSweepKeepsItsPointsAndRefusedValuesSayWhy) {
+    int calls = 0;
+    const auto points = RunSweep(Project{}, SweepInput::FlowRate, SweepValues(1.0, 10.0, 10),
+                                 [&calls](int) { return ++calls < 3; });
+    EXPECT_EQ(points.size(), 3u);
+    const auto refused = RunSweep(Project{}, SweepInput::DieLength, {-1.0});
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(refused[0].Problem.find("die.dieLength"), std::string::npos);
+    EXPECT_NE(SweepCsv(SweepInput::DieLength, refused).find(",,,,,\"die.dieLength"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace corvalith

@@ -1,0 +1,400 @@
+// The workbench driven by keys and its own calls under the offscreen
+// platform: live results, marked fields, undo, files and sweeps.
+#include <QApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QStyleFactory>
+#include <QTableWidget>
+#include <QTest>
+#include <cmath>
+#include <memory>
+
+#include "app/MainForm.h"
+#include "charts/LiveChart.h"
+#include "project/Evaluation.h"
+#include "project/Sweep.h"
+#include "tests/gui/GuiFixture.h"
+#include "workbench/AnalysePanel.h"
+#include "workbench/DesignPanel.h"
+#include "workbench/InputPanel.h"
+#include "workbench/SweepPanel.h"
+#include "workbench/WorkbenchWindow.h"
+
+namespace corvalith::test {
+
+namespace {
+
+// Answers the workbench's dialogs instead of a user.
+class ScriptedDialogs final : public WorkbenchDialogs {
+public:
+    QString OpenFile(QWidget*, const QString&, const QString&, const QString&) override {
+        return Chosen;
+    }
+    QString SaveFile(QWidget*, const QString&, const QString&, const QString&) override {
+        return Chosen;
+    }
+    void ShowError(QWidget*, const QString& title, const QString& text) override {
+        Errors << title + ": " + text;
+    }
+    bool Ask(QWidget*, const QString&, const QString& question) override {
+        Questions << question;
+        return Answer;
+    }
+    QString Chosen;
+    bool Answer = false;
+    QStringList Errors;
+    QStringList Questions;
+};
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::vector<double> Ys(const LiveChartView* chart, int series) {
+    std::vector<double> y;
+    for (const QPointF& p : chart->Series(series)->points()) y.push_back(p.y());
+    return y;
+}
+
+void TypeInto(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+}  // namespace
+
+class WorkbenchTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void EditRedrawsTheChartsWithTheCoresNumbers();
+    void UnusableValueMarksItsFieldAndKeepsTheLastResult();
+    void UndoAndRedoEveryEdit();
+    void AppliedDesignSpreadsEvenlyAndUndoes();
+    void SweepCsvEqualsSeparateCalculations();
+    void CancelledSweepKeepsThePointsSoFar();
+    void ProjectSavedAndOpenedGivesTheSameDie();
+    void DataFileExportLoadsInTheClassicWindow();
+    void DataFileExportOfProfilesOffersTheNearestTapers();
+    void ReportExportIsTheClassicReport();
+    void ImportedDataFileBecomesTheDie();
+    void ScreenshotOptionWritesEachPanel();
+
+private:
+    std::unique_ptr<ModalGuard> guard_;
+    std::unique_ptr<ScratchFolder> scratch_;
+    std::unique_ptr<WorkbenchWindow> window_;
+    ScriptedDialogs* dialogs_ = nullptr;
+};
+
+void WorkbenchTest::initTestCase() {
+    // Settings (recent files, last folder) go to a test location.
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+}
+
+void WorkbenchTest::init() {
+    guard_ = std::make_unique<ModalGuard>();
+    scratch_ = std::make_unique<ScratchFolder>();
+    auto dialogs = std::make_unique<ScriptedDialogs>();
+    dialogs_ = dialogs.get();
+    window_ = std::make_unique<WorkbenchWindow>(std::move(dialogs));
+    window_->resize(1280, 860);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void WorkbenchTest::cleanup() {
+    window_.reset();
+    scratch_.reset();
+    const QString seen = guard_->Seen();
+    guard_.reset();
+    QVERIFY2(seen.isEmpty(), qPrintable("unexpected modal window: " + seen));
+}
+
+void WorkbenchTest::EditRedrawsTheChartsWithTheCoresNumbers() {
+    TypeInto(window_->Inputs()->Edit("flowIndex"), "0.62");
+    TypeInto(window_->Inputs()->Edit("divisionCount"), "37");
+    QVERIFY(!window_->IsStale());
+
+    Project expected;
+    expected.Melt.FlowIndex = 0.62;
+    expected.DivisionCount = 37;
+    Evaluation evaluation;
+    Evaluate(expected, evaluation);
+    QVERIFY(evaluation.Finished());
+
+    const auto deviation = Ys(window_->Analyse()->Deviation(), 0);
+    const auto converged = Ys(window_->Analyse()->Deviation(), 1);
+    const auto lip = Ys(window_->Analyse()->Lip(), 1);
+    const auto retention = Ys(window_->Analyse()->Retention(), 0);
+    QCOMPARE(deviation.size(), std::size_t{37});
+    for (std::size_t i = 1; i <= 37; ++i) {
+        QCOMPARE(deviation[i - 1], 100.0 * evaluation.Before.FlowDeviation[i]);
+        QCOMPARE(converged[i - 1], 100.0 * evaluation.Converged.FlowDeviation[i]);
+        QCOMPARE(lip[i - 1], evaluation.After.LipOpening[i]);
+        QCOMPARE(retention[i - 1], evaluation.After.RetentionTime[i]);
+    }
+}
+
+void WorkbenchTest::UnusableValueMarksItsFieldAndKeepsTheLastResult() {
+    struct Case {
+        const char* key;
+        const char* text;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"dieLength", "32.5x", "is not a number"},
+                          Case{"slit1Height", "0", "greater than zero"},
+                          Case{"divisionCount", "101", "whole number from 10 to 100"},
+                          Case{"flowIndex", "1.6", "up to 1.5"}}) {
+        QLineEdit* edit = window_->Inputs()->Edit(c.key);
+        const QString previous = edit->text();
+        // Every key recalculates: the last result is that of the text before
+        // the final key.
+        const QString text = QString::fromLatin1(c.text);
+        TypeInto(edit, text.chopped(1));
+        const auto before = Ys(window_->Analyse()->Deviation(), 0);
+        QTest::keyClick(edit, text.back().toLatin1());
+        QLabel* problem = window_->Inputs()->Problem(c.key);
+        QVERIFY2(problem->isVisibleTo(window_.get()), c.key);
+        QVERIFY2(problem->text().contains(c.reason), qPrintable(problem->text()));
+        QVERIFY(window_->IsStale());
+        QVERIFY(window_->Analyse()->StaleNote()->isVisibleTo(window_.get()));
+        QCOMPARE(Ys(window_->Analyse()->Deviation(), 0), before);
+        TypeInto(edit, previous);
+        QVERIFY(!problem->isVisibleTo(window_.get()));
+        QVERIFY(!window_->IsStale());
+    }
+    QVERIFY(dialogs_->Errors.isEmpty());
+}
+
+void WorkbenchTest::UndoAndRedoEveryEdit() {
+    const auto original = Ys(window_->Analyse()->Lip(), 1);
+    TypeInto(window_->Inputs()->Edit("flowRate"), "12.5");
+    TypeInto(window_->Inputs()->Edit("lipLength"), "1.5");
+    const auto edited = Ys(window_->Analyse()->Lip(), 1);
+    QVERIFY(edited != original);
+    // Typing in one field is one step; two fields are two.
+    QCOMPARE(window_->UndoStack().count(), 2);
+    QTest::keySequence(window_.get(), QKeySequence::Undo);
+    QCOMPARE(window_->Inputs()->Edit("lipLength")->text(), QStringLiteral("1"));
+    QCOMPARE(window_->Inputs()->Edit("flowRate")->text(), QStringLiteral("12.5"));
+    window_->UndoStack().undo();
+    QCOMPARE(window_->Inputs()->Edit("flowRate")->text(), QStringLiteral("9.26"));
+    QCOMPARE(Ys(window_->Analyse()->Lip(), 1), original);
+    QTest::keySequence(window_.get(), QKeySequence::Redo);
+    window_->UndoStack().redo();
+    QCOMPARE(window_->Inputs()->Edit("lipLength")->text(), QStringLiteral("1.5"));
+    QCOMPARE(Ys(window_->Analyse()->Lip(), 1), edited);
+}
+
+void WorkbenchTest::AppliedDesignSpreadsEvenlyAndUndoes() {
+    struct Case {
+        const char* manifold;
+        const char* path;
+    };
+    for (const Case& c : {Case{"taper", "straight"}, Case{"constant-shear", "inclined"}}) {
+        window_->Edit(keys::DesignManifold, QString::fromLatin1(c.manifold));
+        window_->Edit(keys::DesignPath, QString::fromLatin1(c.path));
+        QVERIFY(window_->ShowPanel("design"));
+        QVERIFY2(window_->Design()->Design().has_value(),
+                 qPrintable(window_->Design()->Status()->text()));
+        QVERIFY(window_->Design()->ApplyButton()->isEnabled());
+        QTest::mouseClick(window_->Design()->ApplyButton(), Qt::LeftButton);
+        QVERIFY(!window_->IsStale());
+        QVERIFY(HasProfiles(*window_->CurrentProject()));
+        QVERIFY(window_->Inputs()->ProfilesBox()->isVisibleTo(window_.get()));
+        // The converged network of the designed die: flat to round-off (%).
+        const auto converged = Ys(window_->Analyse()->Deviation(), 1);
+        QCOMPARE(converged.size(), std::size_t{20});
+        for (const double deviation : converged) {
+            QVERIFY2(std::fabs(deviation) < 1e-7, qPrintable(QString::number(deviation)));
+        }
+        // One undo takes the whole design back.
+        window_->UndoStack().undo();
+        QVERIFY(!HasProfiles(*window_->CurrentProject()));
+        QVERIFY(!window_->Inputs()->ProfilesBox()->isVisibleTo(window_.get()));
+        window_->ShowPanel("analyse");
+    }
+}
+
+void WorkbenchTest::SweepCsvEqualsSeparateCalculations() {
+    SweepPanel* sweep = window_->Sweep();
+    sweep->SetInput(SweepInput::FlowIndex, 0.3, 0.9, 4);
+    QVERIFY(sweep->Start());
+    QSignalSpy finished(sweep, &SweepPanel::Finished);
+    QVERIFY(finished.wait(60000));
+    const QStringList lines = sweep->Csv().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);
+    const QStringList values = {"0.3", "0.5", "0.7", "0.9"};
+    for (int k = 0; k < values.size(); ++k) {
+        // The same die calculated on its own, through the window's fields.
+        window_->Edit("flowIndex", values[k]);
+        const Evaluation& single = window_->LastEvaluation();
+        const SweepPoint expected = SweepPointOf(values[k].toDouble(), single);
+        const QStringList cells = lines[k + 1].split(',');
+        QCOMPARE(cells[0], values[k]);
+        QCOMPARE(cells[1].toDouble(), expected.Uniformity);
+        QCOMPARE(cells[2].toDouble(), expected.LargestLipChange);
+        QCOMPARE(cells[3].toDouble(), expected.InletPressure);
+        QCOMPARE(cells[4].toDouble(), expected.LongestRetention);
+    }
+    QCOMPARE(sweep->Charts()[0]->Series(0)->count(), 4);
+}
+
+void WorkbenchTest::CancelledSweepKeepsThePointsSoFar() {
+    SweepPanel* sweep = window_->Sweep();
+    window_->Edit("divisionCount", "100");
+    sweep->SetInput(SweepInput::FlowRate, 1.0, 20.0, 5000);
+    QSignalSpy finished(sweep, &SweepPanel::Finished);
+    QVERIFY(sweep->Start());
+    QTest::qWait(200);
+    sweep->Cancel();
+    QVERIFY(finished.wait(60000));
+    QVERIFY(!sweep->Points().empty());
+    QVERIFY(sweep->Points().size() < 5000);
+    QVERIFY(sweep->Status()->text().startsWith("Cancelled"));
+}
+
+void WorkbenchTest::ProjectSavedAndOpenedGivesTheSameDie() {
+    window_->Edit("dieLength", "40.25");
+    window_->Edit("divisionCount", "10");
+    window_->Edit("flowRate", "1e1");
+    SegmentProfiles profiles;
+    for (int i = 0; i < 10; ++i) {
+        profiles.Slit1Length.push_back(7.0 - 0.4 * i + 1.0 / 3.0);
+        profiles.ManifoldRadius.push_back(1.9 - 0.05 * i);
+    }
+    window_->Change({{keys::ProfileSlit1, QVariant::fromValue(ToList(profiles.Slit1Length))},
+                     {keys::ProfileRadius, QVariant::fromValue(ToList(profiles.ManifoldRadius))}},
+                    "profiles");
+    const auto saved = window_->CurrentProject();
+    QVERIFY(saved.has_value());
+    QVERIFY(saved->Profiles == profiles);
+    const auto charts = Ys(window_->Analyse()->Deviation(), 1);
+
+    const QString path = scratch_->FilePath("die.cvproj");
+    QVERIFY(window_->SaveProject(path));
+    QTest::keySequence(window_.get(), QKeySequence::New);
+    QVERIFY(!(*window_->CurrentProject() == *saved));
+    QVERIFY(window_->OpenProject(path));
+    QVERIFY(*window_->CurrentProject() == *saved);
+    QCOMPARE(Ys(window_->Analyse()->Deviation(), 1), charts);
+    QVERIFY(window_->Inputs()->ProfilesBox()->isVisibleTo(window_.get()));
+    QCOMPARE(window_->Inputs()->ProfilesTable()->rowCount(), 10);
+
+    QFile broken(scratch_->FilePath("broken.cvproj"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write(ReadBytes(path).replace("\"dieLength\"", "\"dieLenght\""));
+    broken.close();
+    QVERIFY(!window_->OpenProject(broken.fileName()));
+    QCOMPARE(dialogs_->Errors.size(), 1);
+    QVERIFY2(dialogs_->Errors[0].contains("die.dieLenght: is not a known key"),
+             qPrintable(dialogs_->Errors[0]));
+    QVERIFY(*window_->CurrentProject() == *saved);
+}
+
+void WorkbenchTest::DataFileExportLoadsInTheClassicWindow() {
+    window_->Edit("dieLength", "28.75");
+    window_->Edit("slit1LengthEnd", "2.5");
+    window_->Edit("manifoldRadiusInlet", "2.25");
+    window_->Edit("divisionCount", "50");
+    window_->Edit("flowRate", "11");
+    const QString path = scratch_->FilePath("die.dat");
+    QVERIFY(window_->ExportDataFile(path));
+
+    RIVurMainForm classic('.', std::make_unique<RecordingDialogs>());
+    classic.LoadDataFile(path);
+    const char* const keysInOrder[] = {
+        "dieLength",        "slit1Height",         "slit2Height",       "initialLipHeight",
+        "slit1LengthInlet", "slit1LengthEnd",      "slit2LengthInlet",  "slit2LengthEnd",
+        "lipLength",        "manifoldRadiusInlet", "manifoldRadiusEnd", "divisionCount",
+        "flowRate"};
+    for (int k = 1; k <= 13; ++k) {
+        QCOMPARE(classic.Edit(k)->text().toDouble(),
+                 window_->Inputs()->Edit(keysInOrder[k - 1])->text().toDouble());
+    }
+}
+
+void WorkbenchTest::DataFileExportOfProfilesOffersTheNearestTapers() {
+    std::vector<double> slit1;
+    for (int i = 0; i < 20; ++i) slit1.push_back(6.0 - 0.15 * i + 0.01 * (i % 3));
+    window_->Change({{keys::ProfileSlit1, QVariant::fromValue(ToList(slit1))}}, "profiles");
+    const QString path = scratch_->FilePath("profiles.dat");
+    dialogs_->Answer = false;
+    QVERIFY(!window_->ExportDataFile(path));
+    QCOMPARE(dialogs_->Questions.size(), 1);
+    QVERIFY(dialogs_->Questions[0].contains("nearest straight tapers"));
+    QVERIFY(!QFile::exists(path));
+
+    dialogs_->Answer = true;
+    QVERIFY(window_->ExportDataFile(path));
+    const Project tapers = WithNearestTapers(*window_->CurrentProject());
+    const QString text = QString::fromLatin1(ReadBytes(path));
+    QVERIFY(text.contains(QString::fromStdString("= " + ProjectFieldTexts(tapers)[4])));
+    QVERIFY(text.contains(QString::fromStdString("= " + ProjectFieldTexts(tapers)[5])));
+    // A report describes straight tapers only: refused, nothing written.
+    QVERIFY(!window_->ExportReport(scratch_->FilePath("result.txt")));
+    QVERIFY(!QFile::exists(scratch_->FilePath("result.txt")));
+}
+
+void WorkbenchTest::ReportExportIsTheClassicReport() {
+    const QString path = scratch_->FilePath("result.txt");
+    QVERIFY(window_->ExportReport(path));
+    const QByteArray golden = ReadBytes(QStringLiteral(CORVALITH_GOLDEN_DIR "/default.report.txt"));
+    QVERIFY(!golden.isEmpty());
+    QCOMPARE(ReadBytes(path), golden);
+}
+
+void WorkbenchTest::ImportedDataFileBecomesTheDie() {
+    QFile file(scratch_->FilePath("in.dat"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const char* const values[] = {"30", "0.4", "0.2", "0.25", "7",  "3",    "4",   "4", "1",
+                                  "2",  "1",   "25",  "8",    "14", "56.8", "0.5", "0"};
+    for (int k = 0; k < 17; ++k)
+        file.write(QStringLiteral("Line %1 = %2\r\n").arg(k + 1).arg(values[k]).toLatin1());
+    file.close();
+    QVERIFY(window_->ImportDataFile(file.fileName()));
+    const auto project = window_->CurrentProject();
+    QVERIFY(project.has_value());
+    QCOMPARE(project->DieLength, 30.0);
+    QCOMPARE(project->DivisionCount, 25);
+    QCOMPARE(project->Melt.FlowIndex, 0.5);
+    // Line 17 says gf.s/cm2: the workbench holds Pa.s.
+    QCOMPARE(project->Melt.Viscosity, 14.0 * 98.0665);
+    window_->UndoStack().undo();
+    QCOMPARE(window_->CurrentProject()->DivisionCount, 20);
+}
+
+void WorkbenchTest::ScreenshotOptionWritesEachPanel() {
+    for (const QString panel : {"analyse", "design", "sweep"}) {
+        const QString png = scratch_->FilePath(panel + ".png");
+        QProcess program;
+        program.start(QStringLiteral(CORVALITH_WORKBENCH), {"--screenshot", png, "--panel", panel});
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(ReadBytes(png).startsWith("\x89PNG"));
+    }
+    QProcess wrong;
+    wrong.start(QStringLiteral(CORVALITH_WORKBENCH), {"--screenshot", "x.png", "--panel", "plot"});
+    QVERIFY(wrong.waitForFinished(60000));
+    QCOMPARE(wrong.exitCode(), 64);
+    QVERIFY(!QFile::exists("x.png"));
+}
+
+}  // namespace corvalith::test
+
+QTEST_MAIN(corvalith::test::WorkbenchTest)
+#include "WorkbenchTest.moc"

@@ -1,0 +1,260 @@
+#include "workbench/Document.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "fluid/Materials.h"
+#include "solver/Errors.h"
+#include "solver/ProblemData.h"
+#include "solver/TextConversion.h"
+
+namespace corvalith {
+
+namespace {
+
+QString Shortest(double value) {
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return QString::fromLatin1(buffer, end - buffer);
+}
+
+struct NumberField {
+    const char* Key;
+    double Project::*Member;
+};
+constexpr NumberField DieFields[] = {
+    {"dieLength", &Project::DieLength},
+    {"slit1Height", &Project::Slit1Height},
+    {"slit2Height", &Project::Slit2Height},
+    {"initialLipHeight", &Project::InitialLipHeight},
+    {"slit1LengthInlet", &Project::Slit1LengthInlet},
+    {"slit1LengthEnd", &Project::Slit1LengthEnd},
+    {"slit2LengthInlet", &Project::Slit2LengthInlet},
+    {"slit2LengthEnd", &Project::Slit2LengthEnd},
+    {"lipLength", &Project::LipLength},
+    {"manifoldRadiusInlet", &Project::ManifoldRadiusInlet},
+    {"manifoldRadiusEnd", &Project::ManifoldRadiusEnd},
+    {"flowRate", &Project::FlowRate},
+};
+struct MeltField {
+    const char* Key;
+    double ProjectMelt::*Member;
+};
+constexpr MeltField MeltFields[] = {
+    {"viscosity", &ProjectMelt::Viscosity},
+    {"shearRate", &ProjectMelt::ShearRate},
+    {"flowIndex", &ProjectMelt::FlowIndex},
+};
+
+// The number a field holds, or the reason it cannot be used.
+std::optional<double> Number(const QString& text, QString& problem) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        problem = QObject::tr("Enter a number.");
+        return std::nullopt;
+    }
+    try {
+        const double value = TextToReal(trimmed.toStdString(), '.');
+        if (!std::isfinite(value)) {
+            problem = QObject::tr("The number is too large.");
+            return std::nullopt;
+        }
+        return value;
+    } catch (const CalculationError&) {
+        problem = QObject::tr("\"%1\" is not a number.").arg(trimmed);
+        return std::nullopt;
+    }
+}
+
+std::optional<double> Positive(const QString& text, QString& problem) {
+    const auto value = Number(text, problem);
+    if (value && !(*value > 0.0)) {
+        problem = QObject::tr("Must be greater than zero.");
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+const std::vector<FieldSpec>& FieldSpecs() {
+    static const std::vector<FieldSpec> specs = {
+        {"dieLength", "Die length", "cm", FieldGroup::Geometry},
+        {"slit1Height", "Slit(1) height", "cm", FieldGroup::Geometry},
+        {"slit2Height", "Slit(2) height", "cm", FieldGroup::Geometry},
+        {"initialLipHeight", "Lip opening", "cm", FieldGroup::Geometry},
+        {"slit1LengthInlet", "Slit(1) length at inlet", "cm", FieldGroup::Geometry},
+        {"slit1LengthEnd", "Slit(1) length at end", "cm", FieldGroup::Geometry},
+        {"slit2LengthInlet", "Slit(2) length at inlet", "cm", FieldGroup::Geometry},
+        {"slit2LengthEnd", "Slit(2) length at end", "cm", FieldGroup::Geometry},
+        {"lipLength", "Lip length", "cm", FieldGroup::Geometry},
+        {"manifoldRadiusInlet", "Manifold radius at inlet", "cm", FieldGroup::Geometry},
+        {"manifoldRadiusEnd", "Manifold radius at end", "cm", FieldGroup::Geometry},
+        {"divisionCount", "Number of segments", "", FieldGroup::Geometry},
+        {"viscosity", "Standard viscosity", "Pa\u00b7s", FieldGroup::Melt},
+        {"shearRate", "Standard shear rate", "1/s", FieldGroup::Melt},
+        {"flowIndex", "Flow index", "", FieldGroup::Melt},
+        {"flowRate", "Flow rate", "cm\u00b3/s", FieldGroup::Operation},
+    };
+    return specs;
+}
+
+Document::Document(QObject* parent) : QObject(parent), values_(ValuesOf(Project{})) {}
+
+void Document::SetMaterials(std::vector<Material> materials) {
+    materials_ = std::move(materials);
+    emit Changed({keys::Material});
+}
+
+const Material* Document::CurrentMaterial() const {
+    if (Text(keys::MeltSource) != QLatin1String("material")) return nullptr;
+    return FindMaterial(materials_, Text(keys::Material).toStdString());
+}
+
+void Document::SetValues(const QHash<QString, QVariant>& values) {
+    QStringList changed;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (values_.value(it.key()) != it.value()) {
+            values_[it.key()] = it.value();
+            changed << it.key();
+        }
+    }
+    if (!changed.isEmpty()) emit Changed(changed);
+}
+
+std::optional<Project> Document::ToProject(QHash<QString, QString>& problems) const {
+    Project project;
+    QString problem;
+    for (const auto& [key, member] : DieFields) {
+        if (const auto value = Positive(Text(key), problem)) {
+            project.*member = *value;
+        } else {
+            problems.insert(key, problem);
+        }
+    }
+    project.Melt.Source =
+        Text(keys::MeltSource) == "material" ? MeltSource::Material : MeltSource::Typed;
+    project.Melt.Material = Text(keys::Material).toStdString();
+    if (!Text(keys::Temperature).trimmed().isEmpty()) {
+        if (const auto value = Number(Text(keys::Temperature), problem)) {
+            project.Melt.Temperature = *value;
+        } else {
+            problems.insert(keys::Temperature, problem);
+        }
+    }
+    if (project.Melt.Source == MeltSource::Material) {
+        const Material* material = CurrentMaterial();
+        if (material == nullptr) {
+            problems.insert(keys::MeltSource,
+                            tr("\"%1\" is not among the materials.").arg(Text(keys::Material)));
+        } else if (!problems.contains(keys::Temperature)) {
+            try {
+                const PowerLawFluid fluid = FluidOf(*material, project.Melt.Temperature);
+                project.Melt.Viscosity = fluid.StandardViscosity;
+                project.Melt.ShearRate = fluid.StandardShearRate;
+                project.Melt.FlowIndex = fluid.FlowIndex;
+            } catch (const FluidError& error) {
+                problems.insert(keys::Temperature, QString::fromStdString(error.what()));
+            }
+        }
+    } else {
+        for (const auto& [key, member] : MeltFields) {
+            if (const auto value = Positive(Text(key), problem)) {
+                project.Melt.*member = *value;
+            } else {
+                problems.insert(key, problem);
+            }
+        }
+        if (!problems.contains("flowIndex") && project.Melt.FlowIndex > 1.5) {
+            problems.insert("flowIndex",
+                            tr("A power-law melt has a flow index above 0 and up to 1.5."));
+        }
+    }
+    const auto count = TextToInteger(Text("divisionCount").trimmed().toStdString());
+    if (!count || *count < MinDivisionCount || *count > MaxDivisionCount) {
+        problems.insert(
+            "divisionCount",
+            tr("Enter a whole number from %1 to %2.").arg(MinDivisionCount).arg(MaxDivisionCount));
+    } else {
+        project.DivisionCount = *count;
+    }
+    project.Profiles.Slit1Length = ToVector(Value(keys::ProfileSlit1));
+    project.Profiles.ManifoldRadius = ToVector(Value(keys::ProfileRadius));
+    project.Profiles.ManifoldPieceLength = ToVector(Value(keys::ProfilePiece));
+    const auto profileSize =
+        std::max(project.Profiles.Slit1Length.size(), project.Profiles.ManifoldRadius.size());
+    if (profileSize > 0 && count && profileSize != static_cast<std::size_t>(*count)) {
+        problems.insert("divisionCount",
+                        tr("The die's profiles have %1 segments; go back to straight tapers to "
+                           "change the number.")
+                            .arg(profileSize));
+    }
+    project.Design.Manifold = Text(keys::DesignManifold).toStdString();
+    project.Design.Path = Text(keys::DesignPath).toStdString();
+    if (!Text(keys::DesignSlit1End).trimmed().isEmpty()) {
+        if (const auto value = Positive(Text(keys::DesignSlit1End), problem)) {
+            project.Design.Slit1End = *value;
+        } else {
+            problems.insert(keys::DesignSlit1End, problem);
+        }
+    }
+    if (!problems.isEmpty()) return std::nullopt;
+    return project;
+}
+
+QHash<QString, QVariant> Document::ValuesOf(const Project& project) {
+    QHash<QString, QVariant> values;
+    for (const auto& [key, member] : DieFields) values.insert(key, Shortest(project.*member));
+    for (const auto& [key, member] : MeltFields) values.insert(key, Shortest(project.Melt.*member));
+    values.insert("divisionCount", QString::number(project.DivisionCount));
+    values.insert(keys::MeltSource, project.Melt.Source == MeltSource::Material
+                                        ? QStringLiteral("material")
+                                        : QStringLiteral("typed"));
+    values.insert(keys::Material, QString::fromStdString(project.Melt.Material));
+    values.insert(keys::Temperature,
+                  project.Melt.Temperature ? Shortest(*project.Melt.Temperature) : QString());
+    values.insert(keys::ProfileSlit1, QVariant::fromValue(ToList(project.Profiles.Slit1Length)));
+    values.insert(keys::ProfileRadius,
+                  QVariant::fromValue(ToList(project.Profiles.ManifoldRadius)));
+    values.insert(keys::ProfilePiece,
+                  QVariant::fromValue(ToList(project.Profiles.ManifoldPieceLength)));
+    values.insert(keys::DesignManifold, QString::fromStdString(project.Design.Manifold));
+    values.insert(keys::DesignPath, QString::fromStdString(project.Design.Path));
+    values.insert(keys::DesignSlit1End,
+                  project.Design.Slit1End ? Shortest(*project.Design.Slit1End) : QString());
+    return values;
+}
+
+SetValuesCommand::SetValuesCommand(Document& document, const QHash<QString, QVariant>& values,
+                                   const QString& text, bool mergeable)
+    : document_(document), after_(values), mergeable_(mergeable) {
+    setText(text);
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        before_.insert(it.key(), document.Value(it.key()));
+    }
+}
+
+void SetValuesCommand::undo() { document_.SetValues(before_); }
+void SetValuesCommand::redo() { document_.SetValues(after_); }
+
+bool SetValuesCommand::mergeWith(const QUndoCommand* other) {
+    const auto* next = static_cast<const SetValuesCommand*>(other);
+    if (!next->mergeable_ || next->after_.size() != 1 || after_.size() != 1 ||
+        next->after_.begin().key() != after_.begin().key()) {
+        return false;
+    }
+    after_ = next->after_;
+    return true;
+}
+
+QList<double> ToList(const std::vector<double>& values) {
+    return QList<double>(values.begin(), values.end());
+}
+
+std::vector<double> ToVector(const QVariant& list) {
+    const auto values = list.value<QList<double>>();
+    return std::vector<double>(values.begin(), values.end());
+}
+
+}  // namespace corvalith

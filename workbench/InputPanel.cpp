@@ -1,0 +1,175 @@
+#include "workbench/InputPanel.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace corvalith {
+
+namespace {
+
+QString GroupTitle(FieldGroup group) {
+    switch (group) {
+        case FieldGroup::Geometry: return InputPanel::tr("Geometry");
+        case FieldGroup::Melt: return InputPanel::tr("Melt");
+        case FieldGroup::Operation: return InputPanel::tr("Operation");
+    }
+    return {};
+}
+
+}  // namespace
+
+InputPanel::InputPanel(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    QHash<int, QGridLayout*> grids;
+    for (const FieldGroup group : {FieldGroup::Geometry, FieldGroup::Melt, FieldGroup::Operation}) {
+        auto* box = new QGroupBox(GroupTitle(group));
+        auto* grid = new QGridLayout(box);
+        grid->setColumnStretch(1, 1);
+        grids.insert(static_cast<int>(group), grid);
+        layout->addWidget(box);
+        if (group == FieldGroup::Melt) {
+            meltSource_ = new QComboBox;
+            meltSource_->setObjectName("meltSource");
+            meltSource_->addItem(tr("Typed values"), QString());
+            grid->addWidget(new QLabel(tr("Melt from")), 0, 0);
+            grid->addWidget(meltSource_, 0, 1, 1, 2);
+            auto* problem = new QLabel;
+            problem->setObjectName("meltSourceProblem");
+            problem->setWordWrap(true);
+            problem->setStyleSheet(QStringLiteral("color: #d62728;"));
+            problem->hide();
+            grid->addWidget(problem, 1, 0, 1, 3);
+            problems_.insert(keys::MeltSource, problem);
+            AddField(grid, 2, keys::Temperature, tr("Temperature"), QStringLiteral("\u00b0C"));
+            connect(meltSource_, &QComboBox::activated, this,
+                    [this] { emit MeltChosen(meltSource_->currentData().toString()); });
+        }
+    }
+    for (const FieldSpec& spec : FieldSpecs()) {
+        QGridLayout* grid = grids.value(static_cast<int>(spec.Group));
+        AddField(grid, grid->rowCount(), spec.Key, tr(spec.Label), QString::fromUtf8(spec.Unit));
+    }
+
+    profilesBox_ = new QGroupBox(tr("Per-segment profiles"));
+    profilesBox_->setObjectName("profiles");
+    auto* profilesLayout = new QVBoxLayout(profilesBox_);
+    profilesTable_ = new QTableWidget(0, 3);
+    profilesTable_->setHorizontalHeaderLabels(
+        {tr("Slit(1) length (cm)"), tr("Manifold radius (cm)"), tr("Manifold piece (cm)")});
+    profilesTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    profilesTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    profilesTable_->setMinimumHeight(160);
+    profilesLayout->addWidget(
+        new QLabel(tr("These replace the straight tapers of slit(1) length and manifold radius.")));
+    profilesLayout->addWidget(profilesTable_);
+    auto* straight = new QPushButton(tr("Back to straight tapers"));
+    straight->setObjectName("straightTapers");
+    connect(straight, &QPushButton::clicked, this, &InputPanel::StraightTapersRequested);
+    profilesLayout->addWidget(straight);
+    profilesBox_->hide();
+    layout->addWidget(profilesBox_);
+    layout->addStretch(1);
+}
+
+QLineEdit* InputPanel::AddField(QGridLayout* grid, int row, const QString& key,
+                                const QString& label, const QString& unit) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName(key);
+    edit->setAlignment(Qt::AlignRight);
+    auto* caption = new QLabel(label);
+    caption->setBuddy(edit);
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(edit, row, 1);
+    grid->addWidget(new QLabel(unit), row, 2);
+    auto* problem = new QLabel;
+    problem->setObjectName(key + "Problem");
+    problem->setWordWrap(true);
+    problem->setStyleSheet(QStringLiteral("color: #d62728;"));
+    problem->hide();
+    grid->addWidget(problem, row + 1, 0, 1, 3);
+    edits_.insert(key, edit);
+    problems_.insert(key, problem);
+    connect(edit, &QLineEdit::textEdited, this,
+            [this, key](const QString& text) { emit Edited(key, text); });
+    return edit;
+}
+
+void InputPanel::Show(const Document& document) {
+    for (auto it = edits_.begin(); it != edits_.end(); ++it) {
+        const QString text = document.Text(it.key());
+        if (it.value()->text() != text) it.value()->setText(text);
+    }
+    const bool material = document.Text(keys::MeltSource) == QLatin1String("material");
+    const int source = material ? meltSource_->findData(document.Text(keys::Material)) : 0;
+    if (source >= 0) meltSource_->setCurrentIndex(source);
+    for (const char* key : {"viscosity", "shearRate", "flowIndex"}) {
+        edits_.value(key)->setReadOnly(material);
+    }
+    edits_.value(keys::Temperature)->setEnabled(material);
+    if (!material) edits_.value(keys::Temperature)->setPlaceholderText(QString());
+
+    const auto slit1 = ToVector(document.Value(keys::ProfileSlit1));
+    const auto radius = ToVector(document.Value(keys::ProfileRadius));
+    const auto piece = ToVector(document.Value(keys::ProfilePiece));
+    const auto rows = std::max({slit1.size(), radius.size(), piece.size()});
+    profilesBox_->setVisible(rows > 0);
+    profilesTable_->setRowCount(static_cast<int>(rows));
+    for (std::size_t i = 0; i < rows; ++i) {
+        const auto cell = [](const std::vector<double>& values, std::size_t k) {
+            return new QTableWidgetItem(k < values.size() ? QString::number(values[k], 'f', 4)
+                                                          : tr("taper"));
+        };
+        profilesTable_->setItem(static_cast<int>(i), 0, cell(slit1, i));
+        profilesTable_->setItem(static_cast<int>(i), 1, cell(radius, i));
+        profilesTable_->setItem(static_cast<int>(i), 2, cell(piece, i));
+    }
+}
+
+void InputPanel::SetMaterials(const std::vector<Material>& materials) {
+    while (meltSource_->count() > 1) meltSource_->removeItem(1);
+    for (const Material& material : materials) {
+        const QString name = QString::fromStdString(material.Name);
+        meltSource_->addItem(name, name);
+        meltSource_->setItemData(meltSource_->count() - 1,
+                                 QString::fromStdString(material.Description), Qt::ToolTipRole);
+    }
+}
+
+void InputPanel::ShowMaterialMelt(const ProjectMelt& melt, const Material& material) {
+    const auto show = [this](const char* key, double value) {
+        const QString text = QString::number(value, 'g', 6);
+        if (edits_.value(key)->text() != text) edits_.value(key)->setText(text);
+    };
+    show("viscosity", melt.Viscosity);
+    show("shearRate", melt.ShearRate);
+    show("flowIndex", melt.FlowIndex);
+    QLineEdit* temperature = edits_.value(keys::Temperature);
+    temperature->setPlaceholderText(material.ReferenceTemperature
+                                        ? tr("reference %1").arg(*material.ReferenceTemperature)
+                                        : tr("no temperature data"));
+}
+
+void InputPanel::MarkProblems(const QHash<QString, QString>& problems) {
+    for (auto it = problems_.begin(); it != problems_.end(); ++it) {
+        const QString reason = problems.value(it.key());
+        it.value()->setText(reason);
+        it.value()->setVisible(!reason.isEmpty());
+        QLineEdit* edit = edits_.value(it.key());
+        if (edit == nullptr) continue;
+        // A red frame on the field itself, the reason in words below it.
+        edit->setStyleSheet(reason.isEmpty() ? QString()
+                                             : QStringLiteral("border: 2px solid #d62728;"));
+        edit->setToolTip(reason);
+        edit->setProperty("problem", reason);
+    }
+}
+
+}  // namespace corvalith

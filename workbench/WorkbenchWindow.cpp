@@ -1,0 +1,533 @@
+#include "workbench/WorkbenchWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QSettings>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "charts/LiveChart.h"
+#include "datafile/DataFile.h"
+#include "fluid/Materials.h"
+#include "report/ReportStore.h"
+#include "workbench/AnalysePanel.h"
+#include "workbench/DesignPanel.h"
+#include "workbench/InputPanel.h"
+#include "workbench/SweepPanel.h"
+
+namespace corvalith {
+
+namespace {
+
+constexpr int MaxRecentFiles = 8;
+// A data file is well under a kilobyte; more than this is not one.
+constexpr qint64 MaxDataFileBytes = 64 * 1024;
+constexpr qint64 MaxProjectBytes = 16 * 1024 * 1024;
+const QString ProjectFilter = QObject::tr("Workbench projects (*.cvproj *.json)");
+const QString DataFileFilter = QObject::tr("Data files (*.dat *.txt);;All files (*)");
+
+class RecordedMessages final : public MessageSink {
+public:
+    void ShowMessage(const std::string& text) override { Texts << QString::fromStdString(text); }
+    QStringList Texts;
+};
+
+const char* const PanelNames[] = {"analyse", "design", "sweep"};
+
+}  // namespace
+
+WorkbenchWindow::WorkbenchWindow(std::unique_ptr<WorkbenchDialogs> dialogs, QWidget* parent)
+    : QMainWindow(parent),
+      dialogs_(std::move(dialogs)),
+      inputs_(new InputPanel),
+      analyse_(new AnalysePanel),
+      sweep_(new SweepPanel([this] { return CurrentProject(); },
+                            [this]() -> std::optional<Material> {
+                                const Material* material = document_.CurrentMaterial();
+                                if (material == nullptr) return std::nullopt;
+                                return *material;
+                            })),
+      design_(new DesignPanel),
+      panels_(new QTabWidget) {
+    setObjectName("workbench");
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(inputs_);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumWidth(inputs_->sizeHint().width() + 24);
+
+    panels_->setObjectName("panels");
+    panels_->addTab(analyse_, tr("&Analyse"));
+    panels_->addTab(design_, tr("&Design"));
+    panels_->addTab(sweep_, tr("S&weep"));
+
+    auto* splitter = new QSplitter;
+    splitter->addWidget(scroll);
+    splitter->addWidget(panels_);
+    splitter->setStretchFactor(1, 1);
+    setCentralWidget(splitter);
+
+    connect(inputs_, &InputPanel::Edited, this,
+            [this](const QString& key, const QVariant& value) { Edit(key, value); });
+    connect(inputs_, &InputPanel::StraightTapersRequested, this, [this] {
+        Change({{keys::ProfileSlit1, QVariant::fromValue(QList<double>())},
+                {keys::ProfileRadius, QVariant::fromValue(QList<double>())},
+                {keys::ProfilePiece, QVariant::fromValue(QList<double>())}},
+               tr("Straight tapers"));
+    });
+    connect(design_, &DesignPanel::Edited, this,
+            [this](const QString& key, const QVariant& value) { Edit(key, value); });
+    connect(design_, &DesignPanel::ApplyRequested, this, [this](const SegmentProfiles& profiles) {
+        Change({{keys::ProfileSlit1, QVariant::fromValue(ToList(profiles.Slit1Length))},
+                {keys::ProfileRadius, QVariant::fromValue(ToList(profiles.ManifoldRadius))},
+                {keys::ProfilePiece, QVariant::fromValue(ToList(profiles.ManifoldPieceLength))}},
+               tr("Apply the design"));
+    });
+    // The design is worked out while its panel is in view.
+    connect(panels_, &QTabWidget::currentChanged, this, [this] {
+        if (panels_->currentWidget() == design_) design_->Update(CurrentProject());
+    });
+    connect(inputs_, &InputPanel::MeltChosen, this, [this](const QString& material) {
+        Change({{keys::MeltSource,
+                 material.isEmpty() ? QStringLiteral("typed") : QStringLiteral("material")},
+                {keys::Material, material}},
+               material.isEmpty() ? tr("Typed melt") : tr("Melt %1").arg(material));
+    });
+    connect(&document_, &Document::Changed, this, &WorkbenchWindow::OnChanged);
+    LoadMaterials();
+    connect(&undo_, &QUndoStack::cleanChanged, this, [this] { UpdateTitle(); });
+
+    BuildMenus();
+    inputs_->Show(document_);
+    Recalculate();
+    UpdateTitle();
+
+    QSettings settings;
+    if (!restoreGeometry(settings.value("window/geometry").toByteArray())) resize(1280, 860);
+    restoreState(settings.value("window/state").toByteArray());
+    UpdateRecentMenu();
+}
+
+WorkbenchWindow::~WorkbenchWindow() = default;
+
+void WorkbenchWindow::BuildMenus() {
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    const auto add = [this](QMenu* menu, const QString& text, QKeySequence::StandardKey key,
+                            auto slot) {
+        QAction* action = menu->addAction(text);
+        if (key != QKeySequence::UnknownKey) action->setShortcut(key);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    add(file, tr("&New"), QKeySequence::New, [this] {
+        Change(Document::ValuesOf(Project{}), tr("New die"));
+        projectPath_.clear();
+        undo_.clear();
+        UpdateTitle();
+    });
+    add(file, tr("&Open..."), QKeySequence::Open, [this] {
+        const QString path =
+            dialogs_->OpenFile(this, tr("Open project"), StartFolder(), ProjectFilter);
+        if (!path.isEmpty()) OpenProject(path);
+    });
+    recentMenu_ = file->addMenu(tr("Open &Recent"));
+    add(file, tr("&Save"), QKeySequence::Save, [this] {
+        QString path = projectPath_;
+        if (path.isEmpty()) {
+            path = dialogs_->SaveFile(this, tr("Save project"), StartFolder() + "/die.cvproj",
+                                      ProjectFilter);
+        }
+        if (!path.isEmpty()) SaveProject(path);
+    });
+    add(file, tr("Save &As..."), QKeySequence::SaveAs, [this] {
+        const QString path = dialogs_->SaveFile(
+            this, tr("Save project"),
+            projectPath_.isEmpty() ? StartFolder() + "/die.cvproj" : projectPath_, ProjectFilter);
+        if (!path.isEmpty()) SaveProject(path);
+    });
+    file->addSeparator();
+    add(file, tr("&Import Data File..."), QKeySequence::UnknownKey, [this] {
+        const QString path =
+            dialogs_->OpenFile(this, tr("Import data file"), StartFolder(), DataFileFilter);
+        if (!path.isEmpty()) ImportDataFile(path);
+    });
+    add(file, tr("&Export Data File..."), QKeySequence::UnknownKey, [this] {
+        const QString path = dialogs_->SaveFile(this, tr("Export data file"),
+                                                StartFolder() + "/die.dat", DataFileFilter);
+        if (!path.isEmpty()) ExportDataFile(path);
+    });
+    add(file, tr("Export &Report..."), QKeySequence::UnknownKey, [this] {
+        const QString path =
+            dialogs_->SaveFile(this, tr("Export report"), StartFolder() + "/result.txt",
+                               tr("Reports (*.txt);;All files (*)"));
+        if (!path.isEmpty()) ExportReport(path);
+    });
+    add(file, tr("Export &CSV..."), QKeySequence::UnknownKey, [this] {
+        const QString path = dialogs_->SaveFile(this, tr("Export CSV"), StartFolder() + "/die.csv",
+                                                tr("CSV (*.csv)"));
+        if (!path.isEmpty()) ExportCsv(path);
+    });
+    add(file, tr("Export &Chart Image..."), QKeySequence::Print, [this] {
+        QWidget* target = panels_->currentWidget();
+        const QString path =
+            dialogs_->SaveFile(this, tr("Export chart image"), StartFolder() + "/charts.png",
+                               tr("PNG image (*.png);;SVG drawing (*.svg)"));
+        if (!path.isEmpty()) ExportChart(*target, path);
+    });
+    file->addSeparator();
+    add(file, tr("&Quit"), QKeySequence::Quit, [this] { close(); });
+
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    QAction* undo = undo_.createUndoAction(this, tr("&Undo"));
+    undo->setShortcut(QKeySequence::Undo);
+    QAction* redo = undo_.createRedoAction(this, tr("&Redo"));
+    redo->setShortcut(QKeySequence::Redo);
+    edit->addAction(undo);
+    edit->addAction(redo);
+
+    QMenu* view = menuBar()->addMenu(tr("&View"));
+    for (int k = 0; k < panels_->count(); ++k) {
+        QAction* action = view->addAction(panels_->tabText(k));
+        action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + k)));
+        connect(action, &QAction::triggered, this, [this, k] { panels_->setCurrentIndex(k); });
+    }
+    QMenu* sweep = menuBar()->addMenu(tr("S&weep"));
+    add(sweep, tr("Export Sweep &CSV..."), QKeySequence::UnknownKey, [this] {
+        if (sweep_->Points().empty()) {
+            dialogs_->ShowError(this, tr("Export sweep"), tr("Run a sweep first."));
+            return;
+        }
+        const QString path = dialogs_->SaveFile(this, tr("Export sweep CSV"),
+                                                StartFolder() + "/sweep.csv", tr("CSV (*.csv)"));
+        if (!path.isEmpty()) WriteFile(path, sweep_->Csv().toUtf8(), tr("the sweep"));
+    });
+}
+
+void WorkbenchWindow::Edit(const QString& key, const QVariant& value) {
+    if (document_.Value(key) == value) return;
+    undo_.push(new SetValuesCommand(document_, {{key, value}}, tr("Edit %1").arg(key), true));
+}
+
+void WorkbenchWindow::Change(const QHash<QString, QVariant>& values, const QString& what) {
+    undo_.push(new SetValuesCommand(document_, values, what, false));
+}
+
+void WorkbenchWindow::OnChanged(const QStringList& /*keys*/) {
+    inputs_->Show(document_);
+    design_->ShowOptions(document_);
+    Recalculate();
+    if (panels_->currentWidget() == design_) design_->Update(CurrentProject());
+}
+
+std::optional<Project> WorkbenchWindow::CurrentProject() const {
+    QHash<QString, QString> problems;
+    return document_.ToProject(problems);
+}
+
+bool WorkbenchWindow::IsStale() const { return analyse_->IsStale(); }
+
+void WorkbenchWindow::Recalculate() {
+    QHash<QString, QString> problems;
+    const auto project = document_.ToProject(problems);
+    inputs_->MarkProblems(problems);
+    if (!project) {
+        QStringList names;
+        for (const FieldSpec& spec : FieldSpecs()) {
+            if (problems.contains(spec.Key)) names << tr(spec.Label);
+        }
+        analyse_->SetStale(
+            lastProject_.has_value(),
+            tr("Mend: %1.").arg(names.isEmpty() ? problems.keys().join(", ") : names.join(", ")));
+        statusBar()->showMessage(tr("An input cannot be used; the results are stale."));
+        return;
+    }
+    Evaluation evaluation;
+    Evaluate(*project, evaluation);
+    if (!evaluation.Finished()) {
+        analyse_->SetStale(
+            lastProject_.has_value(),
+            tr("The calculation stopped: %1").arg(QString::fromStdString(evaluation.Problem)));
+        statusBar()->showMessage(QString::fromStdString(evaluation.Problem));
+        return;
+    }
+    if (const Material* material = document_.CurrentMaterial()) {
+        inputs_->ShowMaterialMelt(project->Melt, *material);
+    }
+    last_ = std::move(evaluation);
+    lastProject_ = *project;
+    analyse_->Show(last_);
+    analyse_->SetStale(false, {});
+    statusBar()->clearMessage();
+}
+
+void WorkbenchWindow::LoadMaterials() {
+    std::vector<Material> materials = BuiltInMaterials();
+    // The user's own file, as the command line reads it, laid over the
+    // built-in entries; a broken one leaves them alone and says why.
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                         QStringLiteral("/corvalith/materials.json");
+    if (QFileInfo::exists(path)) {
+        try {
+            materials = MergeMaterials(materials, ReadMaterialsFile(path.toStdString()));
+        } catch (const FluidError& error) {
+            statusBar()->showMessage(QString::fromStdString(error.what()));
+        }
+    }
+    inputs_->SetMaterials(materials);
+    document_.SetMaterials(std::move(materials));
+}
+
+bool WorkbenchWindow::ShowPanel(const QString& name) {
+    for (int k = 0; k < 3; ++k) {
+        if (name == QLatin1String(PanelNames[k])) {
+            panels_->setCurrentIndex(k);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool WorkbenchWindow::OpenProject(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        dialogs_->ShowError(this, tr("Open project"),
+                            tr("%1 cannot be opened: %2").arg(path, file.errorString()));
+        return false;
+    }
+    const QByteArray bytes = file.read(MaxProjectBytes + 1);
+    try {
+        if (bytes.size() > MaxProjectBytes) throw ProjectError("the file is larger than 16 MiB");
+        const Project project = ProjectFromJson(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        Change(Document::ValuesOf(project), tr("Open %1").arg(QFileInfo(path).fileName()));
+        undo_.clear();
+        projectPath_ = path;
+        RememberFile(path);
+        UpdateTitle();
+        return true;
+    } catch (const ProjectError& error) {
+        dialogs_->ShowError(this, tr("Open project"),
+                            tr("%1 is not a workbench project: %2").arg(path, error.what()));
+        return false;
+    }
+}
+
+bool WorkbenchWindow::SaveProject(const QString& path) {
+    const auto project = CurrentProject();
+    if (!project) {
+        dialogs_->ShowError(this, tr("Save project"),
+                            tr("An input cannot be used (marked in red); mend it before saving."));
+        return false;
+    }
+    if (!WriteFile(path, QByteArray::fromStdString(ProjectToJson(*project)), tr("the project"))) {
+        return false;
+    }
+    projectPath_ = path;
+    undo_.setClean();
+    RememberFile(path);
+    UpdateTitle();
+    return true;
+}
+
+bool WorkbenchWindow::ImportDataFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        dialogs_->ShowError(this, tr("Import data file"),
+                            QString::fromLatin1(DataFileCanNotOpenMessage));
+        return false;
+    }
+    const QByteArray bytes = file.read(MaxDataFileBytes);
+    const DataLines lines = DataLinesFromText(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    InputFields fields = DefaultInputFields('.');
+    // The workbench takes the melt from the file too (lines 14 to 16).
+    fields.Enabled.fill(true);
+    RecordedMessages messages;
+    if (!ApplyDataLines(lines, QFileInfo(path).fileName().toStdString(), fields, messages)) {
+        dialogs_->ShowError(this, tr("Import data file"), messages.Texts.join("\n"));
+        return false;
+    }
+    QHash<QString, QVariant> values;
+    // The data file's order is the window's: the field list follows it.
+    static const char* const order[FieldCount] = {
+        "dieLength",        "slit1Height",         "slit2Height",       "initialLipHeight",
+        "slit1LengthInlet", "slit1LengthEnd",      "slit2LengthInlet",  "slit2LengthEnd",
+        "lipLength",        "manifoldRadiusInlet", "manifoldRadiusEnd", "divisionCount",
+        "flowRate",         "viscosity",           "shearRate",         "flowIndex"};
+    for (int k = 0; k < FieldCount; ++k) {
+        values.insert(order[k],
+                      QString::fromStdString(fields.Texts[static_cast<std::size_t>(k)]).trimmed());
+    }
+    if (fields.UnitIndex == 0) {
+        // gf.s/cm2 in the file, Pa.s in the workbench.
+        bool ok = false;
+        const double gf = values.value("viscosity").toString().toDouble(&ok);
+        if (ok) values.insert("viscosity", QString::number(gf * 98.0665, 'g', 15));
+    }
+    values.insert(keys::MeltSource, QStringLiteral("typed"));
+    values.insert(keys::ProfileSlit1, QVariant::fromValue(QList<double>()));
+    values.insert(keys::ProfileRadius, QVariant::fromValue(QList<double>()));
+    Change(values, tr("Import %1").arg(QFileInfo(path).fileName()));
+    RememberFolder(path);
+    return true;
+}
+
+bool WorkbenchWindow::ExportDataFile(const QString& path) {
+    auto project = CurrentProject();
+    if (!project) {
+        dialogs_->ShowError(
+            this, tr("Export data file"),
+            tr("An input cannot be used (marked in red); mend it before exporting."));
+        return false;
+    }
+    if (HasProfiles(*project)) {
+        if (!dialogs_->Ask(this, tr("Export data file"),
+                           tr("This die has per-segment profiles of slit(1) length or manifold "
+                              "radius; a data file carries straight tapers only. Export the "
+                              "nearest straight tapers (least squares) instead?"))) {
+            return false;
+        }
+        project = WithNearestTapers(*project);
+    }
+    InputFields fields;
+    fields.Texts = ProjectFieldTexts(*project);
+    fields.Enabled.fill(true);
+    fields.UnitIndex = 1;
+    return WriteFile(path, QByteArray::fromStdString(DataFileText(fields)), tr("the data file"));
+}
+
+bool WorkbenchWindow::ExportReport(const QString& path) {
+    const auto project = CurrentProject();
+    if (!project) {
+        dialogs_->ShowError(
+            this, tr("Export report"),
+            tr("An input cannot be used (marked in red); mend it before exporting."));
+        return false;
+    }
+    if (HasProfiles(*project)) {
+        dialogs_->ShowError(this, tr("Export report"),
+                            tr("The classic report describes dies of straight tapers; this die has "
+                               "per-segment profiles. Export the data file of the nearest tapers "
+                               "and calculate that, or export the CSV."));
+        return false;
+    }
+    CalculationInput input;
+    input.Fields = ProjectFieldTexts(*project);
+    input.ViscosityUnitIndex = 1;
+    input.ResultFileName = QFileInfo(path).fileName().toStdString();
+    ProblemData pd;
+    RecordedMessages messages;
+    MemoryReportStore store;
+    try {
+        const CalculationResult result = RunCalculation(input, pd, messages, store);
+        if (result.Outcome != CalculationOutcome::Finished) {
+            dialogs_->ShowError(this, tr("Export report"), messages.Texts.join("\n"));
+            return false;
+        }
+    } catch (const CalculationError& error) {
+        dialogs_->ShowError(this, tr("Export report"), QString::fromStdString(error.BoxText()));
+        return false;
+    }
+    return WriteFile(path, QByteArray::fromStdString(store.Text()), tr("the report"));
+}
+
+bool WorkbenchWindow::ExportCsv(const QString& path) {
+    if (!lastProject_) {
+        dialogs_->ShowError(this, tr("Export CSV"), tr("There is no result to export."));
+        return false;
+    }
+    return WriteFile(path, QByteArray::fromStdString(EvaluationCsv(last_)), tr("the CSV"));
+}
+
+bool WorkbenchWindow::ExportChart(QWidget& chart, const QString& path) {
+    QString problem;
+    if (!SaveWidgetImage(chart, path, problem)) {
+        dialogs_->ShowError(this, tr("Export chart image"),
+                            tr("%1 was not written: %2").arg(path, problem));
+        return false;
+    }
+    RememberFolder(path);
+    return true;
+}
+
+bool WorkbenchWindow::WriteFile(const QString& path, const QByteArray& bytes, const QString& what) {
+    // All or nothing: a failed write leaves no partial file behind.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        dialogs_->ShowError(this, tr("Write %1").arg(what),
+                            tr("%1 was not written: %2").arg(path, file.errorString()));
+        return false;
+    }
+    RememberFolder(path);
+    return true;
+}
+
+QString WorkbenchWindow::StartFolder() const {
+    return QSettings().value("files/lastFolder", QDir::homePath()).toString();
+}
+
+void WorkbenchWindow::RememberFolder(const QString& path) {
+    QSettings().setValue("files/lastFolder", QFileInfo(path).absolutePath());
+}
+
+void WorkbenchWindow::RememberFile(const QString& path) {
+    RememberFolder(path);
+    QSettings settings;
+    QStringList recent = settings.value("files/recent").toStringList();
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    recent.removeAll(absolute);
+    recent.prepend(absolute);
+    while (recent.size() > MaxRecentFiles) recent.removeLast();
+    settings.setValue("files/recent", recent);
+    UpdateRecentMenu();
+}
+
+void WorkbenchWindow::UpdateRecentMenu() {
+    recentMenu_->clear();
+    const QStringList recent = QSettings().value("files/recent").toStringList();
+    for (const QString& path : recent) {
+        QAction* action = recentMenu_->addAction(QFileInfo(path).fileName());
+        action->setToolTip(path);
+        connect(action, &QAction::triggered, this, [this, path] { OpenProject(path); });
+    }
+    recentMenu_->setEnabled(!recent.isEmpty());
+}
+
+void WorkbenchWindow::UpdateTitle() {
+    const QString name =
+        projectPath_.isEmpty() ? tr("untitled") : QFileInfo(projectPath_).fileName();
+    setWindowTitle(QStringLiteral("%1[*] - Corvalith Workbench").arg(name));
+    setWindowModified(!undo_.isClean());
+}
+
+void WorkbenchWindow::closeEvent(QCloseEvent* event) {
+    QSettings settings;
+    settings.setValue("window/geometry", saveGeometry());
+    settings.setValue("window/state", saveState());
+    QMainWindow::closeEvent(event);
+}
+
+void WorkbenchWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) ApplyPalette();
+    QMainWindow::changeEvent(event);
+}
+
+void WorkbenchWindow::ApplyPalette() {
+    for (LiveChartView* chart : analyse_->Charts()) ApplyChartTheme(*chart);
+    for (LiveChartView* chart : sweep_->Charts()) ApplyChartTheme(*chart);
+}
+
+}  // namespace corvalith

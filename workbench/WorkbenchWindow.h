@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+#include <QUndoStack>
+#include <memory>
+#include <optional>
+
+#include "project/Evaluation.h"
+#include "workbench/Document.h"
+#include "workbench/WorkbenchDialogs.h"
+
+class QAction;
+class QMenu;
+class QTabWidget;
+class QWidget;
+
+namespace corvalith {
+
+class AnalysePanel;
+class DesignPanel;
+class InputPanel;
+class SweepPanel;
+
+// The workbench: inputs on the left, live results on the right in three
+// panels (analyse, design, sweep); every edit recalculates at once.
+class WorkbenchWindow final : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit WorkbenchWindow(
+        std::unique_ptr<WorkbenchDialogs> dialogs = std::make_unique<QtWorkbenchDialogs>(),
+        QWidget* parent = nullptr);
+    ~WorkbenchWindow() override;
+
+    Document& Doc() { return document_; }
+    QUndoStack& UndoStack() { return undo_; }
+    InputPanel* Inputs() const { return inputs_; }
+    AnalysePanel* Analyse() const { return analyse_; }
+    SweepPanel* Sweep() const { return sweep_; }
+    DesignPanel* Design() const { return design_; }
+    QTabWidget* Panels() const { return panels_; }
+
+    // Types `text` into a field as the user would: one undoable step.
+    void Edit(const QString& key, const QVariant& value);
+    // Sets values in one undoable step named `what`.
+    void Change(const QHash<QString, QVariant>& values, const QString& what);
+
+    // The project of the fields, or nothing while one is unusable.
+    std::optional<Project> CurrentProject() const;
+    // The last result that could be calculated and the project it came from.
+    const Evaluation& LastEvaluation() const { return last_; }
+    const std::optional<Project>& LastProject() const { return lastProject_; }
+    bool IsStale() const;
+
+    // "analyse", "design" or "sweep"; false for another name.
+    bool ShowPanel(const QString& name);
+
+    // File operations; each returns false after telling the user why.
+    bool OpenProject(const QString& path);
+    bool SaveProject(const QString& path);
+    bool ImportDataFile(const QString& path);
+    bool ExportDataFile(const QString& path);
+    bool ExportReport(const QString& path);
+    bool ExportCsv(const QString& path);
+    bool ExportChart(QWidget& chart, const QString& path);
+    QString ProjectPath() const { return projectPath_; }
+
+    void Recalculate();
+
+protected:
+    void closeEvent(class QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void BuildMenus();
+    void LoadMaterials();
+    void OnChanged(const QStringList& keys);
+    void RememberFile(const QString& path);
+    void UpdateRecentMenu();
+    void UpdateTitle();
+    QString StartFolder() const;
+    void RememberFolder(const QString& path);
+    bool WriteFile(const QString& path, const QByteArray& bytes, const QString& what);
+    void ApplyPalette();
+
+    std::unique_ptr<WorkbenchDialogs> dialogs_;
+    Document document_;
+    QUndoStack undo_;
+    InputPanel* inputs_;
+    AnalysePanel* analyse_;
+    SweepPanel* sweep_;
+    DesignPanel* design_;
+    QTabWidget* panels_;
+    QMenu* recentMenu_ = nullptr;
+    Evaluation last_;
+    std::optional<Project> lastProject_;
+    QString projectPath_;
+    bool showing_ = false;
+};
+
+}  // namespace corvalith
