@@ -9,6 +9,7 @@
 
 #include "ResultsTestSupport.h"
 #include "cli/FileCalculation.h"
+#include "cli/FluidOptions.h"
 #include "cli/ResultsExport.h"
 #include "report/ReportReader.h"
 
