@@ -13,19 +13,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "charts/ChartStyle.h"
 #include "charts/FigureFile.h"
 #include "charts/ReportCharts.h"
 
 namespace corvalith {
 
 namespace {
-
-QFont FontOfPixels(int pixels, bool bold = false) {
-    QFont font;
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 const QColor TargetColor(0xd6, 0x27, 0x28);
 const QColor CurrentColor(0x1f, 0x77, 0xb4);
@@ -56,17 +50,6 @@ std::vector<double> Numbers(const QJsonValue& value) {
     std::vector<double> numbers;
     for (const auto& v : value.toArray()) numbers.push_back(v.toDouble());
     return numbers;
-}
-
-// Ticks at 1, 2 or 5 times a power of ten, about `count` of them.
-double NiceStep(double span, int count) {
-    if (!(span > 0.0)) return 1.0;
-    const double raw = span / static_cast<double>(count);
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (const double factor : {1.0, 2.0, 5.0}) {
-        if (factor * power >= raw) return factor * power;
-    }
-    return 10.0 * power;
 }
 
 struct Axes {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "charts/ChartStyle.h"
 #include "charts/FigureFile.h"
 #include "charts/ReportCharts.h"
 #include "design/DesignJson.h"
@@ -18,13 +19,6 @@
 namespace corvalith {
 
 namespace {
-
-QFont FontOfPixels(int pixels, bool bold = false) {
-    QFont font;
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 const QColor DesignColor(0x1f, 0x77, 0xb4);
 const QColor TaperColor(0x7f, 0x7f, 0x7f);

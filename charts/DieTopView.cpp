@@ -6,16 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "charts/ChartStyle.h"
+
 namespace corvalith {
 
 namespace {
-
-QFont FontOfPixels(int pixels, bool bold = false) {
-    QFont font;
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 // A profile through the segment middles, carried on straight to the die
 // inlet and the die end.

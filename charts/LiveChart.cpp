@@ -10,22 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "charts/ChartStyle.h"
+
 namespace corvalith {
-
-namespace {
-
-// Ticks at 1, 2 or 5 times a power of ten, about `count` of them.
-double NiceStep(double span, int count) {
-    if (!(span > 0.0)) return 1.0;
-    const double raw = span / static_cast<double>(count);
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (const double factor : {1.0, 2.0, 5.0}) {
-        if (factor * power >= raw) return factor * power;
-    }
-    return 10.0 * power;
-}
-
-}  // namespace
 
 LiveChartView::LiveChartView(const QString& objectName, const QString& title, const QString& xTitle,
                              const QString& yTitle, QWidget* parent)

@@ -18,20 +18,12 @@
 #include <cmath>
 #include <functional>
 
+#include "charts/ChartStyle.h"
 #include "charts/FigureFile.h"
 
 namespace corvalith {
 
 namespace {
-
-// Pixel sizes, not points: the same text height on screen, in SVG and in PNG,
-// and about 8 pt or more once the A4 figure is printed.
-QFont FontOfPixels(int pixels, bool bold = false) {
-    QFont font;
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 const QColor BeforeColor(0x1f, 0x77, 0xb4);
 const QColor AfterColor(0xd6, 0x27, 0x28);
@@ -69,17 +61,6 @@ struct SeriesSpec {
     const std::vector<double>* X = nullptr;
     std::vector<double> Y;
 };
-
-// Ticks at 1, 2 or 5 times a power of ten, about `count` of them.
-double NiceStep(double span, int count) {
-    if (!(span > 0.0)) return 1.0;
-    const double raw = span / static_cast<double>(count);
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (const double factor : {1.0, 2.0, 5.0}) {
-        if (factor * power >= raw) return factor * power;
-    }
-    return 10.0 * power;
-}
 
 // Axis numbers with the report's decimal separator and, as in the report,
 // without digit grouping. Localized numbers need a format with a precision
