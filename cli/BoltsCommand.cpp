@@ -20,6 +20,7 @@
 #include "fluid/FluidFields.h"
 #include "lip/BoltFiles.h"
 #include "lip/BoltSchedule.h"
+#include "report/Chars.h"
 #include "report/ReportSections.h"
 #include "solver/Accuracy.h"
 #include "solver/Errors.h"
@@ -78,7 +79,7 @@ std::optional<double> Decimal(std::string_view s) {
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     double value = 0.0;
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    const auto [end, error] = ParseDouble(s.data(), s.data() + s.size(), value);
     if (s.empty() || error != std::errc() || end != s.data() + s.size() || !std::isfinite(value))
         return std::nullopt;
     return value;

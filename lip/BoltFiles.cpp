@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "report/Chars.h"
+
 namespace corvalith {
 
 namespace {
@@ -48,7 +50,7 @@ std::vector<Line> CsvLines(std::string_view text) {
 std::optional<double> Number(std::string_view s) {
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     double value = 0.0;
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+    const auto [end, error] = ParseDouble(s.data(), s.data() + s.size(), value);
     if (s.empty() || error != std::errc() || end != s.data() + s.size() || !std::isfinite(value))
         return std::nullopt;
     return value;

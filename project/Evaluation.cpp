@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "report/Chars.h"
 #include "report/PressureDistribution.h"
 #include "report/ReportStore.h"
 #include "solver/Accuracy.h"
@@ -17,7 +18,7 @@ constexpr int PaSecondIndex = 1;
 
 std::string ShortestText(double value) {
     char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    const auto end = ShortestChars(buffer, buffer + sizeof buffer, value).ptr;
     return std::string(buffer, end);
 }
 

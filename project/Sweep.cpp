@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "report/Chars.h"
+
 namespace corvalith {
 
 namespace {
@@ -32,7 +34,7 @@ double* MemberOf(Project& project, SweepInput input) {
 
 std::string Shortest(double value) {
     char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    const auto end = ShortestChars(buffer, buffer + sizeof buffer, value).ptr;
     return std::string(buffer, end);
 }
 
