@@ -194,8 +194,8 @@ std::unique_ptr<QChart> TurnsChart(const std::vector<Bolt>& bolts, double pitch,
                             {"in", "In (closes)", InColor},
                             {"leave", "Leave (below --min-turn)", BoltColor}};
     for (const Group& g : groups) {
-        auto* upper = new QLineSeries;
-        auto* lower = new QLineSeries;
+        auto* upper = new QLineSeries(chart.get());
+        auto* lower = new QLineSeries(chart.get());
         for (const Bolt& b : bolts) {
             if (b.Direction != g.Direction) continue;
             for (const double x : {b.X - half, b.X + half}) lower->append(x, 0.0);

@@ -16,9 +16,11 @@ namespace corvalith {
 
 LiveChartView::LiveChartView(const QString& objectName, const QString& title, const QString& xTitle,
                              const QString& yTitle, QWidget* parent)
-    : QChartView(parent), title_(title), x_(new QValueAxis), y_(new QValueAxis) {
+    // A view made without a chart makes one of its own, which setChart would
+    // release without deleting.
+    : QChartView(new QChart, parent), title_(title), x_(new QValueAxis), y_(new QValueAxis) {
     setObjectName(objectName);
-    auto* chart = new QChart;
+    QChart* chart = this->chart();
     chart->setObjectName(objectName);
     chart->setTitle(title);
     chart->setAnimationOptions(QChart::NoAnimation);
@@ -31,7 +33,6 @@ LiveChartView::LiveChartView(const QString& objectName, const QString& title, co
     y_->setLabelFormat("%g");
     chart->addAxis(x_, Qt::AlignBottom);
     chart->addAxis(y_, Qt::AlignLeft);
-    setChart(chart);
     setRenderHint(QPainter::Antialiasing, false);
     setMinimumSize(240, 180);
 }
