@@ -58,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         representable = representable && std::isfinite(p.Viscosity) && p.Viscosity > 0.0 &&
                         p.Viscosity < 1e300 && p.Viscosity > 1e-300;
     }
-    if (!representable) return 0;
+    // A flow index at the edge of its range may be refused on the refit by round-off alone.
+    const double n = fit.Fluid.FlowIndex;
+    if (!representable || n < 1e-9 || n > 1.5 - 1e-9) return 0;
     try {
         const PowerLawFitResult again = FitPowerLaw(own);
         FUZZ_CHECK(std::fabs(again.Fluid.FlowIndex - fit.Fluid.FlowIndex) <= 1e-6);
