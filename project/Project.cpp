@@ -214,6 +214,9 @@ Project ProjectFromJson(std::string_view text) {
         const auto colon = what.find("parse error");
         throw ProjectError("not a JSON file: " +
                            (colon == std::string::npos ? what : what.substr(colon)));
+    } catch (const Json::out_of_range& error) {
+        // A number too large for a double, such as 1E430.
+        throw ProjectError(std::string("not a usable JSON file: ") + error.what());
     }
     const Reader top(root, "",
                      Keys({"format", "version", "die", "profiles", "melt", "operation", "design"}));
@@ -231,8 +234,9 @@ Project ProjectFromJson(std::string_view text) {
     for (const auto& entry : DieKeys) dieKeys.insert(entry.Key);
     ReadDie(Reader(top.At("die"), "die", dieKeys), project);
     if (top.Has("profiles")) {
-        const Reader profiles(top.At("profiles"), "profiles",
-                              Keys({"slit1Length", "manifoldRadius", "lipOpening", "manifoldPieceLength"}));
+        const Reader profiles(
+            top.At("profiles"), "profiles",
+            Keys({"slit1Length", "manifoldRadius", "lipOpening", "manifoldPieceLength"}));
         for (const auto& [key, member] : ProfileKeys) {
             if (profiles.Has(key)) project.Profiles.*member = profiles.Numbers(key);
         }
