@@ -17,6 +17,7 @@
 #include "cli/FileCalculation.h"
 #include "cli/PlotProgram.h"
 #include "cli/ResultsExport.h"
+#include "datafile/InputFile.h"
 #include "fluid/FluidFields.h"
 #include "lip/BoltFiles.h"
 #include "lip/BoltSchedule.h"
@@ -144,15 +145,6 @@ std::vector<double> NeighbourRatios(const std::string& text) {
         start = comma + 1;
     }
     return ratios;
-}
-
-// A file's whole content; nothing when it cannot be read.
-std::optional<std::string> ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::string text{std::istreambuf_iterator<char>(file), {}};
-    if (file.bad()) return std::nullopt;
-    return text;
 }
 
 std::string Fixed(double value, int decimals) {
@@ -437,13 +429,13 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
     Matrix influence;
     const auto readInput = [&](const std::string& option, const std::string& path,
                                const auto& parse) -> bool {
-        const auto text = ReadFile(path);
-        if (!text) {
-            err << option << ' ' << path << ": the file cannot be read\n";
+        const InputText input = ReadInputFile(path, BoltFileByteLimit);
+        if (!input.Text) {
+            err << option << ' ' << path << ": the file " << input.Problem << '\n';
             return false;
         }
         try {
-            parse(*text);
+            parse(*input.Text);
         } catch (const BoltInputError& e) {
             err << option << ' ' << path << ": " << e.what() << '\n';
             return false;

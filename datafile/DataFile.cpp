@@ -1,12 +1,9 @@
 #include "datafile/DataFile.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
+#include "datafile/InputFile.h"
 
 namespace corvalith {
 
@@ -53,49 +50,19 @@ DataLines DataLinesFromText(std::string_view text) {
 namespace {
 
 // The text of the first 17 lines from `fd`, which was opened without
-// blocking: poll waits for data, never longer than the wait limit in all.
-// A FIFO whose writer has not come yet polls as not ready, so it is waited
-// for; one whose writer left reads as its end.
+// blocking; the text is cut at the end of the 17th line or at a Ctrl-Z.
 std::optional<std::string> ReadTextFrom(int fd) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(DataFileWaitMilliseconds);
-    std::string text;
     std::size_t scanned = 0;
     int newlines = 0;
-    char chunk[4096];
-    for (;;) {
-        // Only the first 17 lines are looked at; the text is cut there.
-        bool complete = false;
-        for (; !complete && scanned < text.size(); ++scanned) {
-            const char c = text[scanned];
-            complete = c == static_cast<char>(CtrlZ) || (c == '\n' && ++newlines == DataLineCount);
-        }
-        if (complete) {
-            text.resize(scanned);
-            break;
-        }
-        if (text.size() > DataFileByteLimit) break;  // DataLinesFromText refuses it
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd ready{fd, POLLIN, 0};
-        const int polled =
-            ::poll(&ready, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
-        if (polled < 0) {
-            if (errno == EINTR) continue;
+    return ReadInputFrom(
+        fd, DataFileByteLimit, [&](std::string_view text) -> std::optional<std::size_t> {
+            for (; scanned < text.size();) {
+                const char c = text[scanned++];
+                if (c == static_cast<char>(CtrlZ) || (c == '\n' && ++newlines == DataLineCount))
+                    return scanned;
+            }
             return std::nullopt;
-        }
-        if (polled == 0) return std::nullopt;  // nothing came in time
-        // One byte past the limit tells a text that is too long.
-        const std::size_t wanted = std::min(sizeof chunk, DataFileByteLimit + 1 - text.size());
-        const ssize_t n = ::read(fd, chunk, wanted);
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-    return text;
+        });
 }
 
 std::optional<DataLines> LinesOf(const std::optional<std::string>& text) {

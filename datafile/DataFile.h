@@ -20,10 +20,6 @@ inline constexpr const char* BadUnitLineMessage = "Input Data No.17 is not corre
 // A data file is well under a kilobyte: its first 17 lines (or what comes
 // before a Ctrl-Z or the end) may take this many bytes.
 inline constexpr std::size_t DataFileByteLimit = 65536;
-// How long a data file that is not a regular file (a FIFO, a pipe, a device)
-// may take to arrive, counted from the open, so that a FIFO without a writer
-// cannot hang the program.
-inline constexpr int DataFileWaitMilliseconds = 5000;
 
 // The first 17 lines of a data file's text, each without its line end: CR LF
 // or LF end a line, a CR alone is dropped, Ctrl-Z ends the file, missing lines

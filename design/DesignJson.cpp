@@ -34,6 +34,8 @@ std::string DesignJsonText(const DesignResults& run) {
     const DieDesign& d = run.Design;
     const ProblemData& pd = d.Inputs;
     Json j;
+    j["format"] = "corvalith-design";
+    j["version"] = 1;
     j["die"] = {{"die_length_cm", pd.DieLength},
                 {"slit1_height_cm", pd.Slit1Height},
                 {"slit2_height_cm", pd.Slit2Height},

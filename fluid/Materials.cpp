@@ -5,11 +5,12 @@
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <utility>
+
+#include "datafile/InputFile.h"
 
 namespace corvalith {
 
@@ -343,11 +344,9 @@ std::vector<Material> ParseMaterials(std::string_view text, const std::string& p
 }
 
 std::vector<Material> ReadMaterialsFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw FluidError(path + ": the materials file can not be opened");
-    const std::string text{std::istreambuf_iterator<char>(file), {}};
-    if (file.bad()) throw FluidError(path + ": the materials file can not be read");
-    return ParseMaterials(text, path);
+    const InputText input = ReadInputFile(path, MaterialsFileByteLimit);
+    if (!input.Text) throw FluidError(path + ": the materials file " + input.Problem);
+    return ParseMaterials(*input.Text, path);
 }
 
 std::vector<Material> MergeMaterials(std::vector<Material> base,

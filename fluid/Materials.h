@@ -17,8 +17,12 @@ const std::vector<Material>& BuiltInMaterials();
 // JSON or an entry that cannot be used; nothing is taken from a broken file.
 std::vector<Material> ParseMaterials(std::string_view text, const std::string& path);
 
+// A materials file of a few thousand entries stays well under this.
+inline constexpr std::size_t MaterialsFileByteLimit = 1 << 20;
+
 // Reads and parses a materials file; throws FluidError naming the path when
-// it cannot be read.
+// it cannot be read, is larger than the limit, or (not being a regular file)
+// did not arrive in time.
 std::vector<Material> ReadMaterialsFile(const std::string& path);
 
 // `base` with `overrides` laid over it: an entry of the same name replaces

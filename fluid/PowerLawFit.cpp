@@ -5,10 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <set>
 
+#include "datafile/InputFile.h"
 #include "report/Chars.h"
 
 namespace corvalith {
@@ -101,11 +101,9 @@ std::vector<ViscosityPoint> ParseViscosityCsv(std::string_view text, const std::
 }
 
 std::vector<ViscosityPoint> ReadViscosityCsv(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw FluidError(path + ": the viscosity curve can not be opened");
-    const std::string text{std::istreambuf_iterator<char>(file), {}};
-    if (file.bad()) throw FluidError(path + ": the viscosity curve can not be read");
-    return ParseViscosityCsv(text, path);
+    const InputText input = ReadInputFile(path, ViscosityCsvByteLimit);
+    if (!input.Text) throw FluidError(path + ": the viscosity curve " + input.Problem);
+    return ParseViscosityCsv(*input.Text, path);
 }
 
 namespace {

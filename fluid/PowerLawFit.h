@@ -22,6 +22,10 @@ struct ViscosityPoint {
 // a first line that is not numbers is a header. Throws FluidError
 // "<path>:<line>: <what is wrong>".
 std::vector<ViscosityPoint> ParseViscosityCsv(std::string_view text, const std::string& path);
+// Tens of thousands of rheometer rows stay under this.
+inline constexpr std::size_t ViscosityCsvByteLimit = 1 << 20;
+// Reads and parses a viscosity curve; throws FluidError naming the path when
+// it cannot be read, is larger than the limit, or did not arrive in time.
 std::vector<ViscosityPoint> ReadViscosityCsv(const std::string& path);
 
 struct FitOptions {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +12,9 @@ namespace corvalith {
 // blank lines are skipped; a UTF-8 byte-order mark is ignored. Numbers are
 // plain decimals (a point, an optional exponent). Both throw BoltInputError
 // whose text starts with the line it concerns.
+
+// A bolt file holds a line (or a row of a matrix) per bolt: far under this.
+inline constexpr std::size_t BoltFileByteLimit = 1 << 20;
 
 struct MeasuredOpening {
     int Bolt = 0;

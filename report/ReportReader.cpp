@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include "datafile/InputFile.h"
 #include "report/Chars.h"
 
 namespace corvalith {
@@ -305,12 +305,9 @@ int ReportContents::DivisionCount() const {
 ReportReading ReadReport(std::string_view text) { return Reader(text).Read(); }
 
 ReportReading ReadReportFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return {std::nullopt, "the file cannot be opened"};
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) return {std::nullopt, "the file cannot be read"};
-    return ReadReport(text.str());
+    const InputText input = ReadInputFile(path, ReportFileByteLimit);
+    if (!input.Text) return {std::nullopt, "the file " + input.Problem};
+    return ReadReport(*input.Text);
 }
 
 }  // namespace corvalith

@@ -71,7 +71,11 @@ struct ReportReading {
 // unit and line ends (CR LF or LF), and however far it got.
 ReportReading ReadReport(std::string_view text);
 
-// The same from a file; Problem says so when the file cannot be read.
+// A report of the largest die stays far under this.
+inline constexpr std::size_t ReportFileByteLimit = 16 << 20;
+
+// The same from a file; Problem says so when the file cannot be read, is
+// larger than the limit, or did not arrive in time.
 ReportReading ReadReportFile(const std::string& path);
 
 }  // namespace corvalith

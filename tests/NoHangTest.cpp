@@ -15,6 +15,7 @@
 
 #include "FaultTestSupport.h"
 #include "datafile/DataFile.h"
+#include "datafile/InputFile.h"
 
 namespace corvalith {
 namespace {
@@ -194,6 +195,80 @@ TEST_P(NoHangTable, FinishesWithItsOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(Cli, NoHangTable, ::testing::ValuesIn(NoHangCases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Every other file a user names goes through one reader: bounded in bytes,
+// never waiting for a FIFO's writer longer than the wait limit.
+TEST(InputFileTest, ReadsBoundedAndNeverWaitsForever) {
+    test::TempFolder folder;
+    test::WriteFile(folder.Path() / "ten.txt", "0123456789");
+    const auto read = [&](const std::string& name, std::size_t limit, OverLimit over) {
+        const std::string path = name.front() == '/' ? name : (folder.Path() / name).string();
+        return ReadInputFile(path, limit, over);
+    };
+    struct Row {
+        const char* name;
+        std::size_t limit;
+        OverLimit over;
+        std::optional<std::string> text;
+        std::string problem;
+        bool cut;
+    };
+    const Row rows[] = {
+        {"ten.txt", 10, OverLimit::Refuse, "0123456789", "", false},
+        {"ten.txt", 9, OverLimit::Refuse, std::nullopt, "is larger than 9 bytes", false},
+        {"ten.txt", 4, OverLimit::Cut, "0123", "", true},
+        {"missing.txt", 10, OverLimit::Refuse, std::nullopt,
+         "can not be opened: No such file or directory", false},
+        {"/dev/zero", 1000, OverLimit::Refuse, std::nullopt, "is larger than 1000 bytes", false},
+        {"/dev/null", 1000, OverLimit::Refuse, "", "", false},
+        {".", 1000, OverLimit::Refuse, std::nullopt, "can not be read: Is a directory", false},
+    };
+    for (const Row& r : rows) {
+        const InputText got = read(r.name, r.limit, r.over);
+        EXPECT_EQ(got.Text, r.text) << r.name << " " << r.limit;
+        EXPECT_EQ(got.Problem, r.problem) << r.name << " " << r.limit;
+        EXPECT_EQ(got.WasCut, r.cut) << r.name << " " << r.limit;
+    }
+    const fs::path fifo = MakeFifo(folder.Path() / "fifo");
+    EXPECT_EQ(ReadInputFile(fifo.string(), 100).Problem, "did not arrive within 5 s");
+    const pid_t writer = WriterInto(fifo, "delivered");
+    EXPECT_EQ(ReadInputFile(fifo.string(), 100).Text, "delivered");
+    ::waitpid(writer, nullptr, 0);
+}
+
+// The command line's other inputs, each a FIFO nobody writes or an endless
+// device: a message naming the file and exit code 1, never a wait.
+TEST(NoHangOtherFilesTest, CommandLineRefusesWithTheReason) {
+    test::TempFolder folder;
+    const std::string fifo = MakeFifo(folder.Path() / "input").string();
+    struct Row {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Row rows[] = {
+        {{"fit-fluid", fifo}, fifo + ": the viscosity curve did not arrive within 5 s\n"},
+        {{"fit-fluid", "/dev/zero"},
+         "/dev/zero: the viscosity curve is larger than 1048576 bytes\n"},
+        {{"materials", "--materials", fifo},
+         "Materials file not used: " + fifo + ": the materials file did not arrive within 5 s\n"},
+        {{"materials", "--materials", "/dev/zero"},
+         "Materials file not used: /dev/zero: the materials file is larger than 1048576 bytes\n"},
+        {{"bolts", "--pitch", "25.4", "--first", "12.7", "--lead", "0.5", "--current", fifo},
+         "--current " + fifo + ": the file did not arrive within 5 s\n"},
+        {{"bolts", "--pitch", "25.4", "--first", "12.7", "--lead", "0.5", "--influence",
+          "/dev/zero"},
+         "--influence /dev/zero: the file is larger than 1048576 bytes\n"},
+    };
+    for (const Row& r : rows) {
+        fs::create_directories(folder.Path() / "work");
+        test::CliOptions options;
+        options.workDir = folder.Path() / "work";
+        const test::CliRun run = test::RunCli(r.args, options);
+        EXPECT_EQ(run.exitCode, 1) << r.args[0] << " " << run.err;
+        EXPECT_EQ(run.err, r.err) << r.args[0];
+        EXPECT_TRUE(fs::is_empty(folder.Path() / "work")) << r.args[0];
+    }
+}
 
 }  // namespace
 }  // namespace corvalith

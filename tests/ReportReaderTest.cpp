@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, NotAReportCases, ::testing::ValuesIn(NotAReportT
 TEST(ReportReader, FileThatCannotBeOpened) {
     const auto reading = ReadReportFile("/nonexistent/folder/report.txt");
     EXPECT_FALSE(reading.Contents);
-    EXPECT_EQ(reading.Problem, "the file cannot be opened");
+    EXPECT_EQ(reading.Problem, "the file can not be opened: No such file or directory");
 }
 
 }  // namespace

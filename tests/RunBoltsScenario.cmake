@@ -90,7 +90,7 @@ elseif(SCENARIO STREQUAL "bolts_refusals")
     "1|no opening for bolt 13|--current|missing.csv"
     "1|bolt 14 is not on the die|--current|extra.csv"
     "1|line 14: bolt 7 again (first on line 7)|--current|twice.csv"
-    "1|--current nofile.csv: the file cannot be read|--current|nofile.csv"
+    "1|--current nofile.csv: the file can not be opened: No such file or directory|--current|nofile.csv"
     "1|2 rows for 13 bolts|--influence|small.csv"
     "1|the diagonal is 0 at bolt 5|--influence|zero.csv"
     "1|influence matrix is singular|--neighbour|${ones}"

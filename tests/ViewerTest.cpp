@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QFile>
@@ -177,6 +178,16 @@ TEST_F(ViewerTest, FileThatIsNoReportOpensAsTextWithANotice) {
         << viewer.Notice().toStdString();
     EXPECT_FALSE(viewer.Notice().contains('\n'));
     EXPECT_TRUE(viewer.TextView()->toPlainText().startsWith("Die Length (cm) = 32.5"));
+}
+
+// A FIFO in the file list gives a notice instead of a frozen window.
+TEST_F(ViewerTest, FileThatNeverArrivesGivesANotice) {
+    QTemporaryDir folder;
+    const QString fifo = folder.filePath("fifo.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const ReportViewer waiting(fifo);
+    EXPECT_FALSE(waiting.IsReport());
+    EXPECT_EQ(waiting.Notice().toStdString(), "The file did not arrive within 5 s.");
 }
 
 TEST_F(ViewerTest, ReportCutShortShowsTheTablesItHas) {

@@ -21,6 +21,7 @@
 
 #include "charts/LiveChart.h"
 #include "datafile/DataFile.h"
+#include "datafile/InputFile.h"
 #include "fluid/Materials.h"
 #include "report/ReportStore.h"
 #include "workbench/AnalysePanel.h"
@@ -34,8 +35,7 @@ namespace {
 
 constexpr int MaxRecentFiles = 8;
 // A data file is well under a kilobyte; more than this is not one.
-constexpr qint64 MaxDataFileBytes = 64 * 1024;
-constexpr qint64 MaxProjectBytes = 16 * 1024 * 1024;
+constexpr std::size_t MaxProjectBytes = 16 * 1024 * 1024;
 const QString ProjectFilter = QObject::tr("Workbench projects (*.cvproj *.json)");
 const QString DataFileFilter = QObject::tr("Data files (*.dat *.txt);;All files (*)");
 
@@ -301,17 +301,15 @@ bool WorkbenchWindow::ShowPanel(const QString& name) {
 }
 
 bool WorkbenchWindow::OpenProject(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // The core's reader: a FIFO or an endless device cannot freeze the window.
+    const InputText input = ReadInputFile(QFile::encodeName(path).toStdString(), MaxProjectBytes);
+    if (!input.Text) {
         dialogs_->ShowError(this, tr("Open project"),
-                            tr("%1 cannot be opened: %2").arg(path, file.errorString()));
+                            tr("%1 %2").arg(path, QString::fromStdString(input.Problem)));
         return false;
     }
-    const QByteArray bytes = file.read(MaxProjectBytes + 1);
     try {
-        if (bytes.size() > MaxProjectBytes) throw ProjectError("the file is larger than 16 MiB");
-        const Project project = ProjectFromJson(
-            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        const Project project = ProjectFromJson(*input.Text);
         Change(Document::ValuesOf(project), tr("Open %1").arg(QFileInfo(path).fileName()));
         undo_.clear();
         projectPath_ = path;
@@ -343,15 +341,14 @@ bool WorkbenchWindow::SaveProject(const QString& path) {
 }
 
 bool WorkbenchWindow::ImportDataFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Read as the classic window reads a data file: bounded, never waiting.
+    const auto bytes = ReadDataText(QFile::encodeName(path).toStdString());
+    if (!bytes) {
         dialogs_->ShowError(this, tr("Import data file"),
                             QString::fromLatin1(DataFileCanNotOpenMessage));
         return false;
     }
-    const QByteArray bytes = file.read(MaxDataFileBytes);
-    const DataLines lines = DataLinesFromText(
-        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const DataLines lines = DataLinesFromText(*bytes);
     InputFields fields = DefaultInputFields('.');
     // The workbench takes the melt from the file too (lines 14 to 16).
     fields.Enabled.fill(true);
@@ -368,8 +365,11 @@ bool WorkbenchWindow::ImportDataFile(const QString& path) {
         "lipLength",        "manifoldRadiusInlet", "manifoldRadiusEnd", "divisionCount",
         "flowRate",         "viscosity",           "shearRate",         "flowIndex"};
     for (int k = 0; k < FieldCount; ++k) {
-        values.insert(order[k],
-                      QString::fromStdString(fields.Texts[static_cast<std::size_t>(k)]).trimmed());
+        QString text = QString::fromStdString(fields.Texts[static_cast<std::size_t>(k)]).trimmed();
+        // The classic window writes its fields with the regional separator;
+        // the workbench's numbers take a point.
+        if (text.count(',') == 1 && !text.contains('.')) text.replace(',', '.');
+        values.insert(order[k], text);
     }
     if (fields.UnitIndex == 0) {
         // gf.s/cm2 in the file, Pa.s in the workbench.

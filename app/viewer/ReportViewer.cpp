@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "charts/ReportCharts.h"
+#include "datafile/InputFile.h"
 #include "report/ReportReader.h"
 
 namespace corvalith {
@@ -25,7 +26,7 @@ namespace corvalith {
 namespace {
 
 // Larger files are shown only in part; a report of 100 divisions has 442 lines.
-constexpr qint64 MaxShownBytes = 8 * 1024 * 1024;
+constexpr std::size_t MaxShownBytes = 8 * 1024 * 1024;
 
 const QSize DesignSize(1500, 860);
 const QSize MinimumViewerSize(640, 480);
@@ -82,15 +83,17 @@ ReportViewer::ReportViewer(const QString& path, QWidget* parent)
         connect(shortcut, &QShortcut::activated, this, &QWidget::close);
     }
 
-    QFile file(path);
+    // Read by the core's rules, so that a FIFO in the file list cannot
+    // freeze the window.
+    const InputText input =
+        ReadInputFile(QFile::encodeName(path).toStdString(), MaxShownBytes, OverLimit::Cut);
     QByteArray bytes;
     QString problem;
-    bool truncated = false;
-    if (file.open(QIODevice::ReadOnly)) {
-        bytes = file.read(MaxShownBytes);
-        truncated = !file.atEnd();
+    const bool truncated = input.WasCut;
+    if (input.Text) {
+        bytes = QByteArray::fromStdString(*input.Text);
     } else {
-        problem = "The file cannot be opened: " + file.errorString() + ".";
+        problem = "The file " + QString::fromStdString(input.Problem) + ".";
     }
 
     std::vector<std::unique_ptr<QChart>> charts;

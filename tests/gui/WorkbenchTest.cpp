@@ -1,5 +1,7 @@
 // The workbench driven by keys and its own calls under the offscreen
 // platform: live results, marked fields, undo, files and sweeps.
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QGroupBox>
@@ -17,6 +19,7 @@
 
 #include "app/MainForm.h"
 #include "charts/LiveChart.h"
+#include "datafile/DataFile.h"
 #include "project/Evaluation.h"
 #include "project/Sweep.h"
 #include "tests/gui/GuiFixture.h"
@@ -90,6 +93,7 @@ private slots:
     void DataFileExportOfProfilesOffersTheNearestTapers();
     void ReportExportIsTheClassicReport();
     void ImportedDataFileBecomesTheDie();
+    void FilesThatNeverEndOrNeverArriveAreRefused();
     void ScreenshotOptionWritesEachPanel();
 
 private:
@@ -376,6 +380,32 @@ void WorkbenchTest::ImportedDataFileBecomesTheDie() {
     QCOMPARE(project->Melt.Viscosity, 14.0 * 98.0665);
     window_->UndoStack().undo();
     QCOMPARE(window_->CurrentProject()->DivisionCount, 20);
+
+    // A data file the classic window wrote with the regional decimal comma.
+    QFile comma(scratch_->FilePath("comma.dat"));
+    QVERIFY(comma.open(QIODevice::WriteOnly));
+    comma.write(QByteArray::fromStdString(DataFileText(DefaultInputFields(',')))
+                    .replace("= 32,5", "= 30,25"));
+    comma.close();
+    QVERIFY(window_->ImportDataFile(comma.fileName()));
+    QCOMPARE(window_->CurrentProject()->DieLength, 30.25);
+    QCOMPARE(window_->CurrentProject()->Melt.FlowIndex, 0.407);
+}
+
+void WorkbenchTest::FilesThatNeverEndOrNeverArriveAreRefused() {
+    const QString fifo = scratch_->FilePath("fifo.cvproj");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const auto before = window_->CurrentProject();
+    QVERIFY(!window_->OpenProject(fifo));
+    QVERIFY(!window_->OpenProject("/dev/zero"));
+    QVERIFY(!window_->ImportDataFile(fifo));
+    QVERIFY(!window_->ImportDataFile("/dev/zero"));
+    QCOMPARE(dialogs_->Errors,
+             QStringList({"Open project: " + fifo + " did not arrive within 5 s",
+                          "Open project: /dev/zero is larger than 16777216 bytes",
+                          "Import data file: Data file can not open!",
+                          "Import data file: \"zero\" is not a correct data file!"}));
+    QVERIFY(*window_->CurrentProject() == *before);
 }
 
 void WorkbenchTest::ScreenshotOptionWritesEachPanel() {
