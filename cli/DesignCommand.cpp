@@ -20,13 +20,12 @@
 #include "design/DesignJson.h"
 #include "design/DieDesign.h"
 #include "fluid/Fluid.h"
+#include "run/RunDesign.h"
 #include "solver/Errors.h"
 
 namespace corvalith {
 
 namespace {
-
-constexpr double MpaPerGfCm2 = 9.80665e-5;
 
 constexpr const char* Footer = R"(
 The design lets every segment out Q/N with slit(2) and the lip as the die has
@@ -176,38 +175,6 @@ bool WriteFile(const std::string& path, const std::string& text) {
     return static_cast<bool>(file);
 }
 
-class StreamMessages final : public MessageSink {
-public:
-    explicit StreamMessages(std::ostream& err) : err_(err) {}
-    void ShowMessage(const std::string& text) override { err_ << text << '\n'; }
-
-private:
-    std::ostream& err_;
-};
-
-// The window's fields for the data file, or its defaults.
-std::optional<InputFields> FieldsFor(const std::string& dataFile, const FluidSelection& fluid,
-                                     char separator, std::ostream& err) {
-    InputFields fields = DefaultInputFields(separator);
-    PrepareFluidFields(fluid, fields);
-    if (!dataFile.empty()) {
-        const auto lines = ReadDataLines(dataFile);
-        if (!lines) {
-            err << DataFileCanNotOpenMessage << '\n';
-            return std::nullopt;
-        }
-        StreamMessages messages(err);
-        if (!ApplyDataLines(*lines, dataFile, fields, messages)) return std::nullopt;
-    }
-    try {
-        ApplyFluidSelection(fluid, fields, separator);
-    } catch (const FluidError& e) {
-        err << e.what() << '\n';
-        return std::nullopt;
-    }
-    return fields;
-}
-
 // The design's JSON for corvalith-plot: the --json file, or a temporary one.
 bool DrawPlot(const DesignCommandOptions& o, const std::string& json, std::ostream& err) {
     std::string jsonPath = o.Json;
@@ -304,40 +271,21 @@ int RunDesignCommand(const DesignCommandOptions& o, const FluidSelection& fluid,
         return ExitUsage;
     }
 
-    const std::optional<InputFields> fields = FieldsFor(o.DataFile, fluid, separator, err);
-    if (!fields) return ExitInputRefused;
-    DesignRun run;
-    run.Fluid = fields->Texts[13] + (fields->UnitIndex == 1 ? " Pa.s" : " gf.s/cm2") + " at " +
-                fields->Texts[14] + " 1/s, flow index " + fields->Texts[15];
-    if (!fluid.Material.empty()) {
-        run.Fluid += " (material " + fluid.Material;
-        if (fluid.Temperature) run.Fluid += " at " + Format("%g", *fluid.Temperature) + " \u00b0C";
-        run.Fluid += ")";
-    }
-    try {
-        ProblemData inputs;
-        const InputCheck check =
-            ReadInputFields(fields->Texts, fields->UnitIndex, separator, inputs);
-        if (check != InputCheck::Accepted) {
-            err << InputCheckMessage(check) << '\n';
+    std::optional<std::string> dataText;
+    if (!o.DataFile.empty()) {
+        dataText = ReadDataText(o.DataFile);
+        if (!dataText) {
+            err << DataFileCanNotOpenMessage << '\n';
             return ExitInputRefused;
         }
-        run.Design = DesignDie(inputs, options);
-        run.Check = CheckDesign(run.Design);
-        if (options.Path == ManifoldPath::Straight) run.AsBuilt = CheckAsBuiltInclined(run.Design);
-        run.Robustness = DesignRobustness(run.Design, RobustnessFlowIndices());
-        run.DataFile = NearestDataFile(run.Design, *fields, separator);
-    } catch (const ConversionError& e) {
-        err << e.BoxText() << '\n';
-        return ExitInputRefused;
-    } catch (const DesignRefused& e) {
-        err << "No design: " << e.what() << '\n';
-        return ExitInputRefused;
-    } catch (const ArithmeticFault& e) {
-        err << e.BoxText() << '\n';
-        if (!e.Explanation().empty()) err << e.Explanation() << '\n';
-        return ExitArithmeticFault;
     }
+    RunOptions runOptions;
+    runOptions.DataFileName = o.DataFile;
+    runOptions.Fluid = fluid;
+    DesignOutcome outcome = DesignDataText(dataText, separator, runOptions, options);
+    for (const std::string& message : outcome.Messages) err << message << '\n';
+    if (!outcome.Results) return outcome.ExitCode;
+    const DesignRun& run = *outcome.Results;
 
     const std::string text = DesignText(run);
     out << text;

@@ -9,8 +9,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr double MpaPerGfCm2 = 9.80665e-5;
-
 const char* RuleName(ManifoldRule rule) {
     return rule == ManifoldRule::Taper ? "taper" : "constant-shear";
 }

@@ -9,6 +9,9 @@
 
 namespace corvalith {
 
+// The design's pressures are given and written in MPa.
+inline constexpr double MpaPerGfCm2 = 9.80665e-5;
+
 // How the manifold radius is chosen along the die.
 enum class ManifoldRule {
     Taper,          // the die's own radii, linear from inlet to end

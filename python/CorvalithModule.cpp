@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "fluid/Materials.h"
+#include "run/RunDesign.h"
 #include "run/RunOutcome.h"
 
 namespace py = pybind11;
@@ -57,6 +58,31 @@ did not get that far):
                                   in pressure_unit
 
 The calculation runs without the GIL, so threads calculate in parallel.)";
+
+constexpr const char* DesignDoc =
+    R"(Designs the slit(1) profile (and manifold) with which every segment of
+the die lets out Q/N, as corvalith-cli design does, and returns the outcome.
+
+data, separator, name and the fluid arguments as for calculate().
+manifold       "taper" (the die's radii) or "constant-shear" (each manifold
+               piece's wall shear rate equal to slit(1)'s)
+path           "straight" (pieces one segment width long) or "inclined"
+               (along the preland's back edge, as in a coat hanger)
+slit1_end      slit(1) length of the last segment at its middle, cm
+               (default: the die's at its end); or
+inlet_pressure the inlet pressure, MPa
+radius_min     constant-shear: smallest manifold radius, cm
+radius_inlet   constant-shear: the inlet radius the rule is scaled to, cm
+A value out of range raises ValueError naming the argument.
+
+The dict holds:
+  exit_code   0 designed, 1 input refused or no design exists, 2 arithmetic
+              fault
+  messages    list of the messages shown, in order
+  design      what corvalith-cli design --json writes (a dict; None when no
+              design was made): the die, the inlet pressure, one entry per
+              segment, the forward check, the robustness over the flow index
+              and the nearest straight tapers (docs/json-schema.md))";
 
 // The core's texts are bytes (UTF-8 in the messages); bytes that do not decode
 // come through as surrogate escapes rather than failing the call.
@@ -126,19 +152,76 @@ corvalith::FluidSelection Fluid(std::optional<double> viscosity, std::optional<d
     return fluid;
 }
 
+std::string TextOf(const py::object& data) {
+    if (py::isinstance<py::bytes>(data) || py::isinstance<py::str>(data))
+        return py::cast<std::string>(data);
+    throw py::type_error("data must be str or bytes");
+}
+
+std::optional<double> AboveZero(const char* argument, std::optional<double> value) {
+    if (value && !(std::isfinite(*value) && *value > 0.0))
+        throw py::value_error(std::string(argument) + ": must be a number greater than zero");
+    return value;
+}
+
+py::dict Design(const py::object& data, const std::string& separator, const std::string& name,
+                const std::string& manifold, const std::string& path,
+                std::optional<double> slit1End, std::optional<double> inletPressure,
+                std::optional<double> radiusMin, std::optional<double> radiusInlet,
+                std::optional<double> viscosity, std::optional<double> shearRate,
+                std::optional<double> flowIndex, bool fluidFromFile,
+                const std::optional<std::string>& material, std::optional<double> temperature) {
+    const std::string text = TextOf(data);
+    if (separator.size() != 1) throw py::value_error("separator must be one character");
+    corvalith::DesignOptions design;
+    if (manifold == "constant-shear") {
+        design.Manifold = corvalith::ManifoldRule::ConstantShear;
+    } else if (manifold != "taper") {
+        throw py::value_error("manifold: must be \"taper\" or \"constant-shear\"");
+    }
+    if (path == "inclined") {
+        design.Path = corvalith::ManifoldPath::Inclined;
+    } else if (path != "straight") {
+        throw py::value_error("path: must be \"straight\" or \"inclined\"");
+    }
+    if (slit1End && inletPressure) throw py::value_error("slit1_end: excludes inlet_pressure");
+    design.Slit1End = AboveZero("slit1_end", slit1End);
+    if (AboveZero("inlet_pressure", inletPressure))
+        design.InletPressure = *inletPressure / corvalith::MpaPerGfCm2;
+    design.RadiusMin = AboveZero("radius_min", radiusMin);
+    design.RadiusInlet = AboveZero("radius_inlet", radiusInlet);
+    if (design.Manifold == corvalith::ManifoldRule::Taper &&
+        (design.RadiusMin || design.RadiusInlet))
+        throw py::value_error("radius_min, radius_inlet: apply to manifold \"constant-shear\"");
+
+    corvalith::RunOptions options;
+    options.DataFileName = name;
+    options.Fluid = Fluid(viscosity, shearRate, flowIndex, fluidFromFile, material, temperature);
+    corvalith::DesignOutcome outcome;
+    std::string json;
+    {
+        py::gil_scoped_release released;
+        outcome = corvalith::DesignDataText(
+            text.empty() ? std::nullopt : std::optional<std::string_view>(text), separator[0],
+            options, design);
+        if (outcome.Results) json = corvalith::DesignJsonText(*outcome.Results);
+    }
+    py::dict out;
+    out["exit_code"] = outcome.ExitCode;
+    py::list messages;
+    for (const auto& message : outcome.Messages) messages.append(Text(message));
+    out["messages"] = messages;
+    out["design"] = json.empty() ? py::object(py::none())
+                                 : py::module_::import("json").attr("loads")(Text(json));
+    return out;
+}
+
 py::dict Calculate(const py::object& data, const std::string& separator, const std::string& name,
                    std::optional<double> viscosity, std::optional<double> shearRate,
                    std::optional<double> flowIndex, bool fluidFromFile,
                    const std::optional<std::string>& material, std::optional<double> temperature,
                    bool converged) {
-    std::string text;
-    if (py::isinstance<py::bytes>(data)) {
-        text = py::cast<std::string>(data);
-    } else if (py::isinstance<py::str>(data)) {
-        text = py::cast<std::string>(data);
-    } else {
-        throw py::type_error("data must be str or bytes");
-    }
+    const std::string text = TextOf(data);
     if (separator.size() != 1) throw py::value_error("separator must be one character");
 
     corvalith::RunOptions options;
@@ -181,4 +264,12 @@ PYBIND11_MODULE(corvalith, m) {
           py::arg("flow_index") = py::none(), py::arg("fluid_from_file") = false,
           py::arg("material") = py::none(), py::arg("temperature") = py::none(),
           py::arg("converged") = false);
+    m.def("design", &Design, DesignDoc, py::arg("data") = py::str(""), py::arg("separator") = ".",
+          py::kw_only(), py::arg("name") = "data file", py::arg("manifold") = "taper",
+          py::arg("path") = "straight", py::arg("slit1_end") = py::none(),
+          py::arg("inlet_pressure") = py::none(), py::arg("radius_min") = py::none(),
+          py::arg("radius_inlet") = py::none(), py::arg("viscosity") = py::none(),
+          py::arg("shear_rate") = py::none(), py::arg("flow_index") = py::none(),
+          py::arg("fluid_from_file") = false, py::arg("material") = py::none(),
+          py::arg("temperature") = py::none());
 }

@@ -8,15 +8,6 @@ namespace corvalith {
 
 namespace {
 
-class CollectedMessages final : public MessageSink {
-public:
-    explicit CollectedMessages(std::vector<std::string>& messages) : messages_(messages) {}
-    void ShowMessage(const std::string& text) override { messages_.push_back(text); }
-
-private:
-    std::vector<std::string>& messages_;
-};
-
 // The report in memory, and in the front end's store first when there is
 // one: memory then holds exactly what reached the file.
 class ReportCopy final : public ReportStore {

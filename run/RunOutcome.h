@@ -73,6 +73,16 @@ struct RunOutcome {
     CalculationRecord Record;
 };
 
+// Messages shown into a list, in order, for a front end to show its way.
+class CollectedMessages final : public MessageSink {
+public:
+    explicit CollectedMessages(std::vector<std::string>& messages) : messages_(messages) {}
+    void ShowMessage(const std::string& text) override { messages_.push_back(text); }
+
+private:
+    std::vector<std::string>& messages_;
+};
+
 // The report's pressure unit, converted exactly as the pressure table does.
 double ReportPressure(double gfPerCm2, bool inMPa);
 

@@ -5,6 +5,7 @@ Needs CORVALITH_CLI (corvalith-cli) and CORVALITH_GOLDEN_DIR in the
 environment and the built module on PYTHONPATH.
 """
 
+import json
 import os
 import pathlib
 import subprocess
@@ -76,6 +77,56 @@ class AgainstTheCommandLine(unittest.TestCase):
             with self.subTest(**{k: str(v) for k, v in kwargs.items()}):
                 with self.assertRaises(ValueError):
                     corvalith.calculate(**kwargs)
+
+
+def design_command_line(args):
+    """corvalith-cli design's exit code, --json (parsed, or None) and messages."""
+    with tempfile.TemporaryDirectory() as work:
+        run = subprocess.run([CLI, "design", *args, "--json", "design.json"], cwd=work,
+                             capture_output=True, check=False)
+        path = pathlib.Path(work, "design.json")
+        design = json.loads(path.read_text("utf-8")) if path.exists() else None
+    return run.returncode, design, run.stderr.decode("utf-8").splitlines()
+
+
+class DesignAgainstTheCommandLine(unittest.TestCase):
+    def test_designs_and_refusals_as_the_command_line_gives_them(self):
+        data = GOLDEN / "default_gf.dat.txt"
+        rows = [
+            ("default die", "", {}, []),
+            ("constant shear, inclined", "", {"manifold": "constant-shear", "path": "inclined"},
+             ["--manifold", "constant-shear", "--path", "inclined"]),
+            ("data file, material, inlet pressure", data,
+             {"material": "ldpe-rao", "temperature": 220.0, "inlet_pressure": 8.0},
+             ["--material", "ldpe-rao", "--temperature", "220", "--inlet-pressure", "8"]),
+            ("radius floor and inlet", "", {"manifold": "constant-shear", "radius_min": 0.7,
+                                             "radius_inlet": 2.2},
+             ["--manifold", "constant-shear", "--radius-min", "0.7", "--radius-inlet", "2.2"]),
+            ("no design: inlet pressure too low", "", {"inlet_pressure": 0.5},
+             ["--inlet-pressure", "0.5"]),
+            ("refused data file", GOLDEN / "div9_message.dat.txt", {}, []),
+        ]
+        for name, path, kwargs, args in rows:
+            with self.subTest(name):
+                text = path.read_bytes() if path else ""
+                file_args = [str(path.resolve())] if path else []
+                outcome = corvalith.design(text, name=str(path.resolve()) if path else "data file",
+                                           **kwargs)
+                exit_code, design, messages = design_command_line(
+                    ["--decimal-separator", ".", *args, *file_args])
+                self.assertEqual(outcome["exit_code"], exit_code)
+                self.assertEqual(outcome["messages"], messages)
+                self.assertEqual(outcome["design"], design)
+        self.assertLess(corvalith.design()["design"]["check"]["largest_deviation"], 1e-9)
+
+    def test_design_arguments_out_of_range(self):
+        for kwargs in ({"manifold": "round"}, {"path": "curved"}, {"slit1_end": 0.0},
+                       {"slit1_end": 3.0, "inlet_pressure": 5.0}, {"radius_min": 0.5},
+                       {"manifold": "constant-shear", "radius_inlet": float("nan")},
+                       {"flow_index": 2.0}):
+            with self.subTest(**{k: str(v) for k, v in kwargs.items()}):
+                with self.assertRaises(ValueError):
+                    corvalith.design(**kwargs)
 
 
 class Outcome(unittest.TestCase):

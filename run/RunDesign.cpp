@@ -1,0 +1,78 @@
+#include "run/RunDesign.h"
+
+#include <cstdio>
+
+#include "fluid/Fluid.h"
+#include "solver/Errors.h"
+#include "solver/Stages.h"
+
+namespace corvalith {
+
+namespace {
+
+// The fluid as the fields give it, and what chose it.
+std::string FluidText(const InputFields& fields, const FluidSelection& fluid) {
+    std::string text = fields.Texts[13] + (fields.UnitIndex == 1 ? " Pa.s" : " gf.s/cm2") + " at " +
+                       fields.Texts[14] + " 1/s, flow index " + fields.Texts[15];
+    if (!fluid.Material.empty()) {
+        text += " (material " + fluid.Material;
+        if (fluid.Temperature) {
+            char degrees[64];
+            std::snprintf(degrees, sizeof degrees, "%g", *fluid.Temperature);
+            text += std::string(" at ") + degrees + " \u00b0C";
+        }
+        text += ")";
+    }
+    return text;
+}
+
+}  // namespace
+
+DesignOutcome DesignDataText(std::optional<std::string_view> dataText, char separator,
+                             const RunOptions& options, const DesignOptions& design) {
+    DesignOutcome outcome;
+    outcome.ExitCode = ExitInputRefused;
+    CollectedMessages messages(outcome.Messages);
+    InputFields fields = DefaultInputFields(separator);
+    PrepareFluidFields(options.Fluid, fields);
+    if (dataText &&
+        !ApplyDataLines(DataLinesFromText(*dataText), options.DataFileName, fields, messages))
+        return outcome;
+    try {
+        ApplyFluidSelection(options.Fluid, fields, separator);
+    } catch (const FluidError& e) {
+        messages.ShowMessage(e.what());
+        return outcome;
+    }
+    DesignResults run;
+    run.Fluid = FluidText(fields, options.Fluid);
+    try {
+        ProblemData inputs;
+        const InputCheck check = ReadInputFields(fields.Texts, fields.UnitIndex, separator, inputs);
+        if (check != InputCheck::Accepted) {
+            messages.ShowMessage(InputCheckMessage(check));
+            return outcome;
+        }
+        run.Design = DesignDie(inputs, design);
+        run.Check = CheckDesign(run.Design);
+        if (design.Path == ManifoldPath::Straight) run.AsBuilt = CheckAsBuiltInclined(run.Design);
+        run.Robustness = DesignRobustness(run.Design, RobustnessFlowIndices());
+        run.DataFile = NearestDataFile(run.Design, fields, separator);
+    } catch (const ConversionError& e) {
+        messages.ShowMessage(e.BoxText());
+        return outcome;
+    } catch (const DesignRefused& e) {
+        messages.ShowMessage(std::string("No design: ") + e.what());
+        return outcome;
+    } catch (const ArithmeticFault& e) {
+        messages.ShowMessage(e.BoxText());
+        if (!e.Explanation().empty()) messages.ShowMessage(e.Explanation());
+        outcome.ExitCode = ExitArithmeticFault;
+        return outcome;
+    }
+    outcome.ExitCode = ExitDone;
+    outcome.Results = std::move(run);
+    return outcome;
+}
+
+}  // namespace corvalith
