@@ -5,14 +5,17 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "fluid/Materials.h"
+#include "lip/BoltSchedule.h"
 #include "run/RunDesign.h"
 #include "run/RunOutcome.h"
+#include "solver/Errors.h"
 
 namespace py = pybind11;
 
@@ -83,6 +86,34 @@ The dict holds:
               design was made): the die, the inlet pressure, one entry per
               segment, the forward check, the robustness over the flow index
               and the nearest straight tapers (docs/json-schema.md))";
+
+constexpr const char* BoltsDoc =
+    R"(Turns the adjusted lip openings of one calculation into a schedule of
+lip-bolt turns, as corvalith-cli bolts does, and returns the outcome.
+
+data, separator, name, the fluid arguments and converged as for
+calculate() (converged: the openings of the network iterated to 1e-10).
+pitch          distance between bolts, mm
+first          position of bolt 1 from the inlet end, mm
+lead           bolt travel per revolution, mm
+transmission   gap change per unit of bolt travel, in (0, 1]
+min_turn       changes of fewer turns are marked "leave"
+interpolate    "linear" or "cubic" (monotone) between segment middles
+current        the openings now, mm, one per bolt in bolt order (default:
+               the initial lip height at every bolt)
+neighbour      gap change at the 1st, 2nd, ... neighbour per unit advance
+influence      a measured square matrix: gap change at bolt i (row) per
+               unit advance of bolt j (column); excludes neighbour
+sensitivity    add each bolt's change of every segment's outflow per turn
+A value out of range raises ValueError naming the argument.
+
+The dict holds exit_code (0 done, 1 refused, 2 arithmetic fault, 4 not
+converging), messages, and once the schedule is made: gap_per_turn_mm,
+condition_number (None when uncoupled), die_length_mm, NumPy arrays of
+bolt, x_mm, current_mm, target_mm, change_um, advance_mm, turns and degrees
+(one value per bolt), direction (list of "out", "in" or "leave"),
+middle_mm and adjusted_opening_mm (one per segment) and sensitivity (an
+array [bolt, segment] of % of the mean outflow per turn out, or None).)";
 
 // The core's texts are bytes (UTF-8 in the messages); bytes that do not decode
 // come through as surrogate escapes rather than failing the call.
@@ -216,6 +247,180 @@ py::dict Design(const py::object& data, const std::string& separator, const std:
     return out;
 }
 
+std::string Refused(const char* argument, const std::string& what) {
+    throw py::value_error(std::string(argument) + ": " + what);
+}
+
+// One calculation and its bolt schedule, without Python objects, so that it
+// runs without the GIL.
+struct BoltsRun {
+    int ExitCode = corvalith::ExitDone;
+    std::vector<std::string> Messages;
+    corvalith::BoltSchedule Schedule;
+    std::optional<corvalith::Matrix> Sensitivity;
+    double DieLengthMm = 0.0;
+};
+
+BoltsRun RunBolts(const std::string& text, char separator, const corvalith::RunOptions& options,
+                  corvalith::BoltSettings settings,
+                  const std::optional<std::vector<double>>& current,
+                  const std::optional<std::vector<double>>& neighbour,
+                  const std::optional<corvalith::Matrix>& influence, bool sensitivity) {
+    BoltsRun b;
+    const corvalith::RunOutcome run = corvalith::CalculateDataText(
+        text.empty() ? std::nullopt : std::optional<std::string_view>(text), separator, options);
+    b.ExitCode = run.ExitCode;
+    b.Messages = run.Messages;
+    if (run.ExitCode != corvalith::ExitDone) return b;
+    const corvalith::ProblemData& adjusted = run.Record.End;
+    b.DieLengthMm = adjusted.DieLength * 10.0;
+    try {
+        const std::size_t bolts =
+            corvalith::BoltPositions(settings.FirstMm, settings.PitchMm, b.DieLengthMm).size();
+        if (current && current->size() != bolts) {
+            throw corvalith::BoltInputError("current: " + std::to_string(current->size()) +
+                                            " openings for " + std::to_string(bolts) +
+                                            (bolts == 1 ? " bolt" : " bolts"));
+        }
+        if (current) settings.CurrentMm = *current;
+        if (neighbour) {
+            settings.Influence = corvalith::NeighbourInfluence(bolts, *neighbour);
+            settings.InfluenceSource = "neighbour";
+        } else if (influence) {
+            settings.Influence = *influence;
+            settings.InfluenceSource = "influence";
+        }
+        b.Schedule = corvalith::ComputeBoltSchedule(adjusted, settings);
+        if (sensitivity) b.Sensitivity = corvalith::OutflowSensitivity(adjusted, b.Schedule);
+    } catch (const corvalith::BoltInputError& e) {
+        b.Messages.push_back(e.what());
+        b.ExitCode = corvalith::ExitInputRefused;
+    } catch (const corvalith::ArithmeticFault& e) {
+        b.Messages.push_back(e.BoxText());
+        if (!e.Explanation().empty()) b.Messages.push_back(e.Explanation());
+        b.ExitCode = corvalith::ExitArithmeticFault;
+    } catch (const corvalith::SensitivityNotSettled& e) {
+        b.Messages.push_back(std::string("sensitivity: ") + e.what());
+        b.ExitCode = corvalith::ExitNotConverging;
+    }
+    return b;
+}
+
+py::dict Bolts(const py::object& data, const std::string& separator, const std::string& name,
+               double pitch, double first, double lead, double transmission, double minTurn,
+               const std::string& interpolate, std::optional<std::vector<double>> current,
+               std::optional<std::vector<double>> neighbour,
+               std::optional<std::vector<std::vector<double>>> influence, bool sensitivity,
+               std::optional<double> viscosity, std::optional<double> shearRate,
+               std::optional<double> flowIndex, bool fluidFromFile,
+               const std::optional<std::string>& material, std::optional<double> temperature,
+               bool converged) {
+    using corvalith::Matrix;
+    const std::string text = TextOf(data);
+    if (separator.size() != 1) throw py::value_error("separator must be one character");
+    corvalith::BoltSettings settings;
+    if (!(std::isfinite(pitch) && pitch > 0.0)) Refused("pitch", "must be a positive number of mm");
+    if (!(std::isfinite(lead) && lead > 0.0)) Refused("lead", "must be a positive number of mm");
+    if (!(std::isfinite(first) && first >= 0.0))
+        Refused("first", "must be a number of mm from the inlet end (0 or more)");
+    if (!(transmission > 0.0 && transmission <= 1.0)) Refused("transmission", "must lie in (0, 1]");
+    if (!(std::isfinite(minTurn) && minTurn >= 0.0)) Refused("min_turn", "must be 0 or more");
+    if (interpolate != "linear" && interpolate != "cubic")
+        Refused("interpolate", "must be \"linear\" or \"cubic\"");
+    settings.PitchMm = pitch;
+    settings.FirstMm = first;
+    settings.LeadMm = lead;
+    settings.Transmission = transmission;
+    settings.MinTurn = minTurn;
+    settings.Interpolation = interpolate == "cubic" ? corvalith::LipInterpolation::MonotoneCubic
+                                                    : corvalith::LipInterpolation::Linear;
+    if (neighbour && influence) Refused("neighbour", "excludes influence");
+    const auto ratio = [](double r) {
+        return std::isfinite(r) && std::fabs(r) <= corvalith::MaxInfluenceRatio;
+    };
+    if (neighbour && !std::all_of(neighbour->begin(), neighbour->end(), ratio))
+        Refused("neighbour", "must be gap ratios within +-10");
+    if (influence) {
+        for (const auto& row : *influence) {
+            if (!std::all_of(row.begin(), row.end(), ratio))
+                Refused("influence", "figures must lie within +-10");
+        }
+    }
+    if (current) {
+        for (const double opening : *current) {
+            if (!(std::isfinite(opening) && opening > 0.0))
+                Refused("current", "openings must be positive numbers of mm");
+        }
+    }
+
+    corvalith::RunOptions options;
+    options.DataFileName = name;
+    options.Fluid = Fluid(viscosity, shearRate, flowIndex, fluidFromFile, material, temperature);
+    options.Converged = converged;
+    BoltsRun run;
+    {
+        py::gil_scoped_release released;
+        run = RunBolts(text, separator[0], options, settings, current, neighbour, influence,
+                       sensitivity);
+    }
+    py::dict out;
+    const int exitCode = run.ExitCode;
+    const std::vector<std::string>& messages = run.Messages;
+    const corvalith::BoltSchedule& schedule = run.Schedule;
+    const std::optional<Matrix>& change = run.Sensitivity;
+    const double dieLengthMm = run.DieLengthMm;
+    out["exit_code"] = exitCode;
+    py::list shown;
+    for (const auto& message : messages) shown.append(Text(message));
+    out["messages"] = shown;
+    if (exitCode != corvalith::ExitDone) return out;
+
+    out["gap_per_turn_mm"] = schedule.GapPerTurnMm;
+    out["condition_number"] =
+        schedule.Condition ? py::object(py::float_(*schedule.Condition)) : py::object(py::none());
+    out["die_length_mm"] = dieLengthMm;
+    std::vector<double> bolt, x, now, target, changeUm, advance, turns, degrees;
+    py::list direction;
+    for (const corvalith::BoltRow& r : schedule.Rows) {
+        bolt.push_back(r.Bolt);
+        x.push_back(r.XMm);
+        now.push_back(r.CurrentMm);
+        target.push_back(r.TargetMm);
+        changeUm.push_back(r.ChangeUm);
+        advance.push_back(r.AdvanceMm);
+        turns.push_back(r.Turns);
+        degrees.push_back(r.Degrees);
+        direction.append(r.Direction == corvalith::TurnDirection::Out  ? "out"
+                         : r.Direction == corvalith::TurnDirection::In ? "in"
+                                                                       : "leave");
+    }
+    out["bolt"] = Array(bolt).attr("astype")("int64");
+    out["x_mm"] = Array(x);
+    out["current_mm"] = Array(now);
+    out["target_mm"] = Array(target);
+    out["change_um"] = Array(changeUm);
+    out["advance_mm"] = Array(advance);
+    out["turns"] = Array(turns);
+    out["degrees"] = Array(degrees);
+    out["direction"] = direction;
+    out["middle_mm"] = Array(schedule.MiddleMm);
+    out["adjusted_opening_mm"] = Array(schedule.AdjustedOpeningMm);
+    if (change) {
+        const std::size_t segments = schedule.MiddleMm.size();
+        py::array_t<double> table(
+            {static_cast<py::ssize_t>(change->size()), static_cast<py::ssize_t>(segments)});
+        auto cells = table.mutable_unchecked<2>();
+        for (std::size_t j = 0; j < change->size(); ++j) {
+            for (std::size_t k = 0; k < segments; ++k)
+                cells(static_cast<py::ssize_t>(j), static_cast<py::ssize_t>(k)) = (*change)[j][k];
+        }
+        out["sensitivity"] = table;
+    } else {
+        out["sensitivity"] = py::none();
+    }
+    return out;
+}
+
 py::dict Calculate(const py::object& data, const std::string& separator, const std::string& name,
                    std::optional<double> viscosity, std::optional<double> shearRate,
                    std::optional<double> flowIndex, bool fluidFromFile,
@@ -272,4 +477,13 @@ PYBIND11_MODULE(corvalith, m) {
           py::arg("shear_rate") = py::none(), py::arg("flow_index") = py::none(),
           py::arg("fluid_from_file") = false, py::arg("material") = py::none(),
           py::arg("temperature") = py::none());
+    m.def("bolts", &Bolts, BoltsDoc, py::arg("data") = py::str(""), py::arg("separator") = ".",
+          py::kw_only(), py::arg("name") = "data file", py::arg("pitch"), py::arg("first"),
+          py::arg("lead"), py::arg("transmission") = 1.0, py::arg("min_turn") = 1.0 / 16.0,
+          py::arg("interpolate") = "linear", py::arg("current") = py::none(),
+          py::arg("neighbour") = py::none(), py::arg("influence") = py::none(),
+          py::arg("sensitivity") = false, py::arg("viscosity") = py::none(),
+          py::arg("shear_rate") = py::none(), py::arg("flow_index") = py::none(),
+          py::arg("fluid_from_file") = false, py::arg("material") = py::none(),
+          py::arg("temperature") = py::none(), py::arg("converged") = false);
 }

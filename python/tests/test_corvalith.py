@@ -129,6 +129,81 @@ class DesignAgainstTheCommandLine(unittest.TestCase):
                     corvalith.design(**kwargs)
 
 
+def bolts_command_line(args):
+    """corvalith-cli bolts's exit code, --json (parsed, or None) and messages."""
+    with tempfile.TemporaryDirectory() as work:
+        run = subprocess.run([CLI, "bolts", *args, "--json", "bolts.json"], cwd=work,
+                             capture_output=True, check=False)
+        path = pathlib.Path(work, "bolts.json")
+        schedule = json.loads(path.read_text("utf-8")) if path.exists() else None
+    return run.returncode, schedule, run.stderr.decode("utf-8").splitlines()
+
+
+class BoltsAgainstTheCommandLine(unittest.TestCase):
+    def test_schedules_and_refusals_as_the_command_line_gives_them(self):
+        data = GOLDEN / "default_gf.dat.txt"
+        common = {"pitch": 25.4, "first": 12.7, "lead": 0.5}
+        rows = [
+            ("uncoupled", "", {}, []),
+            ("neighbours with sensitivity", "", {"neighbour": [0.3, 0.1], "sensitivity": True},
+             ["--neighbour", "0.3,0.1", "--sensitivity"]),
+            ("cubic, half transmission, converged material", data,
+             {"interpolate": "cubic", "transmission": 0.5, "min_turn": 0.1,
+              "material": "ldpe-rao", "converged": True},
+             ["--interpolate", "cubic", "--transmission", "0.5", "--min-turn", "0.1",
+              "--material", "ldpe-rao", "--converged"]),
+            ("no bolt on the die", "", {"first": 400.0}, []),
+            ("refused data file", GOLDEN / "div9_message.dat.txt", {}, []),
+        ]
+        for name, path, kwargs, args in rows:
+            with self.subTest(name):
+                text = path.read_bytes() if path else ""
+                file_args = [str(path.resolve())] if path else []
+                given = {**common, **kwargs}
+                outcome = corvalith.bolts(text, name=str(path.resolve()) if path else "data file",
+                                          **given)
+                placed = [a for key in common for a in (f"--{key}", str(given[key]))]
+                exit_code, schedule, messages = bolts_command_line(
+                    ["--decimal-separator", ".", *placed, *args, *file_args])
+                self.assertEqual(outcome["exit_code"], exit_code)
+                self.assertEqual(outcome["messages"], messages)
+                if schedule is None:
+                    self.assertNotIn("turns", outcome)
+                    continue
+                for key in ("gap_per_turn_mm", "condition_number", "die_length_mm"):
+                    self.assertEqual(outcome[key], schedule[key], key)
+                for key in ("middle_mm", "adjusted_opening_mm"):
+                    self.assertEqual(outcome[key].tolist(), schedule["segments"][key], key)
+                for key in ("bolt", "x_mm", "current_mm", "target_mm", "change_um", "advance_mm",
+                            "turns", "degrees", "direction"):
+                    column = outcome[key]
+                    self.assertEqual(list(column) if key == "direction" else column.tolist(),
+                                     [b[key] for b in schedule["bolts"]], key)
+                if "sensitivity" in schedule:
+                    self.assertEqual(outcome["sensitivity"].tolist(), schedule["sensitivity"])
+                else:
+                    self.assertIsNone(outcome["sensitivity"])
+
+    def test_current_openings_in_bolt_order(self):
+        base = corvalith.bolts(pitch=25.4, first=12.7, lead=0.5)
+        # Every bolt 0.1 mm more open now: every bolt turns 0.2 turn less.
+        shifted = corvalith.bolts(pitch=25.4, first=12.7, lead=0.5,
+                                  current=[2.5] * len(base["bolt"]))
+        numpy.testing.assert_allclose(shifted["turns"], base["turns"] - 0.2, rtol=0, atol=1e-12)
+        short = corvalith.bolts(pitch=25.4, first=12.7, lead=0.5, current=[2.4] * 3)
+        self.assertEqual(short["exit_code"], 1)
+        self.assertEqual(short["messages"], ["current: 3 openings for 13 bolts"])
+
+    def test_bolt_arguments_out_of_range(self):
+        common = {"pitch": 25.4, "first": 12.7, "lead": 0.5}
+        for kwargs in ({"pitch": 0.0}, {"lead": -1.0}, {"first": -1.0}, {"transmission": 1.5},
+                       {"min_turn": -0.1}, {"interpolate": "spline"}, {"neighbour": [11.0]},
+                       {"neighbour": [0.3], "influence": [[1.0]]}, {"current": [0.0]}):
+            with self.subTest(**{k: str(v) for k, v in kwargs.items()}):
+                with self.assertRaises(ValueError):
+                    corvalith.bolts(**{**common, **kwargs})
+
+
 class Outcome(unittest.TestCase):
     def test_arrays_before_and_after_adjustment(self):
         r = corvalith.calculate()
