@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "datafile/InputFile.h"
+#include "report/InputFile.h"
 
 namespace corvalith {
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "datafile/InputFile.h"
+#include "report/InputFile.h"
 
 namespace corvalith {
 

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <set>
 
-#include "datafile/InputFile.h"
 #include "report/Chars.h"
+#include "report/InputFile.h"
 
 namespace corvalith {
 

@@ -6,8 +6,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "datafile/InputFile.h"
 #include "report/Chars.h"
+#include "report/InputFile.h"
 
 namespace corvalith {
 

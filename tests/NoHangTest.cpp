@@ -15,7 +15,7 @@
 
 #include "FaultTestSupport.h"
 #include "datafile/DataFile.h"
-#include "datafile/InputFile.h"
+#include "report/InputFile.h"
 
 namespace corvalith {
 namespace {

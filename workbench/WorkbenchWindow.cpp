@@ -21,8 +21,8 @@
 
 #include "charts/LiveChart.h"
 #include "datafile/DataFile.h"
-#include "datafile/InputFile.h"
 #include "fluid/Materials.h"
+#include "report/InputFile.h"
 #include "report/ReportStore.h"
 #include "workbench/AnalysePanel.h"
 #include "workbench/DesignPanel.h"

@@ -18,7 +18,7 @@
 #include <algorithm>
 
 #include "charts/ReportCharts.h"
-#include "datafile/InputFile.h"
+#include "report/InputFile.h"
 #include "report/ReportReader.h"
 
 namespace corvalith {

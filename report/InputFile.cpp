@@ -1,4 +1,4 @@
-#include "datafile/InputFile.h"
+#include "report/InputFile.h"
 
 #include <fcntl.h>
 #include <poll.h>
