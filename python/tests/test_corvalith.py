@@ -79,14 +79,14 @@ class AgainstTheCommandLine(unittest.TestCase):
                     corvalith.calculate(**kwargs)
 
 
-def design_command_line(args):
-    """corvalith-cli design's exit code, --json (parsed, or None) and messages."""
+def json_command_line(command, args):
+    """A subcommand's exit code, --json (parsed, or None) and messages."""
     with tempfile.TemporaryDirectory() as work:
-        run = subprocess.run([CLI, "design", *args, "--json", "design.json"], cwd=work,
+        run = subprocess.run([CLI, command, *args, "--json", "out.json"], cwd=work,
                              capture_output=True, check=False)
-        path = pathlib.Path(work, "design.json")
-        design = json.loads(path.read_text("utf-8")) if path.exists() else None
-    return run.returncode, design, run.stderr.decode("utf-8").splitlines()
+        path = pathlib.Path(work, "out.json")
+        written = json.loads(path.read_text("utf-8")) if path.exists() else None
+    return run.returncode, written, run.stderr.decode("utf-8").splitlines()
 
 
 class DesignAgainstTheCommandLine(unittest.TestCase):
@@ -112,8 +112,8 @@ class DesignAgainstTheCommandLine(unittest.TestCase):
                 file_args = [str(path.resolve())] if path else []
                 outcome = corvalith.design(text, name=str(path.resolve()) if path else "data file",
                                            **kwargs)
-                exit_code, design, messages = design_command_line(
-                    ["--decimal-separator", ".", *args, *file_args])
+                exit_code, design, messages = json_command_line(
+                    "design", ["--decimal-separator", ".", *args, *file_args])
                 self.assertEqual(outcome["exit_code"], exit_code)
                 self.assertEqual(outcome["messages"], messages)
                 self.assertEqual(outcome["design"], design)
@@ -127,16 +127,6 @@ class DesignAgainstTheCommandLine(unittest.TestCase):
             with self.subTest(**{k: str(v) for k, v in kwargs.items()}):
                 with self.assertRaises(ValueError):
                     corvalith.design(**kwargs)
-
-
-def bolts_command_line(args):
-    """corvalith-cli bolts's exit code, --json (parsed, or None) and messages."""
-    with tempfile.TemporaryDirectory() as work:
-        run = subprocess.run([CLI, "bolts", *args, "--json", "bolts.json"], cwd=work,
-                             capture_output=True, check=False)
-        path = pathlib.Path(work, "bolts.json")
-        schedule = json.loads(path.read_text("utf-8")) if path.exists() else None
-    return run.returncode, schedule, run.stderr.decode("utf-8").splitlines()
 
 
 class BoltsAgainstTheCommandLine(unittest.TestCase):
@@ -163,8 +153,8 @@ class BoltsAgainstTheCommandLine(unittest.TestCase):
                 outcome = corvalith.bolts(text, name=str(path.resolve()) if path else "data file",
                                           **given)
                 placed = [a for key in common for a in (f"--{key}", str(given[key]))]
-                exit_code, schedule, messages = bolts_command_line(
-                    ["--decimal-separator", ".", *placed, *args, *file_args])
+                exit_code, schedule, messages = json_command_line(
+                    "bolts", ["--decimal-separator", ".", *placed, *args, *file_args])
                 self.assertEqual(outcome["exit_code"], exit_code)
                 self.assertEqual(outcome["messages"], messages)
                 if schedule is None:
