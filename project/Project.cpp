@@ -18,25 +18,6 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* FormatName = "corvalith-project";
 
-// The die's keys and where each lives in a Project, in file order.
-struct DieKey {
-    const char* Key;
-    double Project::*Member;
-};
-constexpr DieKey DieKeys[] = {
-    {"dieLength", &Project::DieLength},
-    {"slit1Height", &Project::Slit1Height},
-    {"slit2Height", &Project::Slit2Height},
-    {"initialLipHeight", &Project::InitialLipHeight},
-    {"slit1LengthInlet", &Project::Slit1LengthInlet},
-    {"slit1LengthEnd", &Project::Slit1LengthEnd},
-    {"slit2LengthInlet", &Project::Slit2LengthInlet},
-    {"slit2LengthEnd", &Project::Slit2LengthEnd},
-    {"lipLength", &Project::LipLength},
-    {"manifoldRadiusInlet", &Project::ManifoldRadiusInlet},
-    {"manifoldRadiusEnd", &Project::ManifoldRadiusEnd},
-};
-
 struct ProfileKey {
     const char* Key;
     std::vector<double> SegmentProfiles::*Member;
@@ -123,7 +104,7 @@ std::set<std::string> Keys(std::initializer_list<const char*> keys) {
 }
 
 void ReadDie(const Reader& die, Project& project) {
-    for (const auto& [key, member] : DieKeys) project.*member = die.Number(key);
+    for (const auto& [key, member] : ProjectDieKeys) project.*member = die.Number(key);
     const Json& count = die.At("divisionCount");
     if (!count.is_number_integer()) Refuse(die.Where("divisionCount"), "is not a whole number");
     const auto value = count.get<long long>();
@@ -171,7 +152,7 @@ void RequirePositive(double value, const std::string& where) {
 
 std::string ProjectToJson(const Project& project) {
     Json die;
-    for (const auto& [key, member] : DieKeys) die[key] = project.*member;
+    for (const auto& [key, member] : ProjectDieKeys) die[key] = project.*member;
     die["divisionCount"] = project.DivisionCount;
 
     Json melt;
@@ -231,7 +212,7 @@ Project ProjectFromJson(std::string_view text) {
 
     Project project;
     std::set<std::string> dieKeys = Keys({"divisionCount"});
-    for (const auto& entry : DieKeys) dieKeys.insert(entry.Key);
+    for (const auto& entry : ProjectDieKeys) dieKeys.insert(entry.Key);
     ReadDie(Reader(top.At("die"), "die", dieKeys), project);
     if (top.Has("profiles")) {
         const Reader profiles(
@@ -257,7 +238,7 @@ Project ProjectFromJson(std::string_view text) {
 }
 
 void CheckProject(const Project& project) {
-    for (const auto& [key, member] : DieKeys)
+    for (const auto& [key, member] : ProjectDieKeys)
         RequirePositive(project.*member, std::string("die.") + key);
     if (project.DivisionCount < MinDivisionCount || project.DivisionCount > MaxDivisionCount) {
         Refuse("die.divisionCount", "must lie between " + std::to_string(MinDivisionCount) +

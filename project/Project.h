@@ -79,6 +79,26 @@ public:
 
 // The project as JSON text, keys in a fixed order, numbers in their shortest
 // form that reads back to the same double.
+// The die's keys of a project file and where each lives in a Project, in
+// file order; the workbench names its fields by them too.
+struct ProjectDieKey {
+    const char* Key;
+    double Project::*Member;
+};
+inline constexpr ProjectDieKey ProjectDieKeys[] = {
+    {"dieLength", &Project::DieLength},
+    {"slit1Height", &Project::Slit1Height},
+    {"slit2Height", &Project::Slit2Height},
+    {"initialLipHeight", &Project::InitialLipHeight},
+    {"slit1LengthInlet", &Project::Slit1LengthInlet},
+    {"slit1LengthEnd", &Project::Slit1LengthEnd},
+    {"slit2LengthInlet", &Project::Slit2LengthInlet},
+    {"slit2LengthEnd", &Project::Slit2LengthEnd},
+    {"lipLength", &Project::LipLength},
+    {"manifoldRadiusInlet", &Project::ManifoldRadiusInlet},
+    {"manifoldRadiusEnd", &Project::ManifoldRadiusEnd},
+};
+
 std::string ProjectToJson(const Project& project);
 
 // Reads a project file's text. Throws ProjectError for anything but a

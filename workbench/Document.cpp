@@ -1,8 +1,10 @@
 #include "workbench/Document.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 
 #include "fluid/Materials.h"
 #include "solver/Errors.h"
@@ -19,24 +21,13 @@ QString Shortest(double value) {
     return QString::fromLatin1(buffer, end - buffer);
 }
 
-struct NumberField {
-    const char* Key;
-    double Project::*Member;
-};
-constexpr NumberField DieFields[] = {
-    {"dieLength", &Project::DieLength},
-    {"slit1Height", &Project::Slit1Height},
-    {"slit2Height", &Project::Slit2Height},
-    {"initialLipHeight", &Project::InitialLipHeight},
-    {"slit1LengthInlet", &Project::Slit1LengthInlet},
-    {"slit1LengthEnd", &Project::Slit1LengthEnd},
-    {"slit2LengthInlet", &Project::Slit2LengthInlet},
-    {"slit2LengthEnd", &Project::Slit2LengthEnd},
-    {"lipLength", &Project::LipLength},
-    {"manifoldRadiusInlet", &Project::ManifoldRadiusInlet},
-    {"manifoldRadiusEnd", &Project::ManifoldRadiusEnd},
-    {"flowRate", &Project::FlowRate},
-};
+// The die's fields are named by the project file's keys, and the flow rate.
+constexpr auto DieFields = [] {
+    std::array<ProjectDieKey, std::size(ProjectDieKeys) + 1> fields{};
+    std::copy(std::begin(ProjectDieKeys), std::end(ProjectDieKeys), fields.begin());
+    fields.back() = {"flowRate", &Project::FlowRate};
+    return fields;
+}();
 struct MeltField {
     const char* Key;
     double ProjectMelt::*Member;
