@@ -30,6 +30,8 @@ fi
 # emscripten 3.1.6's output fetches with node's own fetch otherwise.
 node --no-experimental-fetch web/tests/node-test.mjs "$page" "$cli" tests/golden
 
+# playwright-core stays at 1.61, the last release that runs on Debian 12's
+# nodejs 18 (1.62 and later need node 20).
 if [ ! -f web/node_modules/.package-lock.json ] ||
    [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
   (cd web && npm ci --no-audit --no-fund --loglevel=error)
