@@ -194,6 +194,18 @@ InfluenceSolution SolveInfluence(const Matrix& influence, const std::vector<doub
     Eigen::VectorXd b(static_cast<Eigen::Index>(n));
     for (std::size_t i = 0; i < n; ++i) b(static_cast<Eigen::Index>(i)) = change[i];
     const Eigen::VectorXd x = svd.solve(b);
+    // Figures near the bottom of a double's range (subnormal) keep the
+    // condition number small yet cannot be solved to a double's precision:
+    // the advances must come out finite and give the targets back.
+    const Eigen::VectorXd residual = a * x - b;
+    const double scale =
+        a.cwiseAbs().rowwise().sum().maxCoeff() * x.cwiseAbs().maxCoeff() + b.cwiseAbs().maxCoeff();
+    if (!x.allFinite() || !(residual.cwiseAbs().maxCoeff() <= 1e-10 * scale)) {
+        throw BoltInputError(source +
+                             ": the influence figures are too small to solve for the "
+                             "advances in double precision (largest figure " +
+                             Text(a.cwiseAbs().maxCoeff()) + ")");
+    }
     solution.Advances.assign(x.data(), x.data() + x.size());
     return solution;
 }

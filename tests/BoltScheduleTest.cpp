@@ -117,6 +117,8 @@ TEST(BoltScheduleTest, InfluenceThatCannotBeSolvedIsRefused) {
         {"ill-conditioned", NeighbourInfluence(160, {0.5}), 160, "above the bound of 1000"},
         {"wrong size", NeighbourInfluence(3, {0.2}), 4, "3 rows for 4 bolts"},
         {"zero diagonal", zeroDiagonal, 4, "diagonal is 0 at bolt 2"},
+        // Subnormal: the condition number is 1, the advance beyond a double (found by fuzzing).
+        {"figures too small", Matrix{{1.077777712e-321}}, 1, "too small to solve"},
     };
     for (const auto& c : cases) {
         try {
