@@ -247,7 +247,7 @@ py::dict Design(const py::object& data, const std::string& separator, const std:
     return out;
 }
 
-std::string Refused(const char* argument, const std::string& what) {
+[[noreturn]] void Refused(const char* argument, const std::string& what) {
     throw py::value_error(std::string(argument) + ": " + what);
 }
 
