@@ -19,5 +19,6 @@ install(FILES
   ${web_dir}/corvalith-web.wasm
   ${web_dir}/index.html
   ${web_dir}/page.js
+  ${web_dir}/ticks.js
   ${web_dir}/page.css
   DESTINATION ${CMAKE_INSTALL_DATADIR}/corvalith/web)

@@ -27,6 +27,7 @@ if [ "$size" -gt $((96 * 1024)) ]; then
   exit 1
 fi
 
+node --test web/tests/ticks-test.mjs
 # emscripten 3.1.6's output fetches with node's own fetch otherwise.
 node --no-experimental-fetch web/tests/node-test.mjs "$page" "$cli" tests/golden
 

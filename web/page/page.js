@@ -1,6 +1,7 @@
 // The page: the window's sixteen fields, the viscosity unit, a data file by
 // picker or drop, recalculation as you type, the report and two charts.
 import CorvalithModule from './corvalith-web.mjs';
+import { roundTicks } from './ticks.js';
 
 const corvalith = await CorvalithModule();
 window.corvalithModuleReady = performance.now();
@@ -74,13 +75,25 @@ function calculate() {
   const texts = inputs.map((input) => input.value);
   outcome = corvalith.calculateFields(texts, unitIndex(), separator);
   showMessages(outcome.messages, outcome.exitCode);
-  $('report').textContent = outcome.report;
-  $('download').disabled = outcome.report === '';
-  drawChart($('lipchart'), outcome.position, outcome.lipOpeningBefore, outcome.lipOpeningAfter, 1);
-  drawChart($('deviationchart'), outcome.position, outcome.flowDeviationBefore,
-            outcome.flowDeviationAfter, 100);
-  document.body.dataset.exitCode = String(outcome.exitCode);
+  showResults(outcome);
   if (window.corvalithFirstReport === undefined) window.corvalithFirstReport = performance.now();
+}
+
+function showResults(shown) {
+  $('report').textContent = shown.report;
+  $('download').disabled = shown.report === '';
+  drawChart($('lipchart'), shown.position, shown.lipOpeningBefore, shown.lipOpeningAfter, 1);
+  drawChart($('deviationchart'), shown.position, shown.flowDeviationBefore,
+            shown.flowDeviationAfter, 100);
+  document.body.dataset.exitCode = String(shown.exitCode);
+}
+
+// A refused data file leaves fields that no report was made for: the last
+// die's report, charts and download go rather than pass for theirs.
+function showNoResults() {
+  outcome = null;
+  showResults({ exitCode: 1, report: '', position: [], lipOpeningBefore: [], lipOpeningAfter: [],
+                flowDeviationBefore: [], flowDeviationAfter: [] });
 }
 
 let pending = false;
@@ -98,10 +111,6 @@ function svgNode(name, attributes, text) {
   return node;
 }
 
-function shortNumber(v) {
-  return Math.abs(v) >= 100 || v === 0 ? v.toFixed(0) : v.toPrecision(3);
-}
-
 // Before adjustment dashed, after solid; x is the position along the die.
 function drawChart(svg, x, before, after, scale) {
   svg.replaceChildren();
@@ -111,20 +120,27 @@ function drawChart(svg, x, before, after, scale) {
   const all = series.flatMap(([v]) => Array.from(v, (y) => y * scale));
   let low = Math.min(...all), high = Math.max(...all);
   if (high - low < 1e-12 * Math.max(1, Math.abs(high))) { low -= 0.5 * Math.abs(low) || 1; high += 0.5 * Math.abs(high) || 1; }
-  const pad = (high - low) * 0.08;
-  low -= pad; high += pad;
+  const yTicks = roundTicks(low, high, 5);
+  low = yTicks.low;
+  high = yTicks.high;
+  // The die runs from 0 to its length: the segments' centres plus half a segment.
   const x0 = 0, x1 = x[x.length - 1] + x[0];
+  const xTicks = roundTicks(x0, x1, 5);
   const px = (v) => left + (v - x0) / (x1 - x0) * (W - left - right);
   const py = (v) => top + (high - v) / (high - low) * (H - top - bottom);
   svg.append(svgNode('line', { class: 'axis', x1: left, y1: H - bottom, x2: W - right, y2: H - bottom }));
   svg.append(svgNode('line', { class: 'axis', x1: left, y1: top, x2: left, y2: H - bottom }));
-  for (let i = 0; i <= 4; ++i) {
-    const v = low + (high - low) * i / 4;
+  yTicks.values.forEach((v, i) => {
     svg.append(svgNode('line', { class: 'axis', x1: left - 4, y1: py(v), x2: left, y2: py(v) }));
-    svg.append(svgNode('text', { x: left - 6, y: py(v) + 4, 'text-anchor': 'end' }, shortNumber(v)));
-    const xv = x0 + (x1 - x0) * i / 4;
-    svg.append(svgNode('text', { x: px(xv), y: H - bottom + 16, 'text-anchor': 'middle' }, shortNumber(xv)));
-  }
+    svg.append(svgNode('text', { class: 'ytick', x: left - 6, y: py(v) + 4, 'text-anchor': 'end' },
+                       yTicks.labels[i]));
+  });
+  xTicks.values.forEach((v, i) => {
+    if (v > x1 * (1 + 1e-9)) return;
+    svg.append(svgNode('line', { class: 'axis', x1: px(v), y1: H - bottom, x2: px(v), y2: H - bottom + 4 }));
+    svg.append(svgNode('text', { class: 'xtick', x: px(v), y: H - bottom + 16, 'text-anchor': 'middle' },
+                       xTicks.labels[i]));
+  });
   svg.append(svgNode('text', { x: W - right, y: H - 2, 'text-anchor': 'end' }, 'position (cm)'));
   for (const [values, name] of series) {
     const points = Array.from(values, (y, i) => `${px(x[i]).toFixed(1)},${py(y * scale).toFixed(1)}`);
@@ -143,6 +159,7 @@ async function loadDataFile(file) {
   labelUnit();
   if (!loaded.ok) {
     showMessages(loaded.messages, 1);
+    showNoResults();
     return;
   }
   calculate();

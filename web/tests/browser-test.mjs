@@ -1,8 +1,11 @@
 // The served page in Debian's chromium, headless: the default die's report
 // and a changed flow rate against the command line's, a data file that
-// faults with its messages, a refused field marked with the window's message.
+// faults with its messages, a refused field marked with the window's message,
+// refused data files that take the previous die's results away, round chart
+// ticks, and no sideways scroll at a desktop's and a phone's width.
 //
 //   node browser-test.mjs PAGE_DIR CLI GOLDEN_DIR [SCREENSHOT.png]
+// With SCREENSHOT.png, the page at 400 px goes to SCREENSHOT-400.png.
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -52,6 +55,15 @@ try {
   const report = () => page.locator('#report').textContent();
   // textContent turns CR LF into what the page was given; compare bytes.
   const shownReport = () => page.evaluate(() => document.getElementById('report').textContent);
+  // The later checks run on whatever an earlier one left failing.
+  const check = async (what, body) => {
+    try {
+      await body();
+    } catch (e) {
+      failed = true;
+      console.log(`FAIL ${what}: ${e.message}`);
+    }
+  };
 
   await page.goto(url);
   await page.waitForFunction(() => window.corvalithFirstReport !== undefined, null, { timeout: 20000 });
@@ -96,6 +108,71 @@ try {
                'Number ot Division is not enough ( <10 ) !');
   assert.equal(await shownReport(), '', 'no report for refused input');
   console.log('ok   refused division count marked at its field');
+
+  // A refused data file, picked or dropped, leaves no earlier die's results
+  // on screen or to download.
+  await check('refused data files', async () => {
+    const div10 = resolve(goldenDir, 'div10.dat.txt');
+    const div10Report = commandLine(['--decimal-separator', '.', div10]).report;
+    const png = await page.screenshot({ clip: { x: 0, y: 0, width: 8, height: 8 } });
+    const pick = (name, bytes) => page.setInputFiles('#datafile', { name, mimeType: 'text/plain', buffer: bytes });
+    const drop = (name, bytes) => page.evaluate(([fileName, data]) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(data)], fileName, { type: 'image/png' }));
+      document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, [name, [...bytes]]);
+    for (const [how, name, bytes, load] of [
+      ['picked', 'hello.txt', Buffer.from('hello'), pick],
+      ['dropped', 'sheet.png', png, drop],
+    ]) {
+      await page.setInputFiles('#datafile', div10);
+      await page.waitForFunction((expected) => document.getElementById('report').textContent === expected,
+                                 div10Report);
+      await load(name, bytes);
+      await page.waitForFunction(() => document.getElementById('messages').textContent !== '');
+      assert.ok((await page.locator('#messages').textContent()).includes(name), `${how} ${name}: message`);
+      const left = await shownReport();
+      assert.ok(left === '', `${how} ${name}: ${left.length} characters of the previous report still shown`);
+      assert.ok(await page.locator('#download').isDisabled(), `${how} ${name}: download disabled`);
+      assert.equal(await page.locator('#charts polyline').count(), 0, `${how} ${name}: charts cleared`);
+      console.log(`ok   ${how} ${name} refused, no earlier results left`);
+    }
+  });
+
+  // Axis ticks step by 1, 2 or 5 times a power of ten.
+  await check('round ticks', async () => {
+    await page.fill('#field12', '10');
+    await page.waitForFunction(() => document.body.dataset.exitCode === '0');
+    for (const axis of ['x', 'y']) {
+      for (const chart of ['lipchart', 'deviationchart']) {
+        const ticks = (await page.locator(`#${chart} text.${axis}tick`).allTextContents()).map(Number);
+        assert.ok(ticks.length >= 3, `${chart} ${axis}: ${ticks.length} ticks`);
+        const step = ticks[1] - ticks[0];
+        const mantissa = step / 10 ** Math.floor(Math.log10(step) + 1e-9);
+        assert.ok([1, 2, 5].some((m) => Math.abs(mantissa - m) < 1e-6), `${chart} ${axis}: step ${step}`);
+        ticks.forEach((t, i) => assert.ok(Math.abs(t - ticks[0] - i * step) < step * 1e-6 &&
+                                          Math.abs(t / step - Math.round(t / step)) < 1e-6,
+                                          `${chart} ${axis}: ticks ${ticks.join(' ')}`));
+      }
+    }
+    console.log('ok   chart ticks at round values');
+  });
+
+  // No sideways scroll, wide or narrow.
+  await check('page width', async () => {
+    for (const width of [1280, 400]) {
+      await page.setViewportSize({ width, height: 900 });
+      const { scrollWidth, clientWidth } = await page.evaluate(() => {
+        const { scrollWidth: wide, clientWidth: shown } = document.scrollingElement;
+        return { scrollWidth: wide, clientWidth: shown };
+      });
+      if (screenshot && width === 400) {
+        await page.screenshot({ path: screenshot.replace(/\.png$/, '-400.png'), fullPage: true });
+      }
+      assert.ok(scrollWidth <= clientWidth, `at ${width} px the page is ${scrollWidth} px wide`);
+    }
+    console.log('ok   no sideways scroll at 1280 and 400 px');
+  });
   assert.deepEqual(pageErrors, [], 'page errors');
 } catch (e) {
   failed = true;
