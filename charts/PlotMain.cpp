@@ -57,8 +57,8 @@ int DrawBoltSchedule(const char* jsonPath, const char* figurePath) {
 
 constexpr char Usage[] =
     "Usage: corvalith-plot REPORT FIGURE.svg|FIGURE.png\n"
-    "       corvalith-plot --design DESIGN.json FIGURE.svg|FIGURE.png\n"
-    "       corvalith-plot --bolts BOLTS.json FIGURE.svg|FIGURE.png\n";
+    "  or:  corvalith-plot --design DESIGN.json FIGURE.svg|FIGURE.png\n"
+    "  or:  corvalith-plot --bolts BOLTS.json FIGURE.svg|FIGURE.png\n";
 
 constexpr char Help[] =
     "Draws the charts of a Corvalith report, die design or lip-bolt schedule into an SVG or\n"
@@ -74,8 +74,11 @@ constexpr char Help[] =
     "lip-opening and pressure charts go onto one A4 page. The figure's format follows the\n"
     "file name's extension.\n"
     "\n"
-    "Exit status: 0 done, 1 the input is not what it should be, 3 the figure could not be\n"
-    "written, 64 wrong usage.\n";
+    "Exit status:\n"
+    "  0   the figure was written\n"
+    "  1   the input cannot be read or is not a report, design or bolt schedule\n"
+    "  3   the figure could not be written\n"
+    "  64  wrong usage\n";
 
 }  // namespace
 
