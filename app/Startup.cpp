@@ -10,6 +10,7 @@
 #include "app/Dialogs.h"
 #include "app/Glyphs.h"
 #include "app/MainForm.h"
+#include "corvalith/Version.h"
 
 namespace corvalith {
 
@@ -41,11 +42,12 @@ int RunApplication(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     QCoreApplication::setApplicationName(QStringLiteral("corvalith"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.2"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(Version));
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Corvalith: flow of a polymer melt through a T-die."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption screenshot(
         QStringLiteral("screenshot"),
         QStringLiteral("Render the window into the PNG <file> and exit; needs no display."),
@@ -73,8 +75,14 @@ int RunApplication(int argc, char** argv) {
                      help.toLocal8Bit().constData());
         return ExitUsage;
     }
-    if (parser.isSet(QStringLiteral("help"))) {
+    // Qt's own options need an application object; without one --help-all
+    // shows what --help does rather than starting the window.
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
         std::printf("%s", help.toLocal8Bit().constData());
+        return ExitDone;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("corvalith %s\n", Version);
         return ExitDone;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

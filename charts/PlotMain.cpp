@@ -14,6 +14,7 @@
 #include "charts/BoltCharts.h"
 #include "charts/DesignCharts.h"
 #include "charts/ReportCharts.h"
+#include "corvalith/Version.h"
 #include "report/ReportReader.h"
 
 namespace {
@@ -54,9 +55,43 @@ int DrawBoltSchedule(const char* jsonPath, const char* figurePath) {
     return 0;
 }
 
+constexpr char Usage[] =
+    "Usage: corvalith-plot REPORT FIGURE.svg|FIGURE.png\n"
+    "  or:  corvalith-plot --design DESIGN.json FIGURE.svg|FIGURE.png\n"
+    "  or:  corvalith-plot --bolts BOLTS.json FIGURE.svg|FIGURE.png\n";
+
+constexpr char Help[] =
+    "Draws the charts of a Corvalith report, die design or lip-bolt schedule into an SVG or\n"
+    "PNG file, without a display. corvalith-cli --plot runs it.\n"
+    "\n"
+    "Options:\n"
+    "  --design DESIGN.json  the figure of a die design written by corvalith-cli design --json\n"
+    "  --bolts BOLTS.json    the lip-bolt chart of corvalith-cli bolts --json\n"
+    "  -h, --help            print this help and exit\n"
+    "  -v, --version         print the version and exit\n"
+    "\n"
+    "Without an option, REPORT is a report written by corvalith or corvalith-cli; its flow,\n"
+    "lip-opening and pressure charts go onto one A4 page. The figure's format follows the\n"
+    "file name's extension.\n"
+    "\n"
+    "Exit status:\n"
+    "  0   the figure was written\n"
+    "  1   the input cannot be read or is not a report, design or bolt schedule\n"
+    "  3   the figure could not be written\n"
+    "  64  wrong usage\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Settled before Qt starts, so that they cost nothing and need no display.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("%s\n%s", Usage, Help);
+        return 0;
+    }
+    if (argc == 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-v") == 0)) {
+        std::printf("corvalith-plot %s\n", corvalith::Version);
+        return 0;
+    }
     // Nothing is shown: draw without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietMessages);
@@ -67,10 +102,7 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--bolts") == 0)
         return DrawBoltSchedule(argv[2], argv[3]);
     if (argc != 3) {
-        std::fprintf(stderr,
-                     "usage: corvalith-plot REPORT FIGURE.svg|FIGURE.png\n"
-                     "       corvalith-plot --design DESIGN.json FIGURE.svg|FIGURE.png\n"
-                     "       corvalith-plot --bolts BOLTS.json FIGURE.svg|FIGURE.png\n");
+        std::fprintf(stderr, "%s", Usage);
         return 64;
     }
     const QString report = QString::fromLocal8Bit(argv[1]);

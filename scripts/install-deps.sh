@@ -10,7 +10,7 @@ packages=(
   fonts-ipafont-gothic xvfb xauth
   clang libclang-rt-14-dev llvm-14 lld-14
   locales hyperfine
-  dpkg-dev desktop-file-utils help2man
+  dpkg-dev desktop-file-utils help2man lintian
   emscripten pybind11-dev python3-dev python3-numpy nodejs chromium
 )
 # npm comes with nodejs where that is not Debian's own package.

@@ -19,7 +19,9 @@ foreach(file
     bin/corvalith bin/corvalith-cli bin/corvalith-plot bin/corvalith-workbench
     share/applications/corvalith.desktop share/applications/corvalith-workbench.desktop
     share/icons/hicolor/scalable/apps/corvalith.svg
-    share/man/man1/corvalith-cli.1.gz)
+    share/man/man1/corvalith-cli.1.gz share/man/man1/corvalith.1.gz
+    share/man/man1/corvalith-workbench.1.gz share/man/man1/corvalith-plot.1.gz
+    share/doc/corvalith/copyright share/doc/corvalith/changelog.Debian.gz)
   if(NOT EXISTS ${root}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()

@@ -8,6 +8,7 @@
 #include <QStyleFactory>
 #include <cstdio>
 
+#include "corvalith/Version.h"
 #include "workbench/SweepPanel.h"
 #include "workbench/WorkbenchWindow.h"
 
@@ -59,11 +60,12 @@ int RunWorkbench(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     QCoreApplication::setOrganizationName(QStringLiteral("corvalith"));
     QCoreApplication::setApplicationName(QStringLiteral("corvalith-workbench"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.2"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(Version));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Corvalith Workbench: the die, the melt and the design change live as you type."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption screenshot(
         QStringLiteral("screenshot"),
         QStringLiteral("Render the window into the PNG <file> and exit; needs no display."),
@@ -93,8 +95,14 @@ int RunWorkbench(int argc, char** argv) {
                      help.toLocal8Bit().constData());
         return ExitUsage;
     }
-    if (parser.isSet(QStringLiteral("help"))) {
+    // Qt's own options need an application object; without one --help-all
+    // shows what --help does rather than starting the window.
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
         std::printf("%s", help.toLocal8Bit().constData());
+        return ExitDone;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("corvalith-workbench %s\n", Version);
         return ExitDone;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

@@ -1,0 +1,40 @@
+# The manual pages as built: each names its program and holds every
+# character of --help as it is; a "?" standing for a character that help2man
+# could not decode shows as "??" (the two bytes of °).
+function(read_page program out)
+  set(page ${BUILD_DIR}/${program}.1.gz)
+  if(NOT EXISTS ${page})
+    message(FATAL_ERROR "no manual page ${page}")
+  endif()
+  execute_process(COMMAND gzip -dc ${page} RESULT_VARIABLE code OUTPUT_VARIABLE text)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "${page} is not gzip")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+foreach(program corvalith-cli corvalith corvalith-workbench corvalith-plot)
+  read_page(${program} text)
+  string(FIND "${text}" "??" undecoded)
+  if(NOT undecoded EQUAL -1)
+    string(SUBSTRING "${text}" ${undecoded} 60 around)
+    message(FATAL_ERROR "${program}.1 holds undecoded characters: ...${around}")
+  endif()
+  if(NOT text MATCHES "\\.SH NAME\n${program} \\\\- [a-z]")
+    message(FATAL_ERROR "${program}.1 has no NAME line of its own")
+  endif()
+  if(NOT text MATCHES "\\.TH [A-Z-]+ \"1\" \"[^\"]+\" \"${program} ${VERSION}\"")
+    message(FATAL_ERROR "${program}.1 does not carry the version ${VERSION}")
+  endif()
+endforeach()
+
+# --help itself prints the ° as UTF-8 in any locale; so must the page.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C LANG=C ${BUILD_DIR}/corvalith-cli --help
+  OUTPUT_VARIABLE help)
+if(NOT help MATCHES "°C")
+  message(FATAL_ERROR "corvalith-cli --help under LC_ALL=C prints no °C:\n${help}")
+endif()
+read_page(corvalith-cli text)
+if(NOT text MATCHES "temperature in °C")
+  message(FATAL_ERROR "corvalith-cli.1 lacks the °C of --help")
+endif()
