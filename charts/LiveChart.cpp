@@ -192,7 +192,8 @@ void LiveChartView::FitAxes(double xLow, double xHigh, double minimumSpan) {
 void LiveChartView::SetStale(bool stale) {
     if (stale == stale_) return;
     stale_ = stale;
-    chart()->setTitle(stale ? title_ + tr(" (stale: last usable input)") : title_);
+    // Short, so that the title stays whole in a narrow chart.
+    chart()->setTitle(stale ? title_ + tr(" (stale)") : title_);
     // Faded lines say the same as the title to an eye that skips titles.
     for (QLineSeries* series : series_) series->setOpacity(stale ? 0.35 : 1.0);
 }

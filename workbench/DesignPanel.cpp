@@ -65,7 +65,7 @@ DesignPanel::DesignPanel(QWidget* parent)
       path_(new QComboBox),
       slit1End_(new QLineEdit),
       slit1EndProblem_(new QLabel),
-      apply_(new QPushButton(tr("&Apply to the die"))),
+      apply_(new QPushButton(tr("A&pply to the die"))),
       status_(new QLabel),
       outline_(new DieOutlineView),
       slit1_(new LiveChartView("designSlit1", tr("Slit(1) length"),

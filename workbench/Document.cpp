@@ -54,6 +54,11 @@ std::optional<double> Number(const QString& text, QString& problem) {
         return value;
     } catch (const CalculationError&) {
         problem = QObject::tr("\"%1\" is not a number.").arg(trimmed);
+        // A regional comma is the likeliest slip: say what the field takes.
+        if (trimmed.count(',') == 1 && !trimmed.contains('.')) {
+            problem = QObject::tr("\"%1\" is not a number; the decimal separator is a point: %2.")
+                          .arg(trimmed, QString(trimmed).replace(',', '.'));
+        }
         return std::nullopt;
     }
 }

@@ -63,7 +63,7 @@ InputPanel::InputPanel(QWidget* parent) : QWidget(parent) {
     auto* profilesLayout = new QVBoxLayout(profilesBox_);
     profilesTable_ = new QTableWidget(0, 3);
     profilesTable_->setHorizontalHeaderLabels(
-        {tr("Slit(1) length (cm)"), tr("Manifold radius (cm)"), tr("Manifold piece (cm)")});
+        {tr("Slit(1)\nlength (cm)"), tr("Manifold\nradius (cm)"), tr("Manifold\npiece (cm)")});
     profilesTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     profilesTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     profilesTable_->setMinimumHeight(160);

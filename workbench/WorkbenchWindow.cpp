@@ -165,6 +165,10 @@ void WorkbenchWindow::BuildMenus() {
         if (!path.isEmpty()) ImportDataFile(path);
     });
     add(file, tr("&Export Data File..."), QKeySequence::UnknownKey, [this] {
+        if (!CurrentProject()) {
+            ExportDataFile({});  // refused before a name is asked for
+            return;
+        }
         const QString path = dialogs_->SaveFile(this, tr("Export data file"),
                                                 StartFolder() + "/die.txt", DataFileSaveFilter);
         if (!path.isEmpty()) ExportDataFile(path);
@@ -180,6 +184,10 @@ void WorkbenchWindow::BuildMenus() {
         if (!path.isEmpty()) ExportReport(path);
     });
     add(file, tr("Export &CSV..."), QKeySequence::UnknownKey, [this] {
+        if (!lastProject_) {
+            ExportCsv({});  // refused before a name is asked for
+            return;
+        }
         const QString path = dialogs_->SaveFile(this, tr("Export CSV"), StartFolder() + "/die.csv",
                                                 tr("CSV (*.csv)"));
         if (!path.isEmpty()) ExportCsv(path);

@@ -192,6 +192,7 @@ void WorkbenchTest::UnusableValueMarksItsFieldAndKeepsTheLastResult() {
         const char* reason;
     };
     for (const Case& c : {Case{"dieLength", "32.5x", "is not a number"},
+                          Case{"flowRate", "12,5", "the decimal separator is a point: 12.5."},
                           Case{"slit1Height", "0", "greater than zero"},
                           Case{"divisionCount", "101", "whole number from 10 to 100"},
                           Case{"flowIndex", "1.6", "up to 1.5"}}) {
@@ -605,12 +606,16 @@ void WorkbenchTest::RefusalsComeBeforeTheFileDialog() {
     QTest::keySequence(window_.get(), QKeySequence::Save);
     QCOMPARE(dialogs_->Errors.size(), 1);
     QCOMPARE(dialogs_->FileDialogs, 0);
+    MenuAction(window_.get(), "&Export Data File...")->trigger();
+    QCOMPARE(dialogs_->Errors.size(), 2);
+    QCOMPARE(dialogs_->FileDialogs, 0);
+    dialogs_->Errors.clear();
     window_->Edit("dieLength", "32.5");
     std::vector<double> slit1(20, 5.0);
     window_->Change({{keys::ProfileSlit1, QVariant::fromValue(ToList(slit1))}}, "profiles");
     MenuAction(window_.get(), "Export &Report...")->trigger();
-    QCOMPARE(dialogs_->Errors.size(), 2);
-    QVERIFY(dialogs_->Errors[1].contains("per-segment profiles"));
+    QCOMPARE(dialogs_->Errors.size(), 1);
+    QVERIFY(dialogs_->Errors[0].contains("per-segment profiles"));
     QCOMPARE(dialogs_->FileDialogs, 0);
     QVERIFY(QDir(scratch_->Path()).entryList(QDir::Files).isEmpty());
     // Save As has a key wherever the desktop defines none.
