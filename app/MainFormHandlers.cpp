@@ -139,7 +139,10 @@ void RIVurMainForm::ApplyDataLines() {
     // Whatever the outcome, the fields hold what the rules leave in the window.
     for (int k = 1; k <= FieldCount; ++k) {
         const std::size_t i = static_cast<std::size_t>(k - 1);
-        if (Edit(k)->isEnabled()) Edit(k)->setText(QString::fromStdString(fields.Texts[i]));
+        if (!Edit(k)->isEnabled()) continue;
+        Edit(k)->setText(QString::fromStdString(fields.Texts[i]));
+        // An edit box shows a value it is given from its start, not its tail.
+        Edit(k)->setCursorPosition(0);
     }
     if (fields.UnitIndex != RadioGroup1->ItemIndex()) {
         RadioGroup1->SetItemIndex(fields.UnitIndex);

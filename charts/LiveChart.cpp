@@ -24,7 +24,10 @@ LiveChartView::LiveChartView(const QString& objectName, const QString& title, co
     chart->setObjectName(objectName);
     chart->setTitle(title);
     chart->setAnimationOptions(QChart::NoAnimation);
+    // Qt's legend keeps one row and cuts names short; this view draws its
+    // own, wrapped below the plot.
     chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->legend()->setVisible(false);
     chart->setMargins(QMargins(2, 2, 2, 2));
     chart->setBackgroundRoundness(0);
     x_->setTitleText(xTitle);
@@ -48,6 +51,7 @@ int LiveChartView::AddSeries(const QString& name, const QColor& color, Qt::PenSt
     series->attachAxis(x_);
     series->attachAxis(y_);
     series_.push_back(series);
+    LayOutLegend();
     return static_cast<int>(series_.size()) - 1;
 }
 
@@ -63,9 +67,85 @@ void LiveChartView::SetPoints(int series, const std::vector<double>& x,
 
 void LiveChartView::SetSeriesVisible(int series, bool visible) {
     Series(series)->setVisible(visible);
-    for (QLegendMarker* marker : chart()->legend()->markers(Series(series))) {
-        marker->setVisible(visible);
+    LayOutLegend();
+    viewport()->update();
+}
+
+void LiveChartView::SetLegendShown(bool shown) {
+    legendShown_ = shown;
+    LayOutLegend();
+    viewport()->update();
+}
+
+void LiveChartView::resizeEvent(QResizeEvent* event) {
+    QChartView::resizeEvent(event);
+    LayOutLegend();
+}
+
+namespace {
+constexpr double LegendSample = 22.0;  // the line drawn before a name
+constexpr double LegendGap = 6.0;
+constexpr double LegendSpacing = 14.0;  // between entries in a row
+}  // namespace
+
+void LiveChartView::LayOutLegend() {
+    legend_.clear();
+    const QFontMetricsF metrics(chart()->legend()->font());
+    const double line = metrics.height() + 4.0;
+    const double width = static_cast<double>(viewport()->width()) - 8.0;
+    // Entries fill a row and go on in the next; each row is centred.
+    std::vector<std::vector<LegendEntry>> rows;
+    double x = 0.0;
+    for (std::size_t k = 0; k < series_.size() && legendShown_; ++k) {
+        if (!series_[k]->isVisible()) continue;
+        const double entry =
+            LegendSample + LegendGap + std::ceil(metrics.horizontalAdvance(series_[k]->name()));
+        if (rows.empty() || (x > 0.0 && x + entry > width)) {
+            rows.emplace_back();
+            x = 0.0;
+        }
+        rows.back().push_back({static_cast<int>(k), QRectF(x, 0.0, entry, line)});
+        x += entry + LegendSpacing;
     }
+    const double top =
+        static_cast<double>(viewport()->height()) - 2.0 - static_cast<double>(rows.size()) * line;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const double used = rows[r].back().Box.right();
+        const double left = 4.0 + std::max(0.0, (width - used) / 2.0);
+        for (LegendEntry& entry : rows[r]) {
+            entry.Box.translate(left, top + static_cast<double>(r) * line);
+            legend_.push_back(entry);
+        }
+    }
+    // The plot keeps clear of the rows below it.
+    const int room = static_cast<int>(std::ceil(static_cast<double>(rows.size()) * line)) + 2;
+    if (chart()->margins().bottom() != room) chart()->setMargins(QMargins(2, 2, 2, room));
+}
+
+void LiveChartView::drawForeground(QPainter* painter, const QRectF& rect) {
+    QChartView::drawForeground(painter, rect);
+    if (legend_.empty()) return;
+    painter->save();
+    // The entries are laid out in view coordinates; the scene is the view's.
+    painter->setTransform(QTransform());
+    painter->setFont(chart()->legend()->font());
+    const QColor text = chart()->legend()->labelColor();
+    for (const LegendEntry& entry : legend_) {
+        const QLineSeries* series = series_[static_cast<std::size_t>(entry.Series)];
+        QPen pen = series->pen();
+        QColor color = pen.color();
+        color.setAlphaF(static_cast<float>(series->opacity()));
+        pen.setColor(color);
+        painter->setPen(pen);
+        const double middle = entry.Box.center().y();
+        painter->drawLine(QPointF(entry.Box.left(), middle),
+                          QPointF(entry.Box.left() + LegendSample, middle));
+        painter->setPen(text);
+        painter->drawText(QRectF(entry.Box.left() + LegendSample + LegendGap, entry.Box.top(),
+                                 entry.Box.width() - LegendSample - LegendGap, entry.Box.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, series->name());
+    }
+    painter->restore();
 }
 
 void LiveChartView::FitAxes(double xLow, double xHigh, double minimumSpan) {
@@ -112,7 +192,8 @@ void LiveChartView::FitAxes(double xLow, double xHigh, double minimumSpan) {
 void LiveChartView::SetStale(bool stale) {
     if (stale == stale_) return;
     stale_ = stale;
-    chart()->setTitle(stale ? title_ + tr(" (stale: last usable input)") : title_);
+    // Short, so that the title stays whole in a narrow chart.
+    chart()->setTitle(stale ? title_ + tr(" (stale)") : title_);
     // Faded lines say the same as the title to an eye that skips titles.
     for (QLineSeries* series : series_) series->setOpacity(stale ? 0.35 : 1.0);
 }

@@ -33,18 +33,35 @@ public:
     void FitAxes(double xLow, double xHigh, double minimumSpan);
     void SetStale(bool stale);
     bool IsStale() const { return stale_; }
+    void SetLegendShown(bool shown);
+
+    // One legend entry as drawn: its series and where, in view coordinates.
+    struct LegendEntry {
+        int Series;
+        QRectF Box;
+    };
+    // Entries wrap to as many rows as the width needs, so no name is cut.
+    const std::vector<LegendEntry>& LegendEntries() const { return legend_; }
 
     QLineSeries* Series(int series) const { return series_.at(static_cast<std::size_t>(series)); }
     QValueAxis* XAxis() const { return x_; }
     QValueAxis* YAxis() const { return y_; }
     QString Title() const { return title_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
+
 private:
+    void LayOutLegend();
+
     QString title_;
     QValueAxis* x_;
     QValueAxis* y_;
     std::vector<QLineSeries*> series_;
     bool stale_ = false;
+    bool legendShown_ = true;
+    std::vector<LegendEntry> legend_;
 };
 
 // Renders a widget (a chart or a whole panel) into a PNG or SVG file chosen

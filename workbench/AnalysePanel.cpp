@@ -66,10 +66,12 @@ AnalysePanel::AnalysePanel(QWidget* parent)
     deviation_->AddSeries(tr("Converged network"), Red, Qt::DashLine);
     lip_->AddSeries(tr("Before adjustment"), Blue, Qt::DashLine);
     lip_->AddSeries(tr("After adjustment"), Red);
-    pressure_->AddSeries(tr("Manifold"), Blue);
-    pressure_->AddSeries(tr("Segment middle"), Orange, Qt::DashLine);
+    pressure_->AddSeries(tr("Segment middle"), Orange);
     pressure_->AddSeries(tr("Slit(2) entry"), Green);
     pressure_->AddSeries(tr("Lip entry"), Red);
+    // Last, so drawn on top, and dashed: the manifold's pressure lies close
+    // to the segment middle's and would hide under it.
+    pressure_->AddSeries(tr("Manifold"), Blue, Qt::DashLine);
     retention_->AddSeries(tr("Retention time"), Blue);
     charts_ = {deviation_, lip_, pressure_, retention_};
 
@@ -110,10 +112,10 @@ void AnalysePanel::Show(const Evaluation& evaluation) {
     lip_->FitAxes(0.0, length, 1e-3);
     std::vector<double> inletSide;
     for (int i = 0; i < n; ++i) inletSide.push_back(static_cast<double>(i) * after.SegmentWidth);
-    pressure_->SetPoints(0, inletSide, Pressures(after.InletSidePressure, n));
-    pressure_->SetPoints(1, x, Pressures(after.MiddlePressure, n));
-    pressure_->SetPoints(2, x, Pressures(after.Slit2EntryPressure, n));
-    pressure_->SetPoints(3, x, Pressures(after.LipEntryPressure, n));
+    pressure_->SetPoints(0, x, Pressures(after.MiddlePressure, n));
+    pressure_->SetPoints(1, x, Pressures(after.Slit2EntryPressure, n));
+    pressure_->SetPoints(2, x, Pressures(after.LipEntryPressure, n));
+    pressure_->SetPoints(3, inletSide, Pressures(after.InletSidePressure, n));
     pressure_->FitAxes(0.0, length, 1e-3);
     retention_->SetPoints(0, x, Segments(after.RetentionTime, n));
     retention_->FitAxes(0.0, length, 1e-3);

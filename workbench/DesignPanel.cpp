@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "charts/LiveChart.h"
@@ -64,7 +65,7 @@ DesignPanel::DesignPanel(QWidget* parent)
       path_(new QComboBox),
       slit1End_(new QLineEdit),
       slit1EndProblem_(new QLabel),
-      apply_(new QPushButton(tr("&Apply to the die"))),
+      apply_(new QPushButton(tr("A&pply to the die"))),
       status_(new QLabel),
       outline_(new DieOutlineView),
       slit1_(new LiveChartView("designSlit1", tr("Slit(1) length"),
@@ -168,13 +169,19 @@ void DesignPanel::Update(const std::optional<Project>& project) {
         radius_->SetPoints(1, x, designedRadius);
         std::vector<double> indices;
         std::vector<double> deviations;
-        for (const RobustnessRow& row : DesignRobustness(design, RobustnessFlowIndices())) {
+        // The design's own melt among them: the point it was made for.
+        std::vector<double> tried = RobustnessFlowIndices();
+        const double own = project->Melt.FlowIndex;
+        tried.push_back(own);
+        std::sort(tried.begin(), tried.end());
+        tried.erase(std::unique(tried.begin(), tried.end()), tried.end());
+        for (const RobustnessRow& row : DesignRobustness(design, tried)) {
             if (!row.Settled) continue;
             indices.push_back(row.FlowIndex);
             deviations.push_back(100.0 * row.LargestDeviation);
         }
         robustness_->SetPoints(0, indices, deviations);
-        robustness_->FitAxes(0.2, 1.0, 0.01);
+        robustness_->FitAxes(std::min(0.2, own), std::max(1.0, own), 0.01);
         outline_->SetDies(OutlineOf(current), OutlineOf(design));
         status_->setText(
             tr("Designed: inlet pressure %1 MPa; through the converged network every segment "

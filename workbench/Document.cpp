@@ -54,6 +54,11 @@ std::optional<double> Number(const QString& text, QString& problem) {
         return value;
     } catch (const CalculationError&) {
         problem = QObject::tr("\"%1\" is not a number.").arg(trimmed);
+        // A regional comma is the likeliest slip: say what the field takes.
+        if (trimmed.count(',') == 1 && !trimmed.contains('.')) {
+            problem = QObject::tr("\"%1\" is not a number; the decimal separator is a point: %2.")
+                          .arg(trimmed, QString(trimmed).replace(',', '.'));
+        }
         return std::nullopt;
     }
 }
@@ -91,6 +96,27 @@ const std::vector<FieldSpec>& FieldSpecs() {
     return specs;
 }
 
+QString FieldLabel(const QString& key) {
+    for (const FieldSpec& spec : FieldSpecs()) {
+        if (key == QLatin1String(spec.Key)) return QObject::tr(spec.Label);
+    }
+    static const struct {
+        const char* Key;
+        const char* Label;
+    } others[] = {
+        {keys::MeltSource, QT_TR_NOOP("Melt from")},
+        {keys::Material, QT_TR_NOOP("Material")},
+        {keys::Temperature, QT_TR_NOOP("Temperature")},
+        {keys::DesignManifold, QT_TR_NOOP("Design manifold")},
+        {keys::DesignPath, QT_TR_NOOP("Design path")},
+        {keys::DesignSlit1End, QT_TR_NOOP("Design slit(1) length at the end")},
+    };
+    for (const auto& other : others) {
+        if (key == QLatin1String(other.Key)) return QObject::tr(other.Label);
+    }
+    return key;
+}
+
 Document::Document(QObject* parent) : QObject(parent), values_(ValuesOf(Project{})) {}
 
 void Document::SetMaterials(std::vector<Material> materials) {
@@ -101,6 +127,28 @@ void Document::SetMaterials(std::vector<Material> materials) {
 const Material* Document::CurrentMaterial() const {
     if (Text(keys::MeltSource) != QLatin1String("material")) return nullptr;
     return FindMaterial(materials_, Text(keys::Material).toStdString());
+}
+
+std::optional<ProjectMelt> Document::MaterialMelt() const {
+    QHash<QString, QString> problems;
+    const auto project = ToProject(problems);
+    if (project) return project->Melt;
+    const Material* material = CurrentMaterial();
+    if (material == nullptr || problems.contains(keys::Temperature)) return std::nullopt;
+    ProjectMelt melt;
+    if (!Text(keys::Temperature).trimmed().isEmpty()) {
+        QString problem;
+        melt.Temperature = Number(Text(keys::Temperature), problem);
+    }
+    try {
+        const PowerLawFluid fluid = FluidOf(*material, melt.Temperature);
+        melt.Viscosity = fluid.StandardViscosity;
+        melt.ShearRate = fluid.StandardShearRate;
+        melt.FlowIndex = fluid.FlowIndex;
+        return melt;
+    } catch (const FluidError&) {
+        return std::nullopt;
+    }
 }
 
 void Document::SetValues(const QHash<QString, QVariant>& values) {

@@ -27,6 +27,9 @@ struct FieldSpec {
 
 const std::vector<FieldSpec>& FieldSpecs();
 
+// The words a user reads for a value's key (a field's label).
+QString FieldLabel(const QString& key);
+
 // Keys of the values that are not typed fields.
 namespace keys {
 inline constexpr const char* MeltSource = "melt.source";             // "typed" | "material"
@@ -55,6 +58,9 @@ public:
     // The material the values choose, or nullptr for typed values or a name
     // not among the materials.
     const Material* CurrentMaterial() const;
+    // The melt of the current material at the typed temperature, whatever
+    // the other fields hold; nothing for typed values or an unusable one.
+    std::optional<ProjectMelt> MaterialMelt() const;
 
     QVariant Value(const QString& key) const { return values_.value(key); }
     QString Text(const QString& key) const { return values_.value(key).toString(); }

@@ -63,12 +63,15 @@ InputPanel::InputPanel(QWidget* parent) : QWidget(parent) {
     auto* profilesLayout = new QVBoxLayout(profilesBox_);
     profilesTable_ = new QTableWidget(0, 3);
     profilesTable_->setHorizontalHeaderLabels(
-        {tr("Slit(1) length (cm)"), tr("Manifold radius (cm)"), tr("Manifold piece (cm)")});
+        {tr("Slit(1)\nlength (cm)"), tr("Manifold\nradius (cm)"), tr("Manifold\npiece (cm)")});
     profilesTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     profilesTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     profilesTable_->setMinimumHeight(160);
-    profilesLayout->addWidget(
-        new QLabel(tr("These replace the straight tapers of slit(1) length and manifold radius.")));
+    // Wrapped, so that the note never widens the pane past its fields.
+    auto* note =
+        new QLabel(tr("These replace the straight tapers of slit(1) length and manifold radius."));
+    note->setWordWrap(true);
+    profilesLayout->addWidget(note);
     profilesLayout->addWidget(profilesTable_);
     auto* straight = new QPushButton(tr("Back to straight tapers"));
     straight->setObjectName("straightTapers");

@@ -37,6 +37,9 @@ public:
         Shown = true;
     }
     bool Ask(QWidget*, const QString&, const QString&) override { return false; }
+    UnsavedAnswer AskToSave(QWidget*, const QString&, const QString&) override {
+        return UnsavedAnswer::Discard;
+    }
     bool Shown = false;
 };
 

@@ -104,7 +104,7 @@ SweepPanel::SweepPanel(std::function<std::optional<Project>()> project,
     auto* grid = new QGridLayout;
     for (std::size_t k = 0; k < charts_.size(); ++k) {
         charts_[k]->AddSeries(charts_[k]->Title(), QColor(0x1f, 0x77, 0xb4));
-        charts_[k]->chart()->legend()->hide();
+        charts_[k]->SetLegendShown(false);
         ApplyChartTheme(*charts_[k]);
         grid->addWidget(charts_[k], static_cast<int>(k / 2), static_cast<int>(k % 2));
     }
@@ -154,6 +154,9 @@ bool SweepPanel::Start() {
     run_->setEnabled(false);
     cancel_->setEnabled(true);
     status_->setText(tr("Calculating %1 points...").arg(values.size()));
+    planned_ = values;
+    // The curves drawn belong to the sweep before until this one is done.
+    for (LiveChartView* chart : charts_) chart->SetStale(!points_.empty());
     auto cancelled = cancelled_;
     auto done = done_;
     auto* bar = progress_;
@@ -183,7 +186,9 @@ void SweepPanel::Done() {
     run_->setEnabled(true);
     cancel_->setEnabled(false);
     points_ = watcher_.result();
-    const bool cancelled = cancelled_ && cancelled_->load();
+    const bool cancelled = cancelled_ && cancelled_->load() && points_.size() < planned_.size();
+    wasCancelled_ = cancelled;
+    for (LiveChartView* chart : charts_) chart->SetStale(false);
     int failed = 0;
     for (const auto& point : points_) failed += point.Problem.empty() ? 0 : 1;
     status_->setText(
@@ -213,6 +218,18 @@ void SweepPanel::Draw() {
     }
 }
 
-QString SweepPanel::Csv() const { return QString::fromStdString(SweepCsv(running_, points_)); }
+QString SweepPanel::Csv() const {
+    QString csv = QString::fromStdString(SweepCsv(running_, points_));
+    if (wasCancelled_) {
+        // A last row in the problem column, so that a reader of the file
+        // knows the sweep did not reach its end.
+        csv += tr(",,,,,\"cancelled after %1 of %2 points; the next value was %3\"\n")
+                   .arg(points_.size())
+                   .arg(planned_.size())
+                   .arg(QString::number(planned_[points_.size()], 'g',
+                                        QLocale::FloatingPointShortest));
+    }
+    return csv;
+}
 
 }  // namespace corvalith

@@ -70,6 +70,8 @@ private:
     QLabel* status_;
     std::vector<LiveChartView*> charts_;
     std::vector<SweepPoint> points_;
+    std::vector<double> planned_;
+    bool wasCancelled_ = false;
     SweepInput running_ = SweepInput::FlowIndex;
     std::shared_ptr<std::atomic<bool>> cancelled_;
     std::shared_ptr<std::atomic<int>> done_;

@@ -23,4 +23,15 @@ bool QtWorkbenchDialogs::Ask(QWidget* parent, const QString& title, const QStrin
     return QMessageBox::question(parent, title, question) == QMessageBox::Yes;
 }
 
+UnsavedAnswer QtWorkbenchDialogs::AskToSave(QWidget* parent, const QString& title,
+                                            const QString& question) {
+    switch (QMessageBox::warning(parent, title, question,
+                                 QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                 QMessageBox::Save)) {
+        case QMessageBox::Save: return UnsavedAnswer::Save;
+        case QMessageBox::Discard: return UnsavedAnswer::Discard;
+        default: return UnsavedAnswer::Cancel;
+    }
+}
+
 }  // namespace corvalith

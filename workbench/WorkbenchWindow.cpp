@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -37,7 +38,10 @@ constexpr int MaxRecentFiles = 8;
 // A data file is well under a kilobyte; more than this is not one.
 constexpr std::size_t MaxProjectBytes = 16 * 1024 * 1024;
 const QString ProjectFilter = QObject::tr("Workbench projects (*.cvproj *.json)");
-const QString DataFileFilter = QObject::tr("Data files (*.dat *.txt);;All files (*)");
+const QString DataFileFilter = QObject::tr("Data files (*.txt *.dat);;All files (*)");
+// The classic window's dialog lists *.txt only: what the workbench writes
+// is offered under that name.
+const QString DataFileSaveFilter = QObject::tr("Data files (*.txt);;All files (*)");
 
 class RecordedMessages final : public MessageSink {
 public:
@@ -66,7 +70,7 @@ WorkbenchWindow::WorkbenchWindow(std::unique_ptr<WorkbenchDialogs> dialogs, QWid
     auto* scroll = new QScrollArea;
     scroll->setWidget(inputs_);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setMinimumWidth(inputs_->sizeHint().width() + 24);
 
     panels_->setObjectName("panels");
@@ -111,6 +115,7 @@ WorkbenchWindow::WorkbenchWindow(std::unique_ptr<WorkbenchDialogs> dialogs, QWid
     connect(&undo_, &QUndoStack::cleanChanged, this, [this] { UpdateTitle(); });
 
     BuildMenus();
+    RouteUndoKeys();
     inputs_->Show(document_);
     Recalculate();
     UpdateTitle();
@@ -133,31 +138,26 @@ void WorkbenchWindow::BuildMenus() {
         return action;
     };
     add(file, tr("&New"), QKeySequence::New, [this] {
+        if (!MayDiscard()) return;
         Change(Document::ValuesOf(Project{}), tr("New die"));
         projectPath_.clear();
         undo_.clear();
         UpdateTitle();
     });
     add(file, tr("&Open..."), QKeySequence::Open, [this] {
+        if (!MayDiscard()) return;
         const QString path =
             dialogs_->OpenFile(this, tr("Open project"), StartFolder(), ProjectFilter);
         if (!path.isEmpty()) OpenProject(path);
     });
     recentMenu_ = file->addMenu(tr("Open &Recent"));
-    add(file, tr("&Save"), QKeySequence::Save, [this] {
-        QString path = projectPath_;
-        if (path.isEmpty()) {
-            path = dialogs_->SaveFile(this, tr("Save project"), StartFolder() + "/die.cvproj",
-                                      ProjectFilter);
-        }
-        if (!path.isEmpty()) SaveProject(path);
-    });
-    add(file, tr("Save &As..."), QKeySequence::SaveAs, [this] {
-        const QString path = dialogs_->SaveFile(
-            this, tr("Save project"),
-            projectPath_.isEmpty() ? StartFolder() + "/die.cvproj" : projectPath_, ProjectFilter);
-        if (!path.isEmpty()) SaveProject(path);
-    });
+    add(file, tr("&Save"), QKeySequence::Save, [this] { SaveInteractively(false); });
+    QAction* saveAs =
+        add(file, tr("Save &As..."), QKeySequence::SaveAs, [this] { SaveInteractively(true); });
+    // Some desktops define no key for Save As or Quit.
+    if (QKeySequence::keyBindings(QKeySequence::SaveAs).isEmpty()) {
+        saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    }
     file->addSeparator();
     add(file, tr("&Import Data File..."), QKeySequence::UnknownKey, [this] {
         const QString path =
@@ -165,17 +165,29 @@ void WorkbenchWindow::BuildMenus() {
         if (!path.isEmpty()) ImportDataFile(path);
     });
     add(file, tr("&Export Data File..."), QKeySequence::UnknownKey, [this] {
+        if (!CurrentProject()) {
+            ExportDataFile({});  // refused before a name is asked for
+            return;
+        }
         const QString path = dialogs_->SaveFile(this, tr("Export data file"),
-                                                StartFolder() + "/die.dat", DataFileFilter);
+                                                StartFolder() + "/die.txt", DataFileSaveFilter);
         if (!path.isEmpty()) ExportDataFile(path);
     });
     add(file, tr("Export &Report..."), QKeySequence::UnknownKey, [this] {
+        if (const QString refusal = ReportRefusal(); !refusal.isEmpty()) {
+            dialogs_->ShowError(this, tr("Export report"), refusal);
+            return;
+        }
         const QString path =
             dialogs_->SaveFile(this, tr("Export report"), StartFolder() + "/result.txt",
                                tr("Reports (*.txt);;All files (*)"));
         if (!path.isEmpty()) ExportReport(path);
     });
     add(file, tr("Export &CSV..."), QKeySequence::UnknownKey, [this] {
+        if (!lastProject_) {
+            ExportCsv({});  // refused before a name is asked for
+            return;
+        }
         const QString path = dialogs_->SaveFile(this, tr("Export CSV"), StartFolder() + "/die.csv",
                                                 tr("CSV (*.csv)"));
         if (!path.isEmpty()) ExportCsv(path);
@@ -188,13 +200,16 @@ void WorkbenchWindow::BuildMenus() {
         if (!path.isEmpty()) ExportChart(*target, path);
     });
     file->addSeparator();
-    add(file, tr("&Quit"), QKeySequence::Quit, [this] { close(); });
+    QAction* quit = add(file, tr("&Quit"), QKeySequence::Quit, [this] { close(); });
+    if (QKeySequence::keyBindings(QKeySequence::Quit).isEmpty()) {
+        quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    }
 
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     QAction* undo = undo_.createUndoAction(this, tr("&Undo"));
-    undo->setShortcut(QKeySequence::Undo);
+    undo->setShortcuts(QKeySequence::Undo);
     QAction* redo = undo_.createRedoAction(this, tr("&Redo"));
-    redo->setShortcut(QKeySequence::Redo);
+    redo->setShortcuts(QKeySequence::Redo);
     edit->addAction(undo);
     edit->addAction(redo);
 
@@ -218,7 +233,8 @@ void WorkbenchWindow::BuildMenus() {
 
 void WorkbenchWindow::Edit(const QString& key, const QVariant& value) {
     if (document_.Value(key) == value) return;
-    undo_.push(new SetValuesCommand(document_, {{key, value}}, tr("Edit %1").arg(key), true));
+    undo_.push(
+        new SetValuesCommand(document_, {{key, value}}, tr("Edit %1").arg(FieldLabel(key)), true));
 }
 
 void WorkbenchWindow::Change(const QHash<QString, QVariant>& values, const QString& what) {
@@ -243,6 +259,11 @@ void WorkbenchWindow::Recalculate() {
     QHash<QString, QString> problems;
     const auto project = document_.ToProject(problems);
     inputs_->MarkProblems(problems);
+    // The material's values stand in the melt fields even while another
+    // field cannot be used.
+    if (const Material* material = document_.CurrentMaterial()) {
+        if (const auto melt = document_.MaterialMelt()) inputs_->ShowMaterialMelt(*melt, *material);
+    }
     if (!project) {
         QStringList names;
         for (const FieldSpec& spec : FieldSpecs()) {
@@ -262,9 +283,6 @@ void WorkbenchWindow::Recalculate() {
             tr("The calculation stopped: %1").arg(QString::fromStdString(evaluation.Problem)));
         statusBar()->showMessage(QString::fromStdString(evaluation.Problem));
         return;
-    }
-    if (const Material* material = document_.CurrentMaterial()) {
-        inputs_->ShowMaterialMelt(project->Melt, *material);
     }
     last_ = std::move(evaluation);
     lastProject_ = *project;
@@ -323,11 +341,56 @@ bool WorkbenchWindow::OpenProject(const QString& path) {
     }
 }
 
+QString WorkbenchWindow::SaveRefusal() const {
+    if (!CurrentProject()) {
+        return tr("An input cannot be used (marked in red); mend it before saving.");
+    }
+    return {};
+}
+
+QString WorkbenchWindow::ReportRefusal() const {
+    const auto project = CurrentProject();
+    if (!project) return tr("An input cannot be used (marked in red); mend it before exporting.");
+    if (HasProfiles(*project)) {
+        return tr(
+            "The classic report describes dies of straight tapers; this die has "
+            "per-segment profiles. Export the data file of the nearest tapers "
+            "and calculate that, or export the CSV.");
+    }
+    return {};
+}
+
+bool WorkbenchWindow::SaveInteractively(bool choose) {
+    if (const QString refusal = SaveRefusal(); !refusal.isEmpty()) {
+        dialogs_->ShowError(this, tr("Save project"), refusal);
+        return false;
+    }
+    QString path = choose ? QString() : projectPath_;
+    if (path.isEmpty()) {
+        path = dialogs_->SaveFile(
+            this, tr("Save project"),
+            projectPath_.isEmpty() ? StartFolder() + "/die.cvproj" : projectPath_, ProjectFilter);
+    }
+    return !path.isEmpty() && SaveProject(path);
+}
+
+bool WorkbenchWindow::MayDiscard() {
+    if (undo_.isClean()) return true;
+    const QString name =
+        projectPath_.isEmpty() ? tr("untitled") : QFileInfo(projectPath_).fileName();
+    switch (dialogs_->AskToSave(this, tr("Unsaved changes"),
+                                tr("%1 has changes that are not saved. Save them?").arg(name))) {
+        case UnsavedAnswer::Save: return SaveInteractively(false);
+        case UnsavedAnswer::Discard: return true;
+        case UnsavedAnswer::Cancel: return false;
+    }
+    return false;
+}
+
 bool WorkbenchWindow::SaveProject(const QString& path) {
     const auto project = CurrentProject();
-    if (!project) {
-        dialogs_->ShowError(this, tr("Save project"),
-                            tr("An input cannot be used (marked in red); mend it before saving."));
+    if (const QString refusal = SaveRefusal(); !refusal.isEmpty()) {
+        dialogs_->ShowError(this, tr("Save project"), refusal);
         return false;
     }
     if (!WriteFile(path, QByteArray::fromStdString(ProjectToJson(*project)), tr("the project"))) {
@@ -380,6 +443,7 @@ bool WorkbenchWindow::ImportDataFile(const QString& path) {
     values.insert(keys::MeltSource, QStringLiteral("typed"));
     values.insert(keys::ProfileSlit1, QVariant::fromValue(QList<double>()));
     values.insert(keys::ProfileRadius, QVariant::fromValue(QList<double>()));
+    values.insert(keys::ProfilePiece, QVariant::fromValue(QList<double>()));
     Change(values, tr("Import %1").arg(QFileInfo(path).fileName()));
     RememberFolder(path);
     return true;
@@ -402,6 +466,14 @@ bool WorkbenchWindow::ExportDataFile(const QString& path) {
         }
         project = WithNearestTapers(*project);
     }
+    if (project->Melt.Source == MeltSource::Material &&
+        !dialogs_->Ask(this, tr("Export data file"),
+                       tr("The melt comes from the material %1; the data file carries its "
+                          "values, but the classic window calculates with its fixed fluid and "
+                          "leaves them aside. Export the data file?")
+                           .arg(QString::fromStdString(project->Melt.Material)))) {
+        return false;
+    }
     InputFields fields;
     fields.Texts = ProjectFieldTexts(*project);
     fields.Enabled.fill(true);
@@ -410,20 +482,11 @@ bool WorkbenchWindow::ExportDataFile(const QString& path) {
 }
 
 bool WorkbenchWindow::ExportReport(const QString& path) {
+    if (const QString refusal = ReportRefusal(); !refusal.isEmpty()) {
+        dialogs_->ShowError(this, tr("Export report"), refusal);
+        return false;
+    }
     const auto project = CurrentProject();
-    if (!project) {
-        dialogs_->ShowError(
-            this, tr("Export report"),
-            tr("An input cannot be used (marked in red); mend it before exporting."));
-        return false;
-    }
-    if (HasProfiles(*project)) {
-        dialogs_->ShowError(this, tr("Export report"),
-                            tr("The classic report describes dies of straight tapers; this die has "
-                               "per-segment profiles. Export the data file of the nearest tapers "
-                               "and calculate that, or export the CSV."));
-        return false;
-    }
     CalculationInput input;
     input.Fields = ProjectFieldTexts(*project);
     input.ViscosityUnitIndex = 1;
@@ -501,7 +564,9 @@ void WorkbenchWindow::UpdateRecentMenu() {
     for (const QString& path : recent) {
         QAction* action = recentMenu_->addAction(QFileInfo(path).fileName());
         action->setToolTip(path);
-        connect(action, &QAction::triggered, this, [this, path] { OpenProject(path); });
+        connect(action, &QAction::triggered, this, [this, path] {
+            if (MayDiscard()) OpenProject(path);
+        });
     }
     recentMenu_->setEnabled(!recent.isEmpty());
 }
@@ -514,10 +579,39 @@ void WorkbenchWindow::UpdateTitle() {
 }
 
 void WorkbenchWindow::closeEvent(QCloseEvent* event) {
+    if (!MayDiscard()) {
+        event->ignore();
+        return;
+    }
     QSettings settings;
     settings.setValue("window/geometry", saveGeometry());
     settings.setValue("window/state", saveState());
     QMainWindow::closeEvent(event);
+}
+
+void WorkbenchWindow::RouteUndoKeys() {
+    // A field's own text undo would land on the document's stack as a new
+    // edit: the keys go to the document's undo instead.
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->installEventFilter(this);
+}
+
+bool WorkbenchWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool undo = key->matches(QKeySequence::Undo);
+        if (undo || key->matches(QKeySequence::Redo)) {
+            if (event->type() == QEvent::ShortcutOverride) {
+                // Not taken by the field: the window's Undo and Redo get it.
+                event->ignore();
+            } else if (undo) {
+                undo_.undo();
+            } else {
+                undo_.redo();
+            }
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void WorkbenchWindow::changeEvent(QEvent* event) {

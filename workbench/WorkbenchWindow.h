@@ -71,9 +71,19 @@ public:
 protected:
     void closeEvent(class QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildMenus();
+    // Saves to the project's file, or to one the user names when there is
+    // none or `choose`; false when refused, cancelled or not written.
+    bool SaveInteractively(bool choose);
+    // True when the document may go: unchanged, saved or discarded.
+    bool MayDiscard();
+    // Why the project cannot go into a file, empty when it can.
+    QString SaveRefusal() const;
+    QString ReportRefusal() const;
+    void RouteUndoKeys();
     void LoadMaterials();
     void OnChanged(const QStringList& keys);
     void RememberFile(const QString& path);

@@ -324,6 +324,11 @@ void MainFormTest::loadOutcomes_data() {
 
     QTest::newRow("sample file restores the defaults and Pa.s")
         << sample << one << 0 << QString() << defaults << 1;
+    QStringList longValue = values;
+    longValue[0] = QStringLiteral("32.50000000000000000000066546993");
+    QStringList longTexts = defaults;
+    longTexts[0] = longValue[0];
+    QTest::newRow("long value") << DataFile(longValue) << one << 0 << QString() << longTexts << 1;
 
     QStringList gf = {"30 cm", "0.5", "0.3", "0.25", "9",  "4",  "5",   "5", "2",
                       "2.5",   "1.5", "",    "10",   "99", "99", "0.5", "0"};
@@ -384,6 +389,8 @@ void MainFormTest::loadOutcomes() {
     }
     QCOMPARE(dialogs_->Messages, messages);
     QCOMPARE(FieldTexts(), texts.isEmpty() ? before : texts);
+    // A loaded value is shown from its start, however long.
+    for (int k = 1; k <= 13 && !texts.isEmpty(); ++k) QCOMPARE(form_->Edit(k)->cursorPosition(), 0);
     QCOMPARE(UnitIndex(), unit);
     QCOMPARE(Control<QLabel>("Label14")->text(),
              unit == startUnit ? labelBefore : (unit == 0 ? GfLabel : PaSecondLabel));

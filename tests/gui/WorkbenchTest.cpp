@@ -2,6 +2,7 @@
 // platform: live results, marked fields, undo, files and sweeps.
 #include <sys/stat.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QGroupBox>
@@ -20,6 +21,7 @@
 #include "app/MainForm.h"
 #include "charts/LiveChart.h"
 #include "datafile/DataFile.h"
+#include "fluid/Materials.h"
 #include "project/Evaluation.h"
 #include "project/Sweep.h"
 #include "tests/gui/GuiFixture.h"
@@ -37,9 +39,14 @@ namespace {
 class ScriptedDialogs final : public WorkbenchDialogs {
 public:
     QString OpenFile(QWidget*, const QString&, const QString&, const QString&) override {
+        ++FileDialogs;
         return Chosen;
     }
-    QString SaveFile(QWidget*, const QString&, const QString&, const QString&) override {
+    QString SaveFile(QWidget*, const QString&, const QString& suggestion,
+                     const QString& filter) override {
+        ++FileDialogs;
+        Suggestions << suggestion;
+        Filters << filter;
         return Chosen;
     }
     void ShowError(QWidget*, const QString& title, const QString& text) override {
@@ -49,7 +56,16 @@ public:
         Questions << question;
         return Answer;
     }
+    UnsavedAnswer AskToSave(QWidget*, const QString&, const QString& question) override {
+        SaveQuestions << question;
+        return SaveAnswer;
+    }
     QString Chosen;
+    UnsavedAnswer SaveAnswer = UnsavedAnswer::Cancel;
+    QStringList SaveQuestions;
+    int FileDialogs = 0;
+    QStringList Suggestions;
+    QStringList Filters;
     bool Answer = false;
     QStringList Errors;
     QStringList Questions;
@@ -64,6 +80,13 @@ std::vector<double> Ys(const LiveChartView* chart, int series) {
     std::vector<double> y;
     for (const QPointF& p : chart->Series(series)->points()) y.push_back(p.y());
     return y;
+}
+
+QAction* MenuAction(QWidget* window, const QString& text) {
+    for (QAction* action : window->findChildren<QAction*>()) {
+        if (action->text() == text) return action;
+    }
+    qFatal("no action %s", qPrintable(text));
 }
 
 void TypeInto(QLineEdit* edit, const QString& text) {
@@ -93,6 +116,15 @@ private slots:
     void DataFileExportOfProfilesOffersTheNearestTapers();
     void ReportExportIsTheClassicReport();
     void ImportedDataFileBecomesTheDie();
+    void ImportReplacesTheProfilesOfTheDieBefore();
+    void UnsavedChangesAreOfferedForSavingBeforeTheyGo();
+    void UndoKeysInAFieldUndoTheLastStep();
+    void InputPaneKeepsItsFieldsInViewWithProfiles();
+    void LegendsStayWholeInTheirCharts();
+    void MaterialMeltShowsWhileAnotherFieldIsUnusable();
+    void RefusalsComeBeforeTheFileDialog();
+    void FilesAreOfferedAsTheClassicWindowLists();
+    void RobustnessIncludesTheDesignsOwnMelt();
     void FilesThatNeverEndOrNeverArriveAreRefused();
     void ScreenshotOptionWritesEachPanel();
 
@@ -160,6 +192,7 @@ void WorkbenchTest::UnusableValueMarksItsFieldAndKeepsTheLastResult() {
         const char* reason;
     };
     for (const Case& c : {Case{"dieLength", "32.5x", "is not a number"},
+                          Case{"flowRate", "12,5", "the decimal separator is a point: 12.5."},
                           Case{"slit1Height", "0", "greater than zero"},
                           Case{"divisionCount", "101", "whole number from 10 to 100"},
                           Case{"flowIndex", "1.6", "up to 1.5"}}) {
@@ -260,16 +293,32 @@ void WorkbenchTest::SweepCsvEqualsSeparateCalculations() {
 
 void WorkbenchTest::CancelledSweepKeepsThePointsSoFar() {
     SweepPanel* sweep = window_->Sweep();
+    QSignalSpy finished(sweep, &SweepPanel::Finished);
+    sweep->SetInput(SweepInput::FlowRate, 1.0, 20.0, 3);
+    QVERIFY(sweep->Start());
+    QVERIFY(finished.wait(60000));
+    QVERIFY(!sweep->Charts()[0]->IsStale());
     window_->Edit("divisionCount", "100");
     sweep->SetInput(SweepInput::FlowRate, 1.0, 20.0, 5000);
-    QSignalSpy finished(sweep, &SweepPanel::Finished);
     QVERIFY(sweep->Start());
+    // The curves of the sweep before are marked while the new one runs.
+    for (const LiveChartView* chart : sweep->Charts()) QVERIFY(chart->IsStale());
     QTest::qWait(200);
     sweep->Cancel();
     QVERIFY(finished.wait(60000));
-    QVERIFY(!sweep->Points().empty());
-    QVERIFY(sweep->Points().size() < 5000);
+    QVERIFY(!sweep->Charts()[0]->IsStale());
+    const auto done = sweep->Points().size();
+    QVERIFY(done > 0);
+    QVERIFY(done < 5000);
     QVERIFY(sweep->Status()->text().startsWith("Cancelled"));
+    // The CSV says so too, and where the sweep stopped.
+    const QStringList lines = sweep->Csv().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), static_cast<qsizetype>(done) + 2);
+    const double next = SweepValues(1.0, 20.0, 5000)[done];
+    QCOMPARE(lines.back(),
+             QStringLiteral(",,,,,\"cancelled after %1 of 5000 points; the next value was %2\"")
+                 .arg(done)
+                 .arg(QString::number(next, 'g', QLocale::FloatingPointShortest)));
 }
 
 void WorkbenchTest::ProjectSavedAndOpenedGivesTheSameDie() {
@@ -390,6 +439,226 @@ void WorkbenchTest::ImportedDataFileBecomesTheDie() {
     QVERIFY(window_->ImportDataFile(comma.fileName()));
     QCOMPARE(window_->CurrentProject()->DieLength, 30.25);
     QCOMPARE(window_->CurrentProject()->Melt.FlowIndex, 0.407);
+}
+
+void WorkbenchTest::ImportReplacesTheProfilesOfTheDieBefore() {
+    // The template with a longer die, as a user changes it.
+    const QString path = scratch_->FilePath("d50.txt");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(
+        QByteArray::fromStdString(DataFileText(DefaultInputFields('.'))).replace("= 32.5", "= 50"));
+    file.close();
+    WorkbenchWindow fresh(std::make_unique<ScriptedDialogs>());
+    QVERIFY(fresh.ImportDataFile(path));
+    const auto expected = fresh.CurrentProject();
+    QVERIFY(expected.has_value());
+    QCOMPARE(expected->DieLength, 50.0);
+
+    window_->ShowPanel("design");
+    QVERIFY(window_->Design()->Design().has_value());
+    QTest::mouseClick(window_->Design()->ApplyButton(), Qt::LeftButton);
+    QVERIFY(!window_->CurrentProject()->Profiles.ManifoldPieceLength.empty());
+    window_->ShowPanel("analyse");
+    QVERIFY(window_->ImportDataFile(path));
+    QVERIFY(*window_->CurrentProject() == *expected);
+    QVERIFY(!window_->Inputs()->ProfilesBox()->isVisibleTo(window_.get()));
+    const QString summary = window_->Analyse()->Summary()->text();
+    QVERIFY2(summary.contains("0.9320") && summary.contains("4.790 MPa"), qPrintable(summary));
+    QVERIFY(window_->ExportReport(scratch_->FilePath("result.txt")));
+}
+
+void WorkbenchTest::UnsavedChangesAreOfferedForSavingBeforeTheyGo() {
+    const QString saved = scratch_->FilePath("saved.cvproj");
+    const QString other = scratch_->FilePath("other.cvproj");
+    QVERIFY(window_->SaveProject(other));
+    QFile::remove(saved);
+    const auto newKey = QKeySequence(QKeySequence::New);
+    const auto openKey = QKeySequence(QKeySequence::Open);
+    const auto quitKey = QKeySequence(Qt::CTRL | Qt::Key_Q);
+    // Unchanged: nothing is asked.
+    QTest::keySequence(window_.get(), newKey);
+    QVERIFY(dialogs_->SaveQuestions.isEmpty());
+
+    struct Case {
+        QKeySequence key;
+        UnsavedAnswer answer;
+        QString chosen;  // from the file dialog, empty as if cancelled
+        bool goes;
+    };
+    const Case cases[] = {
+        {newKey, UnsavedAnswer::Cancel, {}, false},
+        {newKey, UnsavedAnswer::Save, {}, false},
+        {openKey, UnsavedAnswer::Cancel, other, false},
+        {quitKey, UnsavedAnswer::Cancel, {}, false},
+        {quitKey, UnsavedAnswer::Save, {}, false},
+        {newKey, UnsavedAnswer::Discard, {}, true},
+        {newKey, UnsavedAnswer::Save, saved, true},
+        {openKey, UnsavedAnswer::Discard, other, true},
+    };
+    for (const Case& c : cases) {
+        const QString what = c.key.toString() + " " + QString::number(static_cast<int>(c.answer));
+        window_->Edit("flowRate", "12.5");
+        QVERIFY(window_->isWindowModified());
+        const int steps = window_->UndoStack().count();
+        dialogs_->SaveQuestions.clear();
+        dialogs_->SaveAnswer = c.answer;
+        dialogs_->Chosen = c.chosen;
+        QTest::keySequence(window_.get(), c.key);
+        QCOMPARE(dialogs_->SaveQuestions.size(), 1);
+        QVERIFY2(window_->isVisible(), qPrintable(what));
+        QCOMPARE(window_->Doc().Text("flowRate") == "12.5", !c.goes);
+        QCOMPARE(window_->UndoStack().count() == steps, !c.goes);
+        // Back to the saved state for the next case.
+        if (!c.goes) window_->UndoStack().undo();
+    }
+    QVERIFY(QFile::exists(saved));
+
+    // A save that is refused keeps the window open, and the close goes on
+    // once the changes are discarded.
+    window_->Edit("flowRate", "x");
+    dialogs_->SaveAnswer = UnsavedAnswer::Save;
+    dialogs_->Chosen = saved;
+    QVERIFY(!window_->close());
+    QVERIFY(window_->isVisible());
+    QCOMPARE(dialogs_->Errors.size(), 1);
+    dialogs_->SaveAnswer = UnsavedAnswer::Discard;
+    QVERIFY(window_->close());
+}
+
+void WorkbenchTest::UndoKeysInAFieldUndoTheLastStep() {
+    QLineEdit* flowRate = window_->Inputs()->Edit("flowRate");
+    TypeInto(flowRate, "12.5");
+    QCOMPARE(window_->UndoStack().undoText(), QStringLiteral("Edit Flow rate"));
+    window_->Change({{"lipLength", QStringLiteral("1.5")}}, "Apply the design");
+    const int steps = window_->UndoStack().count();
+    QVERIFY(flowRate->hasFocus());
+    QTest::keySequence(flowRate, QKeySequence::Undo);
+    QCOMPARE(window_->Doc().Text("lipLength"), QStringLiteral("1"));
+    QCOMPARE(flowRate->text(), QStringLiteral("12.5"));
+    QCOMPARE(window_->UndoStack().count(), steps);
+    QTest::keySequence(flowRate, QKeySequence::Undo);
+    QCOMPARE(flowRate->text(), QStringLiteral("9.26"));
+    QTest::keyClick(flowRate, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(flowRate->text(), QStringLiteral("12.5"));
+    QTest::keyClick(flowRate, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(window_->Doc().Text("lipLength"), QStringLiteral("1.5"));
+    QCOMPARE(window_->UndoStack().count(), steps);
+    QCOMPARE(window_->UndoStack().index(), steps);
+    // Nothing left to redo: the field's own redo does not run either.
+    QTest::keyClick(flowRate, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(window_->UndoStack().count(), steps);
+}
+
+void WorkbenchTest::InputPaneKeepsItsFieldsInViewWithProfiles() {
+    window_->ShowPanel("design");
+    QTest::mouseClick(window_->Design()->ApplyButton(), Qt::LeftButton);
+    QVERIFY(window_->Inputs()->ProfilesBox()->isVisibleTo(window_.get()));
+    QApplication::processEvents();
+    // Nothing of the pane lies beyond the right edge of its view.
+    const QWidget* view = window_->Inputs()->parentWidget();
+    QVERIFY2(
+        window_->Inputs()->width() <= view->width(),
+        qPrintable(QStringLiteral("%1 > %2").arg(window_->Inputs()->width()).arg(view->width())));
+}
+
+void WorkbenchTest::LegendsStayWholeInTheirCharts() {
+    for (const QString panel : {"analyse", "design"}) {
+        window_->ShowPanel(panel);
+        QApplication::processEvents();
+        const auto charts = window_->Panels()->currentWidget()->findChildren<LiveChartView*>();
+        QVERIFY(!charts.isEmpty());
+        for (const LiveChartView* chart : charts) {
+            const auto& entries = chart->LegendEntries();
+            QCOMPARE(static_cast<qsizetype>(entries.size()), chart->chart()->series().size());
+            const QFontMetricsF metrics(chart->chart()->legend()->font());
+            for (const auto& entry : entries) {
+                const QString name = chart->Series(entry.Series)->name();
+                QVERIFY2(QRectF(chart->viewport()->rect()).contains(entry.Box),
+                         qPrintable(chart->objectName() + ": " + name));
+                QVERIFY(metrics.horizontalAdvance(name) < entry.Box.width());
+            }
+        }
+    }
+    // The pressure chart wraps its four names at this width.
+    const auto& pressure = window_->Analyse()->Pressure()->LegendEntries();
+    QVERIFY(pressure.back().Box.top() > pressure.front().Box.top());
+}
+
+void WorkbenchTest::MaterialMeltShowsWhileAnotherFieldIsUnusable() {
+    const Material& material = BuiltInMaterials().back();
+    const QString name = QString::fromStdString(material.Name);
+    window_->Change({{keys::MeltSource, QStringLiteral("material")}, {keys::Material, name}},
+                    "material");
+    const PowerLawFluid fluid = FluidOf(material, std::nullopt);
+    const QString viscosity = QString::number(fluid.StandardViscosity, 'g', 6);
+    QCOMPARE(window_->Inputs()->Edit("viscosity")->text(), viscosity);
+    TypeInto(window_->Inputs()->Edit("dieLength"), "x");
+    QVERIFY(window_->IsStale());
+    QCOMPARE(window_->Inputs()->Edit("viscosity")->text(), viscosity);
+    QCOMPARE(window_->Inputs()->Edit("flowIndex")->text(),
+             QString::number(fluid.FlowIndex, 'g', 6));
+}
+
+void WorkbenchTest::RefusalsComeBeforeTheFileDialog() {
+    dialogs_->Chosen = scratch_->FilePath("out");
+    window_->Edit("dieLength", "x");
+    QTest::keySequence(window_.get(), QKeySequence::Save);
+    QCOMPARE(dialogs_->Errors.size(), 1);
+    QCOMPARE(dialogs_->FileDialogs, 0);
+    MenuAction(window_.get(), "&Export Data File...")->trigger();
+    QCOMPARE(dialogs_->Errors.size(), 2);
+    QCOMPARE(dialogs_->FileDialogs, 0);
+    dialogs_->Errors.clear();
+    window_->Edit("dieLength", "32.5");
+    std::vector<double> slit1(20, 5.0);
+    window_->Change({{keys::ProfileSlit1, QVariant::fromValue(ToList(slit1))}}, "profiles");
+    MenuAction(window_.get(), "Export &Report...")->trigger();
+    QCOMPARE(dialogs_->Errors.size(), 1);
+    QVERIFY(dialogs_->Errors[0].contains("per-segment profiles"));
+    QCOMPARE(dialogs_->FileDialogs, 0);
+    QVERIFY(QDir(scratch_->Path()).entryList(QDir::Files).isEmpty());
+    // Save As has a key wherever the desktop defines none.
+    QVERIFY(!MenuAction(window_.get(), "Save &As...")->shortcuts().isEmpty());
+}
+
+void WorkbenchTest::FilesAreOfferedAsTheClassicWindowLists() {
+    MenuAction(window_.get(), "&Export Data File...")->trigger();
+    QVERIFY(dialogs_->Suggestions.value(0).endsWith(".txt"));
+    QVERIFY(dialogs_->Filters.value(0).startsWith("Data files (*.txt)"));
+
+    // A melt from the materials goes into the file, but the classic window
+    // uses its fixed fluid: the user is told before the file is written.
+    const QString name = QString::fromStdString(BuiltInMaterials().back().Name);
+    window_->Change({{keys::MeltSource, QStringLiteral("material")}, {keys::Material, name}},
+                    "material");
+    const QString path = scratch_->FilePath("melt.txt");
+    dialogs_->Answer = false;
+    QVERIFY(!window_->ExportDataFile(path));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(dialogs_->Questions.size(), 1);
+    QVERIFY2(dialogs_->Questions[0].contains("fixed fluid"), qPrintable(dialogs_->Questions[0]));
+    dialogs_->Answer = true;
+    QVERIFY(window_->ExportDataFile(path));
+}
+
+void WorkbenchTest::RobustnessIncludesTheDesignsOwnMelt() {
+    window_->Edit("flowIndex", "0.43");
+    window_->ShowPanel("design");
+    QVERIFY(window_->Design()->Design().has_value());
+    const LiveChartView* robustness = nullptr;
+    for (const LiveChartView* chart : window_->Design()->findChildren<LiveChartView*>()) {
+        if (chart->objectName() == "robustness") robustness = chart;
+    }
+    QVERIFY(robustness != nullptr);
+    bool found = false;
+    for (const QPointF& p : robustness->Series(0)->points()) {
+        if (p.x() != 0.43) continue;
+        found = true;
+        // The melt it was designed for leaves the die even (%).
+        QVERIFY2(std::fabs(p.y()) < 1e-6, qPrintable(QString::number(p.y())));
+    }
+    QVERIFY(found);
 }
 
 void WorkbenchTest::FilesThatNeverEndOrNeverArriveAreRefused() {
