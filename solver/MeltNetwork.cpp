@@ -1,0 +1,234 @@
+#include "solver/MeltNetwork.h"
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <numbers>
+#include <stdexcept>
+#include <variant>
+
+#include "fluid/ElementLaws.h"
+
+namespace corvalith {
+
+namespace {
+
+constexpr double MetresPerCm = 0.01;
+constexpr double CubicMetresPerCm3 = 1e-6;
+
+double LowestIndex(const Melt& melt) {
+    return std::visit([](const auto& m) { return m.FlowIndex; }, melt);
+}
+
+// A tube piece of the manifold: flow and d flow / d drop at a drop.
+struct TubePiece {
+    double Radius = 0.0;
+    double Length = 0.0;
+    void At(const Melt& melt, double drop, double& flow, double& slope) const {
+        // A drop against the flow (only ever on the way to the solution)
+        // runs the piece backwards.
+        const double magnitude = std::fabs(drop);
+        flow = 0.0;
+        slope = 0.0;
+        if (magnitude == 0.0) return;
+        const double stress = Radius * magnitude / (2.0 * Length);
+        const StressMoments m = MomentsAtWall(melt, stress);
+        const double r3 = std::numbers::pi * Radius * Radius * Radius;
+        flow = std::copysign(r3 * m.Tube / (stress * stress * stress), drop);
+        const double perStress =
+            r3 * (m.WallRate / stress - 3.0 * m.Tube / (stress * stress * stress * stress));
+        slope = perStress * Radius / (2.0 * Length);
+    }
+};
+
+struct Slit {
+    double Gap = 0.0;
+    double Length = 0.0;
+};
+
+// The three slits of a segment in series, width `Width`: the outflow at a
+// drop by Newton in ln q on ln(drop(q)), whose log slope lies in [n, 1].
+struct SlitSeries {
+    double Width = 0.0;
+    Slit Slits[3];
+
+    // Drop and d drop / dq at the flow q.
+    double DropAt(const Melt& melt, double q, double& slope) const {
+        double drop = 0.0;
+        slope = 0.0;
+        for (const Slit& s : Slits) {
+            const double perWidth = q / Width;
+            const double stress = SlitWallStress(melt, s.Gap, perWidth);
+            const StressMoments m = MomentsAtWall(melt, stress);
+            const double perStress =
+                s.Gap * s.Gap / 2.0 *
+                (m.WallRate / stress - 2.0 * m.Slit / (stress * stress * stress));
+            drop += 2.0 * stress * s.Length / s.Gap;
+            slope += 2.0 * s.Length / s.Gap / (perStress * Width);
+        }
+        return drop;
+    }
+
+    void At(const Melt& melt, double drop, double guess, double& flow, double& slope) const {
+        if (drop <= 0.0) {
+            flow = 0.0;
+            slope = 0.0;
+            return;
+        }
+        const double n = LowestIndex(melt);
+        const double goal = std::log(drop);
+        double y = std::log(guess);
+        double dropSlope = 0.0;
+        double r = std::log(DropAt(melt, guess, dropSlope)) - goal;
+        double low = r > 0.0 ? y - r / n : y - r;
+        double high = r > 0.0 ? y - r : y - r / n;
+        for (int step = 0; step < 200 && r != 0.0; ++step) {
+            const double logSlope = dropSlope * std::exp(y) / std::exp(r + goal);
+            double next = y - r / logSlope;
+            if (!(next >= low && next <= high)) next = 0.5 * (low + high);
+            const double moved = std::fabs(next - y);
+            y = next;
+            r = std::log(DropAt(melt, std::exp(y), dropSlope)) - goal;
+            if (moved <=
+                4.0 * std::numeric_limits<double>::epsilon() * std::fmax(1.0, std::fabs(y)))
+                break;
+            if (r > 0.0) {
+                high = y;
+            } else {
+                low = y;
+            }
+        }
+        flow = std::exp(y);
+        slope = 1.0 / dropSlope;
+    }
+};
+
+// Thomas algorithm for lower a, diagonal b, upper c; the solution in d.
+void SolveTridiagonal(std::vector<double>& a, std::vector<double>& b, std::vector<double>& c,
+                      std::vector<double>& d) {
+    const std::size_t size = b.size();
+    for (std::size_t i = 1; i < size; ++i) {
+        const double factor = a[i] / b[i - 1];
+        b[i] -= factor * c[i - 1];
+        d[i] -= factor * d[i - 1];
+    }
+    d[size - 1] /= b[size - 1];
+    for (std::size_t i = size - 1; i-- > 0;) d[i] = (d[i] - c[i] * d[i + 1]) / b[i];
+}
+
+}  // namespace
+
+MeltNetwork SolveMeltNetwork(const ProblemData& pd, const Melt& melt, double tolerance,
+                             int maxIterations, const std::vector<double>& lipOpenings) {
+    const std::size_t n = pd.DivisionCount;
+    if (!lipOpenings.empty() && lipOpenings.size() != n)
+        throw std::invalid_argument("the lip opening profile does not hold one value per segment");
+    const double total = pd.TotalFlowRate * CubicMetresPerCm3;
+    std::vector<TubePiece> pieces(n);
+    std::vector<SlitSeries> segments(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t k = i + 1;
+        pieces[i] = {pd.ManifoldRadius[k] * MetresPerCm, pd.ManifoldPieceLength[k] * MetresPerCm};
+        const double lip = lipOpenings.empty() ? pd.InitialLipHeight : lipOpenings[i];
+        segments[i].Width = pd.SegmentWidth * MetresPerCm;
+        segments[i].Slits[0] = {pd.Slit1Height * MetresPerCm, pd.Slit1Length[k] * MetresPerCm};
+        segments[i].Slits[1] = {pd.Slit2Height * MetresPerCm, pd.Slit2Length[k] * MetresPerCm};
+        segments[i].Slits[2] = {lip * MetresPerCm, pd.LipLength * MetresPerCm};
+    }
+
+    MeltNetwork result;
+    std::vector<double>& p = result.NodePressure;
+    std::vector<double>& q = result.SegmentFlow;
+    p.assign(n + 1, 0.0);
+    q.assign(n, total / static_cast<double>(n));
+    // Uniform outflow: each segment's drop at Q / N, the manifold's at its
+    // uniform flow, laid down from the inlet.
+    {
+        double slope = 0.0;
+        const double first = segments[0].DropAt(melt, q[0], slope);
+        std::vector<double> drops(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double carried =
+                total - (static_cast<double>(i) + 0.5) * total / static_cast<double>(n);
+            const double stress = TubeWallStress(melt, pieces[i].Radius, carried);
+            drops[i] = 2.0 * stress * pieces[i].Length / pieces[i].Radius;
+        }
+        p[0] = first + 0.5 * drops[0];
+        for (std::size_t i = 0; i < n; ++i) p[i + 1] = p[i] - drops[i];
+    }
+
+    std::vector<double> flowSlope(n);
+    std::vector<double> piece(n), pieceSlope(n);
+    const auto evaluate = [&](const std::vector<double>& at, std::vector<double>& residual) {
+        double norm = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            segments[i].At(melt, 0.5 * (at[i] + at[i + 1]), q[i] > 0.0 ? q[i] : total / 1e3, q[i],
+                           flowSlope[i]);
+            pieces[i].At(melt, at[i] - at[i + 1], piece[i], pieceSlope[i]);
+        }
+        residual.assign(n + 1, 0.0);
+        residual[0] = piece[0] + 0.5 * q[0] - total;
+        for (std::size_t i = 1; i < n; ++i)
+            residual[i] = piece[i - 1] - piece[i] - 0.5 * q[i - 1] - 0.5 * q[i];
+        residual[n] = piece[n - 1] - 0.5 * q[n - 1];
+        for (const double r : residual) norm = std::fmax(norm, std::fabs(r));
+        return norm;
+    };
+
+    std::vector<double> residual;
+    double norm = evaluate(p, residual);
+    while (result.Iterations < maxIterations) {
+        ++result.Iterations;
+        // Rows: 0 the inlet balance, i the balance at node i + 1, n the end.
+        std::vector<double> lower(n + 1, 0.0), diagonal(n + 1, 0.0), upper(n + 1, 0.0);
+        diagonal[0] = pieceSlope[0] + 0.25 * flowSlope[0];
+        upper[0] = -pieceSlope[0] + 0.25 * flowSlope[0];
+        for (std::size_t i = 1; i < n; ++i) {
+            lower[i] = pieceSlope[i - 1] - 0.25 * flowSlope[i - 1];
+            diagonal[i] =
+                -pieceSlope[i - 1] - pieceSlope[i] - 0.25 * flowSlope[i - 1] - 0.25 * flowSlope[i];
+            upper[i] = pieceSlope[i] - 0.25 * flowSlope[i];
+        }
+        lower[n] = pieceSlope[n - 1] - 0.25 * flowSlope[n - 1];
+        diagonal[n] = -pieceSlope[n - 1] - 0.25 * flowSlope[n - 1];
+        std::vector<double> step = residual;
+        SolveTridiagonal(lower, diagonal, upper, step);
+
+        double largest = 0.0;
+        double fraction = 1.0;
+        std::vector<double> trial(n + 1);
+        std::vector<double> trialResidual;
+        for (int halving = 0; halving < 40; ++halving) {
+            bool positive = true;
+            for (std::size_t k = 0; k <= n; ++k) {
+                trial[k] = p[k] - fraction * step[k];
+                positive = positive && trial[k] > 0.0;
+            }
+            if (positive) {
+                const double trialNorm = evaluate(trial, trialResidual);
+                if (trialNorm < norm || fraction < 1e-6) {
+                    norm = trialNorm;
+                    break;
+                }
+            }
+            fraction *= 0.5;
+        }
+        for (std::size_t k = 0; k <= n; ++k) {
+            largest = std::fmax(largest, std::fabs(trial[k] - p[k]) / trial[k]);
+            p[k] = trial[k];
+        }
+        residual = trialResidual;
+        if (largest <= tolerance) {
+            result.Settled = true;
+            break;
+        }
+    }
+    double sum = 0.0;
+    for (const double flow : q) sum += flow;
+    result.Deviation.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        result.Deviation[i] = static_cast<double>(n) * q[i] / sum - 1.0;
+    return result;
+}
+
+}  // namespace corvalith

@@ -1,0 +1,88 @@
+// The network of a generalized Newtonian melt in its limits: a Cross melt
+// whose critical stress lies far below the die's stresses is the power law,
+// one with n = 1 or a Carreau-Yasuda melt with lambda -> 0 is Newtonian;
+// each compared with the power-law network settled to 1e-10.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "solver/Accuracy.h"
+#include "solver/ForwardNetwork.h"
+#include "solver/MeltNetwork.h"
+#include "solver/Stages.h"
+#include "tests/CalculationFixture.h"
+
+namespace corvalith {
+namespace {
+
+ProblemData Die(double flowIndex) {
+    ProblemData pd;
+    ReadInputFields(DefaultFieldTexts('.'), 1, '.', pd);
+    pd.FlowIndex = flowIndex;
+    return pd;
+}
+
+// The die discretised for the melt network. The classic manifold
+// conductance takes pi as 3.1415926; a tube conducts as (1 / length)^(1/n),
+// so the same conductance with pi itself is a piece (pi / 3.1415926)^n longer.
+ProblemData MeltDie(double flowIndex) {
+    ProblemData pd = Die(flowIndex);
+    DeriveConstants(pd);
+    DiscretiseDie(pd);
+    const double longer = std::pow(std::numbers::pi / 3.1415926, flowIndex);
+    for (std::size_t i = 1; i <= pd.DivisionCount; ++i) pd.ManifoldPieceLength[i] *= longer;
+    return pd;
+}
+
+// The power law of the same die, its network settled as the converged calculation settles it.
+ProblemData PowerLawNetwork(double flowIndex) {
+    ProblemData pd = Die(flowIndex);
+    EXPECT_TRUE(SolveForwardNetwork(pd, {}, ConvergedTolerance, ConvergedMaxSweeps).Settled);
+    return pd;
+}
+
+void ExpectSameSpread(const ProblemData& classic, const MeltNetwork& melt, double tolerance,
+                      const char* what) {
+    ASSERT_TRUE(melt.Settled) << what;
+    const std::size_t n = classic.DivisionCount;
+    double total = 0.0;
+    for (const double q : melt.SegmentFlow) total += q;
+    EXPECT_NEAR(total / (classic.TotalFlowRate * 1e-6), 1.0, 1e-12) << what;
+    for (std::size_t i = 1; i <= n; ++i) {
+        EXPECT_NEAR(melt.Deviation[i - 1], classic.FlowDeviation[i], tolerance)
+            << what << ", segment " << i;
+    }
+    for (std::size_t k = 1; k <= n + 1; ++k) {
+        EXPECT_NEAR(melt.NodePressure[k - 1] / melt.NodePressure[0], classic.ReducedPressure[k],
+                    tolerance)
+            << what << ", node " << k;
+    }
+}
+
+TEST(MeltNetworkTest, CrossFarAboveItsCriticalStressIsThePowerLaw) {
+    // eta0 (eta0 rate / tau*)^(n-1) = K rate^(n-1) with K = eta0^n tau*^(1-n).
+    const double n = 0.407;
+    const double consistency = 1372.9 * std::pow(56.8, 1.0 - n);
+    const double critical = 1e-20;
+    const double eta0 = std::pow(consistency * std::pow(critical, n - 1.0), 1.0 / n);
+    const ProblemData pd = MeltDie(n);
+    const MeltNetwork melt = SolveMeltNetwork(pd, CrossMelt{eta0, critical, n}, 1e-10, 100);
+    ExpectSameSpread(PowerLawNetwork(n), melt, 1e-9, "cross, tau* = 1e-20 Pa");
+}
+
+TEST(MeltNetworkTest, NewtonianLimitsAreTheNewtonianNetwork) {
+    const ProblemData pd = MeltDie(1.0);
+    const ProblemData classic = PowerLawNetwork(1.0);
+    ExpectSameSpread(classic, SolveMeltNetwork(pd, CrossMelt{3000.0, 5e4, 1.0}, 1e-10, 100), 1e-9,
+                     "cross, n = 1");
+    ExpectSameSpread(classic, SolveMeltNetwork(pd, CrossMelt{3000.0, 1e300, 0.3}, 1e-10, 100), 1e-9,
+                     "cross, tau* = 1e300 Pa");
+    ExpectSameSpread(
+        classic, SolveMeltNetwork(pd, CarreauYasudaMelt{900.0, 0.0, 1e-30, 2.0, 0.3}, 1e-10, 100),
+        1e-9, "carreau-yasuda, lambda = 1e-30 s");
+}
+
+}  // namespace
+}  // namespace corvalith
