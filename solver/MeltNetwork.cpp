@@ -5,6 +5,8 @@
 #include <limits>
 #include <numbers>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <variant>
 
 #include "fluid/ElementLaws.h"
@@ -228,6 +230,99 @@ MeltNetwork SolveMeltNetwork(const ProblemData& pd, const Melt& melt, double tol
     result.Deviation.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         result.Deviation[i] = static_cast<double>(n) * q[i] / sum - 1.0;
+    return result;
+}
+
+namespace {
+
+// The lip opening (m) at which a slit of `length` passes `perWidth` under
+// `drop`: Newton in ln h, where d ln q / d ln h = tau_w^2 rate_w / moment
+// lies in [3, 2 + 1/n].
+double LipOpeningFor(const Melt& melt, double length, double drop, double perWidth, double guess) {
+    const double n = LowestIndex(melt);
+    const double goal = std::log(perWidth);
+    const auto residual = [&](double y, double& slope) {
+        const double gap = std::exp(y);
+        const double stress = gap * drop / (2.0 * length);
+        const StressMoments m = MomentsAtWall(melt, stress);
+        slope = stress * stress * m.WallRate / m.Slit;
+        return std::log(gap * gap / (2.0 * stress * stress) * m.Slit) - goal;
+    };
+    double y = std::log(guess);
+    double slope = 3.0;
+    double r = residual(y, slope);
+    double low = r > 0.0 ? y - r / 3.0 : y - r / (2.0 + 1.0 / n);
+    double high = r > 0.0 ? y - r / (2.0 + 1.0 / n) : y - r / 3.0;
+    if (low > high) std::swap(low, high);
+    for (int step = 0; step < 200 && r != 0.0; ++step) {
+        double next = y - r / slope;
+        if (!(next >= low && next <= high)) next = 0.5 * (low + high);
+        const double moved = std::fabs(next - y);
+        y = next;
+        r = residual(y, slope);
+        if (moved <= 4.0 * std::numeric_limits<double>::epsilon() * std::fmax(1.0, std::fabs(y)))
+            break;
+        if (r > 0.0) {
+            high = y;
+        } else {
+            low = y;
+        }
+    }
+    return std::exp(y);
+}
+
+bool AllWithinOnePercent(const MeltNetwork& network) {
+    for (const double d : network.Deviation)
+        if (std::fabs(d) > 0.01) return false;
+    return true;
+}
+
+}  // namespace
+
+AdjustedMeltNetwork AdjustMeltNetwork(const ProblemData& pd, const Melt& melt,
+                                      const MeltNetwork& first, double tolerance, int maxIterations,
+                                      int maxPasses) {
+    const std::size_t n = pd.DivisionCount;
+    AdjustedMeltNetwork result;
+    result.Network = first;
+    result.LipOpening.assign(n, pd.InitialLipHeight);
+    const double mean = pd.TotalFlowRate * CubicMetresPerCm3 / static_cast<double>(n);
+    const double width = pd.SegmentWidth * MetresPerCm;
+    while (!AllWithinOnePercent(result.Network)) {
+        if (result.Passes == maxPasses) {
+            result.Problem = "the lip adjustment did not bring every segment within 1 % in " +
+                             std::to_string(maxPasses) + " passes";
+            return result;
+        }
+        ++result.Passes;
+        const std::vector<double>& p = result.Network.NodePressure;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t k = i + 1;
+            double slits = 0.0;
+            const Slit before[2] = {
+                {pd.Slit1Height * MetresPerCm, pd.Slit1Length[k] * MetresPerCm},
+                {pd.Slit2Height * MetresPerCm, pd.Slit2Length[k] * MetresPerCm}};
+            for (const Slit& s : before)
+                slits += 2.0 * SlitWallStress(melt, s.Gap, mean / width) * s.Length / s.Gap;
+            const double lipDrop = 0.5 * (p[i] + p[i + 1]) - slits;
+            if (!(lipDrop > 0.0)) {
+                result.Problem = "segment " + std::to_string(k) +
+                                 ": the two slits alone already pass less than the mean flow, so "
+                                 "no lip opening can balance the die.";
+                return result;
+            }
+            result.LipOpening[i] = LipOpeningFor(melt, pd.LipLength * MetresPerCm, lipDrop,
+                                                 mean / width, result.LipOpening[i] * MetresPerCm) /
+                                   MetresPerCm;
+        }
+        result.Network = SolveMeltNetwork(pd, melt, tolerance, maxIterations, result.LipOpening);
+        if (!result.Network.Settled) {
+            result.Problem =
+                "the network did not settle after adjustment pass " + std::to_string(result.Passes);
+            return result;
+        }
+    }
+    result.Finished = true;
     return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "fluid/Melt.h"
@@ -28,5 +29,23 @@ struct MeltNetwork {
 // node pressure moves by more than `tolerance` of itself.
 MeltNetwork SolveMeltNetwork(const ProblemData& pd, const Melt& melt, double tolerance,
                              int maxIterations, const std::vector<double>& lipOpenings = {});
+
+struct AdjustedMeltNetwork {
+    bool Finished = false;           // every segment within 1 %
+    int Passes = 0;                  // adjustment passes
+    std::vector<double> LipOpening;  // cm, segments 1..N at 0..N-1
+    MeltNetwork Network;             // the network at the last lip openings
+    std::string Problem;             // why it could not finish, when it did not
+};
+
+// The lip adjustment of the calculation for the melt: while a segment's
+// outflow deviates from the mean by more than 1 %, every lip opening is set
+// so that its segment passes the mean flow at its present mean pressure
+// (slit(1) and slit(2) at the mean flow take their share of the drop, the
+// lip the rest), and the network is solved again. Starts from `first`, the
+// network at the initial lip height.
+AdjustedMeltNetwork AdjustMeltNetwork(const ProblemData& pd, const Melt& melt,
+                                      const MeltNetwork& first, double tolerance, int maxIterations,
+                                      int maxPasses);
 
 }  // namespace corvalith

@@ -72,6 +72,31 @@ TEST(MeltNetworkTest, CrossFarAboveItsCriticalStressIsThePowerLaw) {
     ExpectSameSpread(PowerLawNetwork(n), melt, 1e-9, "cross, tau* = 1e-20 Pa");
 }
 
+TEST(MeltNetworkTest, AdjustedCrossFarAboveItsCriticalStressHasThePowerLawsLips) {
+    const double n = 0.407;
+    const double consistency = 1372.9 * std::pow(56.8, 1.0 - n);
+    const double critical = 1e-20;
+    const CrossMelt melt{std::pow(consistency * std::pow(critical, n - 1.0), 1.0 / n), critical, n};
+    const ProblemData pd = MeltDie(n);
+    const MeltNetwork first = SolveMeltNetwork(pd, melt, ConvergedTolerance, 100);
+    const AdjustedMeltNetwork adjusted =
+        AdjustMeltNetwork(pd, melt, first, ConvergedTolerance, 100, ConvergedMaxAdjustmentPasses);
+    ASSERT_TRUE(adjusted.Finished) << adjusted.Problem;
+
+    const CalculationRun report = Calculate(DefaultInput());
+    const AccuracyReport converged = MeasureAccuracy(DefaultInput(), report.first, report.pd);
+    ASSERT_EQ(converged.Converged.Outcome, CalculationOutcome::Finished);
+    const ProblemData& classic = converged.ConvergedFinal;
+    EXPECT_GT(adjusted.Passes, 0);
+    EXPECT_EQ(adjusted.Passes, converged.Converged.AdjustmentPasses);
+    for (std::size_t i = 1; i <= classic.DivisionCount; ++i) {
+        EXPECT_NEAR(adjusted.LipOpening[i - 1] / classic.LipOpening[i], 1.0, 1e-9)
+            << "segment " << i;
+        EXPECT_NEAR(adjusted.Network.Deviation[i - 1], classic.FlowDeviation[i], 1e-9)
+            << "segment " << i;
+    }
+}
+
 TEST(MeltNetworkTest, NewtonianLimitsAreTheNewtonianNetwork) {
     const ProblemData pd = MeltDie(1.0);
     const ProblemData classic = PowerLawNetwork(1.0);
