@@ -58,19 +58,19 @@ double InvertFlow(const Melt& melt, double firstGuess, double target, const Flow
     double y = std::log(firstGuess);
     double slope = 1.0;
     double r = std::log(at(y, slope)) - goal;
-    if (r == 0.0) return firstGuess;
     // With the slope in [1, 1/n] the root lies between y - r and y - n r.
     double low = r > 0.0 ? y - r : y - n * r;
     double high = r > 0.0 ? y - n * r : y - r;
     for (int step = 0; step < 200; ++step) {
+        // A flow within a few ulp of the target: the stress is as close.
+        if (std::fabs(r) <= 4.0 * std::numeric_limits<double>::epsilon()) break;
         double next = y - r / slope;
         if (!(next >= low && next <= high)) next = 0.5 * (low + high);
         const double moved = std::fabs(next - y);
         y = next;
+        r = std::log(at(y, slope)) - goal;
         if (moved <= 2.0 * std::numeric_limits<double>::epsilon() * std::fmax(1.0, std::fabs(y)))
             break;
-        r = std::log(at(y, slope)) - goal;
-        if (r == 0.0) break;
         if (r > 0.0) {
             high = y;
         } else {
@@ -102,26 +102,42 @@ double TubeFlow(const Melt& melt, double radius, double wallStress) {
            MomentsAtWall(melt, wallStress).Tube;
 }
 
-double SlitWallStress(const Melt& melt, double gap, double flowPerWidth) {
-    // The Newtonian slit's wall rate 6 q / H^2 gives the first guess.
-    const double guess = StressAt(melt, 6.0 * flowPerWidth / (gap * gap)).Stress;
-    return InvertFlow(melt, guess, flowPerWidth, [&](double y, double& slope) {
+WallSolution SlitWall(const Melt& melt, double gap, double flowPerWidth, double guess) {
+    WallSolution solution;
+    solution.Stress = InvertFlow(melt, guess, flowPerWidth, [&](double y, double& slope) {
         const double stress = std::exp(y);
-        const StressMoments m = MomentsAtWall(melt, stress);
+        solution.Moments = MomentsAtWall(melt, stress);
+        const StressMoments& m = solution.Moments;
         slope = stress * stress * m.WallRate / m.Slit - 2.0;
         return gap * gap / (2.0 * stress * stress) * m.Slit;
     });
+    return solution;
 }
 
-double TubeWallStress(const Melt& melt, double radius, double flow) {
-    const double guess =
-        StressAt(melt, 4.0 * flow / (std::numbers::pi * radius * radius * radius)).Stress;
-    return InvertFlow(melt, guess, flow, [&](double y, double& slope) {
+WallSolution TubeWall(const Melt& melt, double radius, double flow, double guess) {
+    WallSolution solution;
+    solution.Stress = InvertFlow(melt, guess, flow, [&](double y, double& slope) {
         const double stress = std::exp(y);
-        const StressMoments m = MomentsAtWall(melt, stress);
+        solution.Moments = MomentsAtWall(melt, stress);
+        const StressMoments& m = solution.Moments;
         slope = stress * stress * stress * m.WallRate / m.Tube - 3.0;
         return std::numbers::pi * radius * radius * radius / (stress * stress * stress) * m.Tube;
     });
+    return solution;
+}
+
+double SlitWallStress(const Melt& melt, double gap, double flowPerWidth) {
+    // The Newtonian slit's wall rate 6 q / H^2 gives the first guess.
+    return SlitWall(melt, gap, flowPerWidth,
+                    StressAt(melt, 6.0 * flowPerWidth / (gap * gap)).Stress)
+        .Stress;
+}
+
+double TubeWallStress(const Melt& melt, double radius, double flow) {
+    return TubeWall(
+               melt, radius, flow,
+               StressAt(melt, 4.0 * flow / (std::numbers::pi * radius * radius * radius)).Stress)
+        .Stress;
 }
 
 }  // namespace corvalith

@@ -90,4 +90,13 @@ double TubeFlow(const Melt& melt, double radius, double wallStress);
 double SlitWallStress(const Melt& melt, double gap, double flowPerWidth);
 double TubeWallStress(const Melt& melt, double radius, double flow);
 
+// The same from a guess of the stress (a neighbouring solution), with the
+// moments at the stress found (within a few ulp of it).
+struct WallSolution {
+    double Stress = 0.0;
+    StressMoments Moments;
+};
+WallSolution SlitWall(const Melt& melt, double gap, double flowPerWidth, double guess);
+WallSolution TubeWall(const Melt& melt, double radius, double flow, double guess);
+
 }  // namespace corvalith

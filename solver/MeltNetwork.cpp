@@ -53,15 +53,23 @@ struct Slit {
 struct SlitSeries {
     double Width = 0.0;
     Slit Slits[3];
+    // The wall stresses last found: each solve starts from its neighbour.
+    double LastStress[3] = {0.0, 0.0, 0.0};
 
     // Drop and d drop / dq at the flow q.
-    double DropAt(const Melt& melt, double q, double& slope) const {
+    double DropAt(const Melt& melt, double q, double& slope) {
         double drop = 0.0;
         slope = 0.0;
-        for (const Slit& s : Slits) {
-            const double perWidth = q / Width;
-            const double stress = SlitWallStress(melt, s.Gap, perWidth);
-            const StressMoments m = MomentsAtWall(melt, stress);
+        const double perWidth = q / Width;
+        for (int j = 0; j < 3; ++j) {
+            const Slit& s = Slits[j];
+            const double guess = LastStress[j] > 0.0
+                                     ? LastStress[j]
+                                     : StressAt(melt, 6.0 * perWidth / (s.Gap * s.Gap)).Stress;
+            const WallSolution wall = SlitWall(melt, s.Gap, perWidth, guess);
+            const double stress = wall.Stress;
+            LastStress[j] = stress;
+            const StressMoments& m = wall.Moments;
             const double perStress =
                 s.Gap * s.Gap / 2.0 *
                 (m.WallRate / stress - 2.0 * m.Slit / (stress * stress * stress));
@@ -71,7 +79,7 @@ struct SlitSeries {
         return drop;
     }
 
-    void At(const Melt& melt, double drop, double guess, double& flow, double& slope) const {
+    void At(const Melt& melt, double drop, double guess, double& flow, double& slope) {
         if (drop <= 0.0) {
             flow = 0.0;
             slope = 0.0;
@@ -84,7 +92,8 @@ struct SlitSeries {
         double r = std::log(DropAt(melt, guess, dropSlope)) - goal;
         double low = r > 0.0 ? y - r / n : y - r;
         double high = r > 0.0 ? y - r : y - r / n;
-        for (int step = 0; step < 200 && r != 0.0; ++step) {
+        for (int step = 0;
+             step < 200 && std::fabs(r) > 4.0 * std::numeric_limits<double>::epsilon(); ++step) {
             const double logSlope = dropSlope * std::exp(y) / std::exp(r + goal);
             double next = y - r / logSlope;
             if (!(next >= low && next <= high)) next = 0.5 * (low + high);
@@ -254,7 +263,8 @@ double LipOpeningFor(const Melt& melt, double length, double drop, double perWid
     double low = r > 0.0 ? y - r / 3.0 : y - r / (2.0 + 1.0 / n);
     double high = r > 0.0 ? y - r / (2.0 + 1.0 / n) : y - r / 3.0;
     if (low > high) std::swap(low, high);
-    for (int step = 0; step < 200 && r != 0.0; ++step) {
+    for (int step = 0; step < 200 && std::fabs(r) > 4.0 * std::numeric_limits<double>::epsilon();
+         ++step) {
         double next = y - r / slope;
         if (!(next >= low && next <= high)) next = 0.5 * (low + high);
         const double moved = std::fabs(next - y);
