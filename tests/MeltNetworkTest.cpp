@@ -97,6 +97,22 @@ TEST(MeltNetworkTest, AdjustedCrossFarAboveItsCriticalStressHasThePowerLawsLips)
     }
 }
 
+TEST(MeltNetworkTest, NoLipCanBalanceASegmentWhoseSlitsAloneNeedMoreThanItsPressure) {
+    // The last segment's slit(1) fifty times as long: at the mean flow its
+    // slits alone need more than the whole die's pressure.
+    ProblemData pd = MeltDie(0.407);
+    pd.Slit1Length[pd.DivisionCount] *= 50.0;
+    const CrossMelt melt{5000.0, 3e4, 0.35};
+    const MeltNetwork first = SolveMeltNetwork(pd, melt, ConvergedTolerance, 100);
+    ASSERT_TRUE(first.Settled);
+    const AdjustedMeltNetwork adjusted = AdjustMeltNetwork(pd, melt, first, ConvergedTolerance, 100,
+                                                           ConvergedMaxAdjustmentPasses);
+    EXPECT_FALSE(adjusted.Finished);
+    EXPECT_EQ(adjusted.Problem,
+              "segment 20: the two slits alone already pass less than the mean flow, so no lip "
+              "opening can balance the die.");
+}
+
 TEST(MeltNetworkTest, NewtonianLimitsAreTheNewtonianNetwork) {
     const ProblemData pd = MeltDie(1.0);
     const ProblemData classic = PowerLawNetwork(1.0);
