@@ -72,7 +72,7 @@ double ViscosityShiftFactor(const Material& material, double temperature) {
 PowerLawFluid FluidOf(const Material& material, std::optional<double> temperature) {
     if (material.Model) {
         throw FluidError("material \"" + material.Name + "\" is a " + ModelName(*material.Model) +
-                         " melt, not a power law");
+                         " melt, not a power law: the calculation takes a power-law melt only");
     }
     PowerLawFluid fluid = material.Fluid;
     if (!temperature) return fluid;
