@@ -105,8 +105,8 @@ TEST(MeltNetworkTest, NoLipCanBalanceASegmentWhoseSlitsAloneNeedMoreThanItsPress
     const CrossMelt melt{5000.0, 3e4, 0.35};
     const MeltNetwork first = SolveMeltNetwork(pd, melt, ConvergedTolerance, 100);
     ASSERT_TRUE(first.Settled);
-    const AdjustedMeltNetwork adjusted = AdjustMeltNetwork(pd, melt, first, ConvergedTolerance, 100,
-                                                           ConvergedMaxAdjustmentPasses);
+    const AdjustedMeltNetwork adjusted =
+        AdjustMeltNetwork(pd, melt, first, ConvergedTolerance, 100, ConvergedMaxAdjustmentPasses);
     EXPECT_FALSE(adjusted.Finished);
     EXPECT_EQ(adjusted.Problem,
               "segment 20: the two slits alone already pass less than the mean flow, so no lip "
@@ -123,6 +123,61 @@ TEST(MeltNetworkTest, NewtonianLimitsAreTheNewtonianNetwork) {
     ExpectSameSpread(
         classic, SolveMeltNetwork(pd, CarreauYasudaMelt{900.0, 0.0, 1e-30, 2.0, 0.3}, 1e-10, 100),
         1e-9, "carreau-yasuda, lambda = 1e-30 s");
+}
+
+// A Newtonian melt in a manifold of constant radius R closed at the far end,
+// feeding slits of constant lengths: the outflow per width follows
+// cosh(lambda (L - x)) with lambda^2 = 8 / (pi R^4 sum 12 L_i / H_i^3).
+double LargestAnalyticDeviationError(const Melt& melt, int divisions) {
+    const double length = 32.5;
+    const double radius = 1.0;
+    const double heights[3] = {0.40, 0.20, 0.24};
+    const double lengths[3] = {8.0, 4.0, 1.0};
+    const auto text = [](double v) { return std::to_string(v); };
+    CalculationInput input = InputWith({{16, "1"}});
+    input.Fields[0] = text(length);
+    input.Fields[1] = text(heights[0]);
+    input.Fields[2] = text(heights[1]);
+    input.Fields[3] = text(heights[2]);
+    input.Fields[4] = input.Fields[5] = text(lengths[0]);
+    input.Fields[6] = input.Fields[7] = text(lengths[1]);
+    input.Fields[8] = text(lengths[2]);
+    input.Fields[9] = input.Fields[10] = text(radius);
+    input.Fields[11] = std::to_string(divisions);
+    ProblemData pd;
+    ReadInputFields(input.Fields, input.ViscosityUnitIndex, '.', pd);
+    DeriveConstants(pd);
+    DiscretiseDie(pd);
+    const MeltNetwork network = SolveMeltNetwork(pd, melt, ConvergedTolerance, 100);
+    EXPECT_TRUE(network.Settled);
+
+    double resistance = 0.0;
+    for (int i = 0; i < 3; ++i) resistance += 12.0 * lengths[i] / std::pow(heights[i], 3);
+    const double lambda = std::sqrt(8.0 / (std::numbers::pi * std::pow(radius, 4) * resistance));
+    const auto integral = [&](double x) { return -std::sinh(lambda * (length - x)) / lambda; };
+    const double dx = length / divisions;
+    const double mean = (integral(length) - integral(0.0)) / length;
+    double largest = 0.0;
+    for (int i = 1; i <= divisions; ++i) {
+        const double segment = (integral(i * dx) - integral((i - 1) * dx)) / dx;
+        largest = std::fmax(largest, std::fabs(network.Deviation[static_cast<std::size_t>(i - 1)] -
+                                               (segment / mean - 1.0)));
+    }
+    return largest;
+}
+
+TEST(MeltNetworkTest, NewtonianLimitsMatchTheAnalyticEndFedManifold) {
+    // The discretisation's error, as the power-law network's converged
+    // calculation has it for the same die.
+    for (const Melt& melt : {Melt(CrossMelt{3000.0, 5e4, 1.0}), Melt(CrossMelt{3000.0, 1e300, 0.3}),
+                             Melt(CarreauYasudaMelt{900.0, 0.0, 1e-30, 2.0, 0.3})}) {
+        const double twenty = LargestAnalyticDeviationError(melt, 20);
+        const double hundred = LargestAnalyticDeviationError(melt, 100);
+        RecordProperty(ModelName(melt), std::to_string(twenty) + " at 20 segments, " +
+                                            std::to_string(hundred) + " at 100");
+        EXPECT_LT(twenty, 5e-5) << MeltParameters(melt);
+        EXPECT_LT(hundred, 2e-6) << MeltParameters(melt);
+    }
 }
 
 }  // namespace
