@@ -1,5 +1,6 @@
 #include "solver/MeltNetwork.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -17,6 +18,9 @@ namespace {
 
 constexpr double MetresPerCm = 0.01;
 constexpr double CubicMetresPerCm3 = 1e-6;
+// The element laws' relative error is below 1e-12; a scaled residual this
+// small is as settled as they allow.
+constexpr double RoundOffResidual = 1e-11;
 
 double LowestIndex(const Melt& melt) {
     return std::visit([](const auto& m) { return m.FlowIndex; }, melt);
@@ -48,8 +52,8 @@ struct Slit {
     double Length = 0.0;
 };
 
-// The three slits of a segment in series, width `Width`: the outflow at a
-// drop by Newton in ln q on ln(drop(q)), whose log slope lies in [n, 1].
+// The three slits of a segment in series, width `Width`: the same flow
+// through each, their drops adding up.
 struct SlitSeries {
     double Width = 0.0;
     Slit Slits[3];
@@ -78,53 +82,39 @@ struct SlitSeries {
         }
         return drop;
     }
-
-    void At(const Melt& melt, double drop, double guess, double& flow, double& slope) {
-        if (drop <= 0.0) {
-            flow = 0.0;
-            slope = 0.0;
-            return;
-        }
-        const double n = LowestIndex(melt);
-        const double goal = std::log(drop);
-        double y = std::log(guess);
-        double dropSlope = 0.0;
-        double r = std::log(DropAt(melt, guess, dropSlope)) - goal;
-        double low = r > 0.0 ? y - r / n : y - r;
-        double high = r > 0.0 ? y - r : y - r / n;
-        for (int step = 0;
-             step < 200 && std::fabs(r) > 4.0 * std::numeric_limits<double>::epsilon(); ++step) {
-            const double logSlope = dropSlope * std::exp(y) / std::exp(r + goal);
-            double next = y - r / logSlope;
-            if (!(next >= low && next <= high)) next = 0.5 * (low + high);
-            const double moved = std::fabs(next - y);
-            y = next;
-            r = std::log(DropAt(melt, std::exp(y), dropSlope)) - goal;
-            if (moved <=
-                4.0 * std::numeric_limits<double>::epsilon() * std::fmax(1.0, std::fabs(y)))
-                break;
-            if (r > 0.0) {
-                high = y;
-            } else {
-                low = y;
-            }
-        }
-        flow = std::exp(y);
-        slope = 1.0 / dropSlope;
-    }
 };
 
-// Thomas algorithm for lower a, diagonal b, upper c; the solution in d.
-void SolveTridiagonal(std::vector<double>& a, std::vector<double>& b, std::vector<double>& c,
-                      std::vector<double>& d) {
-    const std::size_t size = b.size();
-    for (std::size_t i = 1; i < size; ++i) {
-        const double factor = a[i] / b[i - 1];
-        b[i] -= factor * c[i - 1];
-        d[i] -= factor * d[i - 1];
+// Gaussian elimination with partial pivoting of a band matrix held dense
+// (row-major, size x size), nonzero within `below` rows under the diagonal
+// and `above` columns right of it; pivoting widens the upper band by
+// `below`. The solution replaces `b`.
+void SolveBanded(std::vector<double>& a, std::vector<double>& b, std::size_t size,
+                 std::size_t below, std::size_t above) {
+    const std::size_t reach = above + below;
+    const auto at = [&](std::size_t r, std::size_t c) -> double& { return a[r * size + c]; };
+    for (std::size_t k = 0; k < size; ++k) {
+        const std::size_t lastRow = std::min(size - 1, k + below);
+        const std::size_t lastColumn = std::min(size - 1, k + reach);
+        std::size_t pivot = k;
+        for (std::size_t r = k + 1; r <= lastRow; ++r)
+            if (std::fabs(at(r, k)) > std::fabs(at(pivot, k))) pivot = r;
+        if (pivot != k) {
+            for (std::size_t c = k; c <= lastColumn; ++c) std::swap(at(k, c), at(pivot, c));
+            std::swap(b[k], b[pivot]);
+        }
+        for (std::size_t r = k + 1; r <= lastRow; ++r) {
+            const double factor = at(r, k) / at(k, k);
+            if (factor == 0.0) continue;
+            for (std::size_t c = k; c <= lastColumn; ++c) at(r, c) -= factor * at(k, c);
+            b[r] -= factor * b[k];
+        }
     }
-    d[size - 1] /= b[size - 1];
-    for (std::size_t i = size - 1; i-- > 0;) d[i] = (d[i] - c[i] * d[i + 1]) / b[i];
+    for (std::size_t k = size; k-- > 0;) {
+        const std::size_t lastColumn = std::min(size - 1, k + reach);
+        double sum = b[k];
+        for (std::size_t c = k + 1; c <= lastColumn; ++c) sum -= at(k, c) * b[c];
+        b[k] = sum / at(k, k);
+    }
 }
 
 }  // namespace
@@ -168,66 +158,99 @@ MeltNetwork SolveMeltNetwork(const ProblemData& pd, const Melt& melt, double tol
         for (std::size_t i = 0; i < n; ++i) p[i + 1] = p[i] - drops[i];
     }
 
-    std::vector<double> flowSlope(n);
-    std::vector<double> piece(n), pieceSlope(n);
-    const auto evaluate = [&](const std::vector<double>& at, std::vector<double>& residual) {
-        double norm = 0.0;
+    // Unknowns p_0, q_0, p_1, q_1, ..., p_N in units of the first inlet
+    // pressure and of the total flow; row 2i + 1 is segment i's series
+    // (its drops at q_i against its mean pressure), row 2i the balance at
+    // node i (0 the inlet taking Q, N the closed end). Every row reaches at
+    // most two unknowns either side.
+    const double pressureScale = p[0];
+    const double flowScale = total;
+    const double ratio = pressureScale / flowScale;
+    const std::size_t size = 2 * n + 1;
+    std::vector<double> drop(n), dropSlope(n), piece(n), pieceSlope(n);
+    const auto evaluate = [&](const std::vector<double>& pressure, const std::vector<double>& flow,
+                              std::vector<double>& residual) {
         for (std::size_t i = 0; i < n; ++i) {
-            segments[i].At(melt, 0.5 * (at[i] + at[i + 1]), q[i] > 0.0 ? q[i] : total / 1e3, q[i],
-                           flowSlope[i]);
-            pieces[i].At(melt, at[i] - at[i + 1], piece[i], pieceSlope[i]);
+            drop[i] = segments[i].DropAt(melt, flow[i], dropSlope[i]);
+            pieces[i].At(melt, pressure[i] - pressure[i + 1], piece[i], pieceSlope[i]);
         }
-        residual.assign(n + 1, 0.0);
-        residual[0] = piece[0] + 0.5 * q[0] - total;
+        residual.assign(size, 0.0);
+        for (std::size_t i = 0; i < n; ++i)
+            residual[2 * i + 1] = (drop[i] - 0.5 * (pressure[i] + pressure[i + 1])) / pressureScale;
+        residual[0] = (piece[0] + 0.5 * flow[0] - total) / flowScale;
         for (std::size_t i = 1; i < n; ++i)
-            residual[i] = piece[i - 1] - piece[i] - 0.5 * q[i - 1] - 0.5 * q[i];
-        residual[n] = piece[n - 1] - 0.5 * q[n - 1];
+            residual[2 * i] =
+                (piece[i - 1] - piece[i] - 0.5 * flow[i - 1] - 0.5 * flow[i]) / flowScale;
+        residual[2 * n] = (piece[n - 1] - 0.5 * flow[n - 1]) / flowScale;
+        double norm = 0.0;
         for (const double r : residual) norm = std::fmax(norm, std::fabs(r));
         return norm;
     };
 
     std::vector<double> residual;
-    double norm = evaluate(p, residual);
+    double norm = evaluate(p, q, residual);
+    std::vector<double> jacobian(size * size);
     while (result.Iterations < maxIterations) {
         ++result.Iterations;
-        // Rows: 0 the inlet balance, i the balance at node i + 1, n the end.
-        std::vector<double> lower(n + 1, 0.0), diagonal(n + 1, 0.0), upper(n + 1, 0.0);
-        diagonal[0] = pieceSlope[0] + 0.25 * flowSlope[0];
-        upper[0] = -pieceSlope[0] + 0.25 * flowSlope[0];
-        for (std::size_t i = 1; i < n; ++i) {
-            lower[i] = pieceSlope[i - 1] - 0.25 * flowSlope[i - 1];
-            diagonal[i] =
-                -pieceSlope[i - 1] - pieceSlope[i] - 0.25 * flowSlope[i - 1] - 0.25 * flowSlope[i];
-            upper[i] = pieceSlope[i] - 0.25 * flowSlope[i];
+        std::fill(jacobian.begin(), jacobian.end(), 0.0);
+        const auto set = [&](std::size_t r, std::size_t c, double v) {
+            jacobian[r * size + c] = v;
+        };
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t row = 2 * i + 1;
+            set(row, 2 * i, -0.5);
+            set(row, 2 * i + 1, dropSlope[i] / ratio);
+            set(row, 2 * i + 2, -0.5);
         }
-        lower[n] = pieceSlope[n - 1] - 0.25 * flowSlope[n - 1];
-        diagonal[n] = -pieceSlope[n - 1] - 0.25 * flowSlope[n - 1];
+        set(0, 0, pieceSlope[0] * ratio);
+        set(0, 1, 0.5);
+        set(0, 2, -pieceSlope[0] * ratio);
+        for (std::size_t i = 1; i < n; ++i) {
+            const std::size_t row = 2 * i;
+            set(row, row - 2, pieceSlope[i - 1] * ratio);
+            set(row, row - 1, -0.5);
+            set(row, row, -(pieceSlope[i - 1] + pieceSlope[i]) * ratio);
+            set(row, row + 1, -0.5);
+            set(row, row + 2, pieceSlope[i] * ratio);
+        }
+        set(2 * n, 2 * n - 2, pieceSlope[n - 1] * ratio);
+        set(2 * n, 2 * n - 1, -0.5);
+        set(2 * n, 2 * n, -pieceSlope[n - 1] * ratio);
         std::vector<double> step = residual;
-        SolveTridiagonal(lower, diagonal, upper, step);
+        SolveBanded(jacobian, step, size, 2, 2);
 
-        double largest = 0.0;
         double fraction = 1.0;
-        std::vector<double> trial(n + 1);
+        std::vector<double> pressure(n + 1), flow(n);
         std::vector<double> trialResidual;
-        for (int halving = 0; halving < 40; ++halving) {
+        for (int halving = 0; halving < 60; ++halving) {
             bool positive = true;
             for (std::size_t k = 0; k <= n; ++k) {
-                trial[k] = p[k] - fraction * step[k];
-                positive = positive && trial[k] > 0.0;
+                pressure[k] = p[k] - fraction * step[2 * k] * pressureScale;
+                positive = positive && pressure[k] > 0.0;
+            }
+            for (std::size_t i = 0; i < n; ++i) {
+                flow[i] = q[i] - fraction * step[2 * i + 1] * flowScale;
+                positive = positive && flow[i] > 0.0;
             }
             if (positive) {
-                const double trialNorm = evaluate(trial, trialResidual);
-                if (trialNorm < norm || fraction < 1e-6) {
+                const double trialNorm = evaluate(pressure, flow, trialResidual);
+                // Residuals (in units of the inlet pressure and the total
+                // flow) near round-off no longer fall reliably: take the step.
+                if (trialNorm < norm || trialNorm <= RoundOffResidual || fraction < 1e-6) {
                     norm = trialNorm;
                     break;
                 }
             }
             fraction *= 0.5;
         }
-        for (std::size_t k = 0; k <= n; ++k) {
-            largest = std::fmax(largest, std::fabs(trial[k] - p[k]) / trial[k]);
-            p[k] = trial[k];
-        }
+        if (trialResidual.empty()) break;  // no step keeps the pressures and flows positive
+        double largest = 0.0;
+        for (std::size_t k = 0; k <= n; ++k)
+            largest = std::fmax(largest, std::fabs(pressure[k] - p[k]) / pressure[k]);
+        for (std::size_t i = 0; i < n; ++i)
+            largest = std::fmax(largest, std::fabs(flow[i] - q[i]) / flow[i]);
+        p = pressure;
+        q = flow;
         residual = trialResidual;
         if (largest <= tolerance) {
             result.Settled = true;

@@ -24,9 +24,9 @@ struct MeltNetwork {
 // Solves the network of the die `pd` holds after DiscretiseDie (lengths in
 // cm, flow rate in cm3/s; the lip openings are pd.LipOpening when
 // `lipOpenings` is given, one per segment in cm, else the initial lip
-// height). Newton on the node pressures with the tridiagonal Jacobian of
-// the node balances, halving steps that do not lower the residual, until no
-// node pressure moves by more than `tolerance` of itself.
+// height). Newton on the node pressures and segment flows together (a
+// Jacobian of band width 5), halving steps that do not lower the residual,
+// until no pressure or flow moves by more than `tolerance` of itself.
 MeltNetwork SolveMeltNetwork(const ProblemData& pd, const Melt& melt, double tolerance,
                              int maxIterations, const std::vector<double>& lipOpenings = {});
 
