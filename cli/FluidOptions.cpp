@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "fluid/FluidFields.h"
+#include "fluid/Melt.h"
 #include "solver/Errors.h"
 #include "solver/TextConversion.h"
 
@@ -110,12 +111,15 @@ FluidSelection SelectFluid(const FluidOptionTexts& texts, const std::vector<Mate
 }
 
 std::string MaterialLine(const Material& m) {
-    std::string line = m.Name + ": " + Short(m.Fluid.StandardViscosity) + " Pa.s at " +
-                       Short(m.Fluid.StandardShearRate) + " 1/s, flow index " +
-                       Short(m.Fluid.FlowIndex);
+    std::string line = m.Name + ": " +
+                       (m.Model ? MeltParameters(*m.Model)
+                                : Short(m.Fluid.StandardViscosity) + " Pa.s at " +
+                                      Short(m.Fluid.StandardShearRate) + " 1/s, flow index " +
+                                      Short(m.Fluid.FlowIndex));
     if (m.ReferenceTemperature) line += ", at " + Short(*m.ReferenceTemperature) + " °C";
+    const bool ownLaw = m.Model && std::holds_alternative<CrossWlfMelt>(*m.Model);
     switch (m.Shift.Law) {
-        case ShiftLaw::None: line += "; no temperature shift"; break;
+        case ShiftLaw::None: line += ownLaw ? "" : "; no temperature shift"; break;
         case ShiftLaw::Exponential:
             line += "; shift exp(-" + Short(m.Shift.Coefficient) + " 1/°C * (T - Tref))";
             break;

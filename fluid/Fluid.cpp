@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "fluid/Melt.h"
+
 namespace corvalith {
 
 double ViscosityAt(const PowerLawFluid& fluid, double shearRate) {
@@ -26,6 +28,11 @@ std::string Celsius(double value) {
 
 }  // namespace
 
+FluidError OutOfRange(const Material& material, double temperature) {
+    return FluidError("material \"" + material.Name + "\" cannot be shifted to " +
+                      Celsius(temperature) + " °C: the viscosity leaves the range of a double");
+}
+
 std::string ViscosityProblem(double value) { return PositiveProblem(value); }
 std::string ShearRateProblem(double value) { return PositiveProblem(value); }
 
@@ -35,7 +42,7 @@ std::string FlowIndexProblem(double value) {
     return {};
 }
 
-double ViscosityShiftFactor(const Material& material, double temperature) {
+double TimeTemperatureShift(const Material& material, double temperature) {
     if (material.Shift.Law == ShiftLaw::None || !material.ReferenceTemperature) {
         throw FluidError("material \"" + material.Name +
                          "\" has no temperature shift: it can only be used at its own data");
@@ -44,29 +51,34 @@ double ViscosityShiftFactor(const Material& material, double temperature) {
         throw FluidError("temperature " + Celsius(temperature) + " °C is not above absolute zero");
     }
     const double reference = *material.ReferenceTemperature;
-    double factor = 1.0;
-    if (material.Shift.Law == ShiftLaw::Exponential) {
-        factor = std::exp(-material.Shift.Coefficient * (temperature - reference));
-    } else {
-        const double shift =
-            std::exp(material.Shift.ActivationEnergy / GasConstant *
-                     (1.0 / (temperature + ZeroCelsius) - 1.0 / (reference + ZeroCelsius)));
-        factor = std::pow(shift, material.Fluid.FlowIndex);
-    }
-    if (!std::isfinite(factor) || factor <= 0.0) {
-        throw FluidError("material \"" + material.Name + "\" cannot be shifted to " +
-                         Celsius(temperature) + " °C: the viscosity leaves the range of a double");
-    }
+    const double shift =
+        material.Shift.Law == ShiftLaw::Exponential
+            ? std::exp(-material.Shift.Coefficient * (temperature - reference))
+            : std::exp(material.Shift.ActivationEnergy / GasConstant *
+                       (1.0 / (temperature + ZeroCelsius) - 1.0 / (reference + ZeroCelsius)));
+    if (!std::isfinite(shift) || shift <= 0.0) throw OutOfRange(material, temperature);
+    return shift;
+}
+
+double ViscosityShiftFactor(const Material& material, double temperature) {
+    const double shift = TimeTemperatureShift(material, temperature);
+    const double factor = material.Shift.Law == ShiftLaw::Exponential
+                              ? shift
+                              : std::pow(shift, material.Fluid.FlowIndex);
+    if (!std::isfinite(factor) || factor <= 0.0) throw OutOfRange(material, temperature);
     return factor;
 }
 
 PowerLawFluid FluidOf(const Material& material, std::optional<double> temperature) {
+    if (material.Model) {
+        throw FluidError("material \"" + material.Name + "\" is a " + ModelName(*material.Model) +
+                         " melt, not a power law: the calculation takes a power-law melt only");
+    }
     PowerLawFluid fluid = material.Fluid;
     if (!temperature) return fluid;
     fluid.StandardViscosity *= ViscosityShiftFactor(material, *temperature);
     if (!ViscosityProblem(fluid.StandardViscosity).empty()) {
-        throw FluidError("material \"" + material.Name + "\" cannot be shifted to " +
-                         Celsius(*temperature) + " °C: the viscosity leaves the range of a double");
+        throw OutOfRange(material, *temperature);
     }
     return fluid;
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fluid/MeltModels.h"
+
 namespace corvalith {
 
 // A power-law melt: eta(rate) = StandardViscosity * (rate / StandardShearRate)^(FlowIndex - 1).
@@ -57,6 +59,7 @@ struct Material {
     std::string Name;
     std::string Description;
     PowerLawFluid Fluid;                         // at the reference temperature
+    std::optional<GeneralizedMelt> Model;        // in place of Fluid when given
     std::optional<double> ReferenceTemperature;  // °C
     TemperatureShift Shift;
     std::string Source;
@@ -68,7 +71,17 @@ struct Material {
 // absolute zero.
 double ViscosityShiftFactor(const Material& material, double temperature);
 
+// The refusal of a shift that leaves the range of a double.
+FluidError OutOfRange(const Material& material, double temperature);
+
+// The time-temperature shift factor a_T of the material's law from its
+// reference temperature to `temperature` (°C): exp(-b (T - Tref)) for the
+// exponential law, exp(E/R (1/T - 1/Tref)) (kelvin) for Arrhenius. Throws
+// FluidError as ViscosityShiftFactor does.
+double TimeTemperatureShift(const Material& material, double temperature);
+
 // The material's fluid, shifted to `temperature` (°C) when one is given.
+// Throws FluidError for a material whose Model is not a power law.
 PowerLawFluid FluidOf(const Material& material, std::optional<double> temperature = std::nullopt);
 
 }  // namespace corvalith

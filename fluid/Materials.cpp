@@ -9,7 +9,9 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <utility>
+#include <variant>
 
+#include "fluid/Melt.h"
 #include "report/InputFile.h"
 
 namespace corvalith {
@@ -152,32 +154,30 @@ public:
 
     Material Read() {
         if (!entry_.is_object()) Fail(lines_.EntryLine(index_), "an entry must be an object");
-        static const char* const known[] = {"name",
-                                            "description",
-                                            "viscosity",
-                                            "viscosity_unit",
-                                            "shear_rate",
-                                            "flow_index",
-                                            "reference_temperature",
-                                            "temperature_shift",
-                                            "source"};
-        for (const auto& [key, value] : entry_.items()) {
-            if (std::find(std::begin(known), std::end(known), key) == std::end(known))
-                Fail(key, "unknown key \"" + key + "\"");
-        }
         Material m;
         m.Name = Text("name", true);
         if (m.Name.empty()) Fail("name", "\"name\" must not be empty");
+        name_ = m.Name;
+        const std::string model = entry_.contains("model") ? Text("model", true) : "power-law";
+        const auto keys = KeysOf(model);
+        if (keys.empty()) {
+            Fail("model",
+                 "\"model\" must be \"power-law\", \"cross\", \"carreau-yasuda\" or "
+                 "\"cross-wlf\"");
+        }
+        for (const auto& [key, value] : entry_.items()) {
+            if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+            Fail(key,
+                 "unknown key \"" + key + "\"" +
+                     (model == "power-law" ? std::string() : " for a \"" + model + "\" entry"));
+        }
         m.Description = Text("description", false);
         m.Source = Text("source", false);
-        const std::string unit =
-            entry_.contains("viscosity_unit") ? Text("viscosity_unit", true) : "Pa.s";
-        if (unit != "Pa.s" && unit != "gf.s/cm2")
-            Fail("viscosity_unit", "\"viscosity_unit\" must be \"Pa.s\" or \"gf.s/cm2\"");
-        m.Fluid.StandardViscosity = Number("viscosity", ViscosityProblem);
-        if (unit == "gf.s/cm2") m.Fluid.StandardViscosity *= PaSecPerGfSecCm2;
-        m.Fluid.StandardShearRate = Number("shear_rate", ShearRateProblem);
-        m.Fluid.FlowIndex = Number("flow_index", FlowIndexProblem);
+        if (model == "power-law") {
+            ReadPowerLaw(m);
+        } else {
+            m.Model = ReadModel(model);
+        }
         if (entry_.contains("reference_temperature") &&
             !entry_.at("reference_temperature").is_null()) {
             m.ReferenceTemperature = Number("reference_temperature", TemperatureProblem);
@@ -188,8 +188,80 @@ public:
     }
 
 private:
+    // The keys an entry of `model` may carry; empty for an unknown model.
+    static std::vector<std::string> KeysOf(const std::string& model) {
+        std::vector<std::string> keys = {"name", "description", "model", "reference_temperature",
+                                         "source"};
+        std::vector<std::string> own;
+        if (model == "power-law") {
+            own = {"viscosity", "viscosity_unit", "shear_rate", "flow_index", "temperature_shift"};
+        } else if (model == "cross") {
+            own = {"zero_shear_viscosity", "critical_stress", "flow_index", "temperature_shift"};
+        } else if (model == "carreau-yasuda") {
+            own = {"zero_shear_viscosity", "infinite_shear_viscosity",
+                   "relaxation_time",      "yasuda_exponent",
+                   "flow_index",           "temperature_shift"};
+        } else if (model == "cross-wlf") {
+            // Its own temperature law: no "temperature_shift".
+            own = {"flow_index", "critical_stress", "d1", "d2", "d3", "a1", "a2"};
+        } else {
+            return {};
+        }
+        keys.insert(keys.end(), own.begin(), own.end());
+        return keys;
+    }
+
+    void ReadPowerLaw(Material& m) const {
+        const std::string unit =
+            entry_.contains("viscosity_unit") ? Text("viscosity_unit", true) : "Pa.s";
+        if (unit != "Pa.s" && unit != "gf.s/cm2")
+            Fail("viscosity_unit", "\"viscosity_unit\" must be \"Pa.s\" or \"gf.s/cm2\"");
+        m.Fluid.StandardViscosity = Number("viscosity", ViscosityProblem);
+        if (unit == "gf.s/cm2") m.Fluid.StandardViscosity *= PaSecPerGfSecCm2;
+        m.Fluid.StandardShearRate = Number("shear_rate", ShearRateProblem);
+        m.Fluid.FlowIndex = Number("flow_index", FlowIndexProblem);
+    }
+
+    // Reads every parameter as a number, then lets the model's own check
+    // name the parameter at fault.
+    GeneralizedMelt ReadModel(const std::string& model) const {
+        GeneralizedMelt melt;
+        if (model == "cross") {
+            melt = CrossMelt{Number("zero_shear_viscosity", AnyFinite),
+                             Number("critical_stress", AnyFinite), Number("flow_index", AnyFinite)};
+        } else if (model == "carreau-yasuda") {
+            CarreauYasudaMelt m;
+            m.ZeroShearViscosity = Number("zero_shear_viscosity", AnyFinite);
+            if (entry_.contains("infinite_shear_viscosity"))
+                m.InfiniteShearViscosity = Number("infinite_shear_viscosity", AnyFinite);
+            m.RelaxationTime = Number("relaxation_time", AnyFinite);
+            m.YasudaExponent = Number("yasuda_exponent", AnyFinite);
+            m.FlowIndex = Number("flow_index", AnyFinite);
+            melt = m;
+        } else {
+            CrossWlfMelt m;
+            m.FlowIndex = Number("flow_index", AnyFinite);
+            m.CriticalStress = Number("critical_stress", AnyFinite);
+            m.D1 = Number("d1", AnyFinite);
+            m.D2 = Number("d2", AnyFinite);
+            if (entry_.contains("d3")) m.D3 = Number("d3", AnyFinite);
+            m.A1 = Number("a1", AnyFinite);
+            m.A2 = Number("a2", AnyFinite);
+            melt = m;
+        }
+        const std::string wrong = MeltProblem(melt);
+        if (!wrong.empty()) {
+            const auto open = wrong.find('"');
+            const std::string key = wrong.substr(open + 1, wrong.find('"', open + 1) - open - 1);
+            Fail(key, wrong);
+        }
+        return melt;
+    }
+
+    // Every refusal after the name is known names the entry too.
     [[noreturn]] void Fail(int line, const std::string& what) const {
-        throw FluidError(path_ + ":" + std::to_string(line) + ": " + what);
+        throw FluidError(path_ + ":" + std::to_string(line) + ": " + what +
+                         (name_.empty() ? std::string() : " (entry \"" + name_ + "\")"));
     }
     [[noreturn]] void Fail(const std::string& key, const std::string& what) const {
         Fail(lines_.KeyLine(index_, key), what);
@@ -269,6 +341,7 @@ private:
     }
 
     const Json& entry_;
+    std::string name_;
     std::size_t index_;
     const LineLocator& lines_;
     const std::string& path_;
@@ -398,10 +471,34 @@ std::string MaterialJson(const Material& material) {
     OrderedJson entry;
     entry["name"] = material.Name;
     if (!material.Description.empty()) entry["description"] = material.Description;
-    entry["viscosity"] = material.Fluid.StandardViscosity;
-    entry["viscosity_unit"] = "Pa.s";
-    entry["shear_rate"] = material.Fluid.StandardShearRate;
-    entry["flow_index"] = material.Fluid.FlowIndex;
+    if (!material.Model) {
+        entry["viscosity"] = material.Fluid.StandardViscosity;
+        entry["viscosity_unit"] = "Pa.s";
+        entry["shear_rate"] = material.Fluid.StandardShearRate;
+        entry["flow_index"] = material.Fluid.FlowIndex;
+    } else if (const auto* cross = std::get_if<CrossMelt>(&*material.Model)) {
+        entry["model"] = "cross";
+        entry["zero_shear_viscosity"] = cross->ZeroShearViscosity;
+        entry["critical_stress"] = cross->CriticalStress;
+        entry["flow_index"] = cross->FlowIndex;
+    } else if (const auto* cy = std::get_if<CarreauYasudaMelt>(&*material.Model)) {
+        entry["model"] = "carreau-yasuda";
+        entry["zero_shear_viscosity"] = cy->ZeroShearViscosity;
+        entry["infinite_shear_viscosity"] = cy->InfiniteShearViscosity;
+        entry["relaxation_time"] = cy->RelaxationTime;
+        entry["yasuda_exponent"] = cy->YasudaExponent;
+        entry["flow_index"] = cy->FlowIndex;
+    } else {
+        const auto& wlf = std::get<CrossWlfMelt>(*material.Model);
+        entry["model"] = "cross-wlf";
+        entry["flow_index"] = wlf.FlowIndex;
+        entry["critical_stress"] = wlf.CriticalStress;
+        entry["d1"] = wlf.D1;
+        entry["d2"] = wlf.D2;
+        entry["d3"] = wlf.D3;
+        entry["a1"] = wlf.A1;
+        entry["a2"] = wlf.A2;
+    }
     if (material.ReferenceTemperature)
         entry["reference_temperature"] = *material.ReferenceTemperature;
     if (material.Shift.Law == ShiftLaw::Exponential) {

@@ -1,7 +1,8 @@
 // fuzz_materials: the input is the whole text of a materials file. It either
 // parses to entries that can all be calculated with, or is refused with one
 // FluidError naming the file; an entry written out again reads back the same,
-// and a shift to any temperature gives a usable fluid or a FluidError.
+// and a shift to any temperature gives a usable fluid or a FluidError. Entries
+// of the other melt models are never taken for a power law.
 
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "fluid/Materials.h"
+#include "fluid/Melt.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace corvalith::fuzz {
@@ -27,7 +29,8 @@ bool Same(const Material& a, const Material& b) {
            a.Fluid.FlowIndex == b.Fluid.FlowIndex &&
            a.ReferenceTemperature == b.ReferenceTemperature && a.Shift.Law == b.Shift.Law &&
            a.Shift.Coefficient == b.Shift.Coefficient &&
-           a.Shift.ActivationEnergy == b.Shift.ActivationEnergy;
+           a.Shift.ActivationEnergy == b.Shift.ActivationEnergy &&
+           a.Model.has_value() == b.Model.has_value() && MaterialJson(a) == MaterialJson(b);
 }
 
 }  // namespace
@@ -48,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t k = 0; k < entries.size(); ++k) {
         const Material& m = entries[k];
         FUZZ_CHECK(!m.Name.empty());
-        FUZZ_CHECK(Usable(m.Fluid));
+        FUZZ_CHECK(m.Model ? MeltProblem(*m.Model).empty() : Usable(m.Fluid));
         for (std::size_t j = 0; j < k; ++j) FUZZ_CHECK(entries[j].Name != m.Name);
         FUZZ_CHECK(m.Shift.Law == ShiftLaw::None || m.ReferenceTemperature.has_value());
 
@@ -58,6 +61,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         for (const double t : {-273.0, 0.0, 180.0, 260.0, 1e6}) {
             try {
+                FUZZ_CHECK(MeltProblem(MeltOf(m, t)).empty());
+            } catch (const FluidError&) {
+                // As below, or a cross-wlf melt at or below its T*.
+            }
+            if (m.Model) {
+                bool refused = false;
+                try {
+                    FluidOf(m, t);
+                } catch (const FluidError&) {
+                    refused = true;
+                }
+                FUZZ_CHECK(refused);
+                continue;
+            }
+            try {
                 const PowerLawFluid shifted = FluidOf(m, t);
                 FUZZ_CHECK(Usable(shifted));
                 FUZZ_CHECK(shifted.FlowIndex == m.Fluid.FlowIndex);
@@ -65,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 // No shift law, or the shift leaves the range of a double.
             }
         }
-        if (m.Shift.Law == ShiftLaw::None) {
+        if (m.Shift.Law == ShiftLaw::None && !m.Model) {
             bool refused = false;
             try {
                 FluidOf(m, 200.0);

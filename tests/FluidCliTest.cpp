@@ -43,6 +43,12 @@ const char* const UserMaterials = R"({"materials": [
 ]}
 )";
 
+const char* const CrossMaterials = R"({"materials": [
+  {"name": "pc", "model": "cross", "zero_shear_viscosity": 5000, "critical_stress": 30000,
+   "flow_index": 0.3}
+]}
+)";
+
 const char* const BrokenMaterials = "{\"materials\": [\n  {\"name\": \"pp-lab\",\n}]}\n";
 
 struct FluidCase {
@@ -195,6 +201,14 @@ const FluidCase FluidCases[] = {
      1,
      "--fluid-from-file: line 15 (Standard Shear Rate (1/sec)): \"8O\" is not a number",
      DataFile("900", "8O", "0.45")},
+    {"cross_material_is_not_taken_for_a_power_law",
+     {"--materials", "other.json", "--material", "pc"},
+     1,
+     "material \"pc\" is a cross melt, not a power law: the calculation takes a power-law melt "
+     "only",
+     "",
+     "",
+     CrossMaterials},
     {"materials_option_missing_file",
      {"--materials", "none.json", "--material", "pp-lab"},
      1,

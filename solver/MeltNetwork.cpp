@@ -1,0 +1,362 @@
+#include "solver/MeltNetwork.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "fluid/ElementLaws.h"
+
+namespace corvalith {
+
+namespace {
+
+constexpr double MetresPerCm = 0.01;
+constexpr double CubicMetresPerCm3 = 1e-6;
+// The element laws' relative error is below 1e-12; a scaled residual this
+// small is as settled as they allow.
+constexpr double RoundOffResidual = 1e-11;
+
+double LowestIndex(const Melt& melt) {
+    return std::visit([](const auto& m) { return m.FlowIndex; }, melt);
+}
+
+// A tube piece of the manifold: flow and d flow / d drop at a drop.
+struct TubePiece {
+    double Radius = 0.0;
+    double Length = 0.0;
+    void At(const Melt& melt, double drop, double& flow, double& slope) const {
+        // A drop against the flow (only ever on the way to the solution)
+        // runs the piece backwards.
+        const double magnitude = std::fabs(drop);
+        flow = 0.0;
+        slope = 0.0;
+        if (magnitude == 0.0) return;
+        const double stress = Radius * magnitude / (2.0 * Length);
+        const StressMoments m = MomentsAtWall(melt, stress);
+        const double r3 = std::numbers::pi * Radius * Radius * Radius;
+        flow = std::copysign(r3 * m.Tube / (stress * stress * stress), drop);
+        const double perStress =
+            r3 * (m.WallRate / stress - 3.0 * m.Tube / (stress * stress * stress * stress));
+        slope = perStress * Radius / (2.0 * Length);
+    }
+};
+
+struct Slit {
+    double Gap = 0.0;
+    double Length = 0.0;
+};
+
+// The three slits of a segment in series, width `Width`: the same flow
+// through each, their drops adding up.
+struct SlitSeries {
+    double Width = 0.0;
+    Slit Slits[3];
+    // The wall stresses last found: each solve starts from its neighbour.
+    double LastStress[3] = {0.0, 0.0, 0.0};
+
+    // Drop and d drop / dq at the flow q.
+    double DropAt(const Melt& melt, double q, double& slope) {
+        double drop = 0.0;
+        slope = 0.0;
+        const double perWidth = q / Width;
+        for (int j = 0; j < 3; ++j) {
+            const Slit& s = Slits[j];
+            const double guess = LastStress[j] > 0.0
+                                     ? LastStress[j]
+                                     : StressAt(melt, 6.0 * perWidth / (s.Gap * s.Gap)).Stress;
+            const WallSolution wall = SlitWall(melt, s.Gap, perWidth, guess);
+            const double stress = wall.Stress;
+            LastStress[j] = stress;
+            const StressMoments& m = wall.Moments;
+            const double perStress =
+                s.Gap * s.Gap / 2.0 *
+                (m.WallRate / stress - 2.0 * m.Slit / (stress * stress * stress));
+            drop += 2.0 * stress * s.Length / s.Gap;
+            slope += 2.0 * s.Length / s.Gap / (perStress * Width);
+        }
+        return drop;
+    }
+};
+
+// Gaussian elimination with partial pivoting of a band matrix held dense
+// (row-major, size x size), nonzero within `below` rows under the diagonal
+// and `above` columns right of it; pivoting widens the upper band by
+// `below`. The solution replaces `b`.
+void SolveBanded(std::vector<double>& a, std::vector<double>& b, std::size_t size,
+                 std::size_t below, std::size_t above) {
+    const std::size_t reach = above + below;
+    const auto at = [&](std::size_t r, std::size_t c) -> double& { return a[r * size + c]; };
+    for (std::size_t k = 0; k < size; ++k) {
+        const std::size_t lastRow = std::min(size - 1, k + below);
+        const std::size_t lastColumn = std::min(size - 1, k + reach);
+        std::size_t pivot = k;
+        for (std::size_t r = k + 1; r <= lastRow; ++r)
+            if (std::fabs(at(r, k)) > std::fabs(at(pivot, k))) pivot = r;
+        if (pivot != k) {
+            for (std::size_t c = k; c <= lastColumn; ++c) std::swap(at(k, c), at(pivot, c));
+            std::swap(b[k], b[pivot]);
+        }
+        for (std::size_t r = k + 1; r <= lastRow; ++r) {
+            const double factor = at(r, k) / at(k, k);
+            if (factor == 0.0) continue;
+            for (std::size_t c = k; c <= lastColumn; ++c) at(r, c) -= factor * at(k, c);
+            b[r] -= factor * b[k];
+        }
+    }
+    for (std::size_t k = size; k-- > 0;) {
+        const std::size_t lastColumn = std::min(size - 1, k + reach);
+        double sum = b[k];
+        for (std::size_t c = k + 1; c <= lastColumn; ++c) sum -= at(k, c) * b[c];
+        b[k] = sum / at(k, k);
+    }
+}
+
+}  // namespace
+
+MeltNetwork SolveMeltNetwork(const ProblemData& pd, const Melt& melt, double tolerance,
+                             int maxIterations, const std::vector<double>& lipOpenings) {
+    const std::size_t n = pd.DivisionCount;
+    if (!lipOpenings.empty() && lipOpenings.size() != n)
+        throw std::invalid_argument("the lip opening profile does not hold one value per segment");
+    const double total = pd.TotalFlowRate * CubicMetresPerCm3;
+    std::vector<TubePiece> pieces(n);
+    std::vector<SlitSeries> segments(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t k = i + 1;
+        pieces[i] = {pd.ManifoldRadius[k] * MetresPerCm, pd.ManifoldPieceLength[k] * MetresPerCm};
+        const double lip = lipOpenings.empty() ? pd.InitialLipHeight : lipOpenings[i];
+        segments[i].Width = pd.SegmentWidth * MetresPerCm;
+        segments[i].Slits[0] = {pd.Slit1Height * MetresPerCm, pd.Slit1Length[k] * MetresPerCm};
+        segments[i].Slits[1] = {pd.Slit2Height * MetresPerCm, pd.Slit2Length[k] * MetresPerCm};
+        segments[i].Slits[2] = {lip * MetresPerCm, pd.LipLength * MetresPerCm};
+    }
+
+    MeltNetwork result;
+    std::vector<double>& p = result.NodePressure;
+    std::vector<double>& q = result.SegmentFlow;
+    p.assign(n + 1, 0.0);
+    q.assign(n, total / static_cast<double>(n));
+    // Uniform outflow: each segment's drop at Q / N, the manifold's at its
+    // uniform flow, laid down from the inlet.
+    {
+        double slope = 0.0;
+        const double first = segments[0].DropAt(melt, q[0], slope);
+        std::vector<double> drops(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double carried =
+                total - (static_cast<double>(i) + 0.5) * total / static_cast<double>(n);
+            const double stress = TubeWallStress(melt, pieces[i].Radius, carried);
+            drops[i] = 2.0 * stress * pieces[i].Length / pieces[i].Radius;
+        }
+        p[0] = first + 0.5 * drops[0];
+        for (std::size_t i = 0; i < n; ++i) p[i + 1] = p[i] - drops[i];
+    }
+
+    // Unknowns p_0, q_0, p_1, q_1, ..., p_N in units of the first inlet
+    // pressure and of the total flow; row 2i + 1 is segment i's series
+    // (its drops at q_i against its mean pressure), row 2i the balance at
+    // node i (0 the inlet taking Q, N the closed end). Every row reaches at
+    // most two unknowns either side.
+    const double pressureScale = p[0];
+    const double flowScale = total;
+    const double ratio = pressureScale / flowScale;
+    const std::size_t size = 2 * n + 1;
+    std::vector<double> drop(n), dropSlope(n), piece(n), pieceSlope(n);
+    const auto evaluate = [&](const std::vector<double>& pressure, const std::vector<double>& flow,
+                              std::vector<double>& residual) {
+        for (std::size_t i = 0; i < n; ++i) {
+            drop[i] = segments[i].DropAt(melt, flow[i], dropSlope[i]);
+            pieces[i].At(melt, pressure[i] - pressure[i + 1], piece[i], pieceSlope[i]);
+        }
+        residual.assign(size, 0.0);
+        for (std::size_t i = 0; i < n; ++i)
+            residual[2 * i + 1] = (drop[i] - 0.5 * (pressure[i] + pressure[i + 1])) / pressureScale;
+        residual[0] = (piece[0] + 0.5 * flow[0] - total) / flowScale;
+        for (std::size_t i = 1; i < n; ++i)
+            residual[2 * i] =
+                (piece[i - 1] - piece[i] - 0.5 * flow[i - 1] - 0.5 * flow[i]) / flowScale;
+        residual[2 * n] = (piece[n - 1] - 0.5 * flow[n - 1]) / flowScale;
+        double norm = 0.0;
+        for (const double r : residual) norm = std::fmax(norm, std::fabs(r));
+        return norm;
+    };
+
+    std::vector<double> residual;
+    double norm = evaluate(p, q, residual);
+    std::vector<double> jacobian(size * size);
+    while (result.Iterations < maxIterations) {
+        ++result.Iterations;
+        std::fill(jacobian.begin(), jacobian.end(), 0.0);
+        const auto set = [&](std::size_t r, std::size_t c, double v) {
+            jacobian[r * size + c] = v;
+        };
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t row = 2 * i + 1;
+            set(row, 2 * i, -0.5);
+            set(row, 2 * i + 1, dropSlope[i] / ratio);
+            set(row, 2 * i + 2, -0.5);
+        }
+        set(0, 0, pieceSlope[0] * ratio);
+        set(0, 1, 0.5);
+        set(0, 2, -pieceSlope[0] * ratio);
+        for (std::size_t i = 1; i < n; ++i) {
+            const std::size_t row = 2 * i;
+            set(row, row - 2, pieceSlope[i - 1] * ratio);
+            set(row, row - 1, -0.5);
+            set(row, row, -(pieceSlope[i - 1] + pieceSlope[i]) * ratio);
+            set(row, row + 1, -0.5);
+            set(row, row + 2, pieceSlope[i] * ratio);
+        }
+        set(2 * n, 2 * n - 2, pieceSlope[n - 1] * ratio);
+        set(2 * n, 2 * n - 1, -0.5);
+        set(2 * n, 2 * n, -pieceSlope[n - 1] * ratio);
+        std::vector<double> step = residual;
+        SolveBanded(jacobian, step, size, 2, 2);
+
+        double fraction = 1.0;
+        std::vector<double> pressure(n + 1), flow(n);
+        std::vector<double> trialResidual;
+        for (int halving = 0; halving < 60; ++halving) {
+            bool positive = true;
+            for (std::size_t k = 0; k <= n; ++k) {
+                pressure[k] = p[k] - fraction * step[2 * k] * pressureScale;
+                positive = positive && pressure[k] > 0.0;
+            }
+            for (std::size_t i = 0; i < n; ++i) {
+                flow[i] = q[i] - fraction * step[2 * i + 1] * flowScale;
+                positive = positive && flow[i] > 0.0;
+            }
+            if (positive) {
+                const double trialNorm = evaluate(pressure, flow, trialResidual);
+                // Residuals (in units of the inlet pressure and the total
+                // flow) near round-off no longer fall reliably: take the step.
+                if (trialNorm < norm || trialNorm <= RoundOffResidual || fraction < 1e-6) {
+                    norm = trialNorm;
+                    break;
+                }
+            }
+            fraction *= 0.5;
+        }
+        if (trialResidual.empty()) break;  // no step keeps the pressures and flows positive
+        double largest = 0.0;
+        for (std::size_t k = 0; k <= n; ++k)
+            largest = std::fmax(largest, std::fabs(pressure[k] - p[k]) / pressure[k]);
+        for (std::size_t i = 0; i < n; ++i)
+            largest = std::fmax(largest, std::fabs(flow[i] - q[i]) / flow[i]);
+        p = pressure;
+        q = flow;
+        residual = trialResidual;
+        if (largest <= tolerance) {
+            result.Settled = true;
+            break;
+        }
+    }
+    double sum = 0.0;
+    for (const double flow : q) sum += flow;
+    result.Deviation.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        result.Deviation[i] = static_cast<double>(n) * q[i] / sum - 1.0;
+    return result;
+}
+
+namespace {
+
+// The lip opening (m) at which a slit of `length` passes `perWidth` under
+// `drop`: Newton in ln h, where d ln q / d ln h = tau_w^2 rate_w / moment
+// lies in [3, 2 + 1/n].
+double LipOpeningFor(const Melt& melt, double length, double drop, double perWidth, double guess) {
+    const double n = LowestIndex(melt);
+    const double goal = std::log(perWidth);
+    const auto residual = [&](double y, double& slope) {
+        const double gap = std::exp(y);
+        const double stress = gap * drop / (2.0 * length);
+        const StressMoments m = MomentsAtWall(melt, stress);
+        slope = stress * stress * m.WallRate / m.Slit;
+        return std::log(gap * gap / (2.0 * stress * stress) * m.Slit) - goal;
+    };
+    double y = std::log(guess);
+    double slope = 3.0;
+    double r = residual(y, slope);
+    double low = r > 0.0 ? y - r / 3.0 : y - r / (2.0 + 1.0 / n);
+    double high = r > 0.0 ? y - r / (2.0 + 1.0 / n) : y - r / 3.0;
+    if (low > high) std::swap(low, high);
+    for (int step = 0; step < 200 && std::fabs(r) > 4.0 * std::numeric_limits<double>::epsilon();
+         ++step) {
+        double next = y - r / slope;
+        if (!(next >= low && next <= high)) next = 0.5 * (low + high);
+        const double moved = std::fabs(next - y);
+        y = next;
+        r = residual(y, slope);
+        if (moved <= 4.0 * std::numeric_limits<double>::epsilon() * std::fmax(1.0, std::fabs(y)))
+            break;
+        if (r > 0.0) {
+            high = y;
+        } else {
+            low = y;
+        }
+    }
+    return std::exp(y);
+}
+
+bool AllWithinOnePercent(const MeltNetwork& network) {
+    for (const double d : network.Deviation)
+        if (std::fabs(d) > 0.01) return false;
+    return true;
+}
+
+}  // namespace
+
+AdjustedMeltNetwork AdjustMeltNetwork(const ProblemData& pd, const Melt& melt,
+                                      const MeltNetwork& first, double tolerance, int maxIterations,
+                                      int maxPasses) {
+    const std::size_t n = pd.DivisionCount;
+    AdjustedMeltNetwork result;
+    result.Network = first;
+    result.LipOpening.assign(n, pd.InitialLipHeight);
+    const double mean = pd.TotalFlowRate * CubicMetresPerCm3 / static_cast<double>(n);
+    const double width = pd.SegmentWidth * MetresPerCm;
+    while (!AllWithinOnePercent(result.Network)) {
+        if (result.Passes == maxPasses) {
+            result.Problem = "the lip adjustment did not bring every segment within 1 % in " +
+                             std::to_string(maxPasses) + " passes";
+            return result;
+        }
+        ++result.Passes;
+        const std::vector<double>& p = result.Network.NodePressure;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t k = i + 1;
+            double slits = 0.0;
+            const Slit before[2] = {
+                {pd.Slit1Height * MetresPerCm, pd.Slit1Length[k] * MetresPerCm},
+                {pd.Slit2Height * MetresPerCm, pd.Slit2Length[k] * MetresPerCm}};
+            for (const Slit& s : before)
+                slits += 2.0 * SlitWallStress(melt, s.Gap, mean / width) * s.Length / s.Gap;
+            const double lipDrop = 0.5 * (p[i] + p[i + 1]) - slits;
+            if (!(lipDrop > 0.0)) {
+                result.Problem = "segment " + std::to_string(k) +
+                                 ": the two slits alone already pass less than the mean flow, so "
+                                 "no lip opening can balance the die.";
+                return result;
+            }
+            result.LipOpening[i] = LipOpeningFor(melt, pd.LipLength * MetresPerCm, lipDrop,
+                                                 mean / width, result.LipOpening[i] * MetresPerCm) /
+                                   MetresPerCm;
+        }
+        result.Network = SolveMeltNetwork(pd, melt, tolerance, maxIterations, result.LipOpening);
+        if (!result.Network.Settled) {
+            result.Problem =
+                "the network did not settle after adjustment pass " + std::to_string(result.Passes);
+            return result;
+        }
+    }
+    result.Finished = true;
+    return result;
+}
+
+}  // namespace corvalith

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fluid/Melt.h"
+#include "solver/ProblemData.h"
+
+namespace corvalith {
+
+// The die's ladder network for a generalized Newtonian melt: node pressures
+// p_1..p_N+1 along the manifold, segment i drawing q_i through its slit(1),
+// slit(2) and lip in series at its mean node pressure, the manifold piece i
+// carrying q_i / 2 plus every downstream outflow, and the outflows summing
+// to the total flow rate.
+struct MeltNetwork {
+    bool Settled = false;
+    int Iterations = 0;                // Newton steps
+    std::vector<double> NodePressure;  // Pa, nodes 1..N+1 at 0..N
+    std::vector<double> SegmentFlow;   // m3/s, segments 1..N at 0..N-1
+    std::vector<double> Deviation;     // N q_i / sum q - 1
+};
+
+// Solves the network of the die `pd` holds after DiscretiseDie (lengths in
+// cm, flow rate in cm3/s; the lip openings are pd.LipOpening when
+// `lipOpenings` is given, one per segment in cm, else the initial lip
+// height). Newton on the node pressures and segment flows together (a
+// Jacobian of band width 5), halving steps that do not lower the residual,
+// until no pressure or flow moves by more than `tolerance` of itself.
+MeltNetwork SolveMeltNetwork(const ProblemData& pd, const Melt& melt, double tolerance,
+                             int maxIterations, const std::vector<double>& lipOpenings = {});
+
+struct AdjustedMeltNetwork {
+    bool Finished = false;           // every segment within 1 %
+    int Passes = 0;                  // adjustment passes
+    std::vector<double> LipOpening;  // cm, segments 1..N at 0..N-1
+    MeltNetwork Network;             // the network at the last lip openings
+    std::string Problem;             // why it could not finish, when it did not
+};
+
+// The lip adjustment of the calculation for the melt: while a segment's
+// outflow deviates from the mean by more than 1 %, every lip opening is set
+// so that its segment passes the mean flow at its present mean pressure
+// (slit(1) and slit(2) at the mean flow take their share of the drop, the
+// lip the rest), and the network is solved again. Starts from `first`, the
+// network at the initial lip height.
+AdjustedMeltNetwork AdjustMeltNetwork(const ProblemData& pd, const Melt& melt,
+                                      const MeltNetwork& first, double tolerance, int maxIterations,
+                                      int maxPasses);
+
+}  // namespace corvalith
