@@ -25,6 +25,7 @@
 #include "report/ReportSections.h"
 #include "solver/Accuracy.h"
 #include "solver/Errors.h"
+#include "solver/TextConversion.h"
 
 namespace corvalith {
 
@@ -75,7 +76,16 @@ struct UsageProblem {
     std::string Text;
 };
 
-std::optional<double> Decimal(std::string_view s) {
+// Nothing when `s` is not a finite number; a number too large for a double is
+// refused at once, naming `option`.
+std::optional<double> Decimal(std::string_view s, const char* option) {
+    try {
+        TextToReal(s, '.');
+    } catch (const ArithmeticFault&) {
+        throw UsageProblem{std::string(option) + ": " + BeyondDoubleRange + ", not '" +
+                           std::string(s) + "'"};
+    } catch (const CalculationError&) {
+    }
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
@@ -87,7 +97,7 @@ std::optional<double> Decimal(std::string_view s) {
 }
 
 double Positive(const std::string& text, const char* option, const char* unit) {
-    const auto value = Decimal(text);
+    const auto value = Decimal(text, option);
     if (!value || !(*value > 0.0)) {
         throw UsageProblem{std::string(option) + " must be a positive number" + unit + ", not '" +
                            text + "'"};
@@ -99,7 +109,7 @@ BoltSettings SettingsFrom(const BoltsOptions& o) {
     BoltSettings s;
     s.PitchMm = Positive(o.Pitch, "--pitch", " of mm");
     s.LeadMm = Positive(o.Lead, "--lead", " of mm per revolution");
-    const auto first = Decimal(o.First);
+    const auto first = Decimal(o.First, "--first");
     if (!first || *first < 0.0) {
         throw UsageProblem{"--first must be a number of mm from the inlet end (0 or more), not '" +
                            o.First + "'"};
@@ -114,9 +124,9 @@ BoltSettings SettingsFrom(const BoltsOptions& o) {
     }
     // A fraction of a turn as a carpenter writes it, or a decimal.
     const auto slash = o.MinTurn.find('/');
-    std::optional<double> minTurn = Decimal(o.MinTurn.substr(0, slash));
+    std::optional<double> minTurn = Decimal(o.MinTurn.substr(0, slash), "--min-turn");
     if (minTurn && slash != std::string::npos) {
-        const auto divisor = Decimal(o.MinTurn.substr(slash + 1));
+        const auto divisor = Decimal(o.MinTurn.substr(slash + 1), "--min-turn");
         minTurn = divisor && *divisor > 0.0 ? std::optional(*minTurn / *divisor) : std::nullopt;
     }
     if (!minTurn || *minTurn < 0.0) {
@@ -135,7 +145,7 @@ std::vector<double> NeighbourRatios(const std::string& text) {
     for (;;) {
         const std::size_t comma = text.find(',', start);
         const std::string item = text.substr(start, comma - start);
-        const auto value = Decimal(item);
+        const auto value = Decimal(item, "--neighbour");
         if (!value || !(std::fabs(*value) <= MaxInfluenceRatio)) {
             throw UsageProblem{"--neighbour must be gap ratios R1[,R2,...] within +-10, not '" +
                                text + "'"};

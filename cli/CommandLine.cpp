@@ -87,12 +87,12 @@ private:
 };
 
 // The decimal symbol of the user's regional settings, "." when they give
-// none or give more than one byte.
+// none or one other than "." and ",".
 char RegionalDecimalSeparator() {
     char separator = '.';
     if (std::setlocale(LC_NUMERIC, "") != nullptr) {
         const char* point = std::localeconv()->decimal_point;
-        if (point != nullptr && std::strlen(point) == 1) separator = point[0];
+        if (point != nullptr && DecimalSeparatorProblem(point).empty()) separator = point[0];
     }
     std::setlocale(LC_NUMERIC, "C");
     return separator;
@@ -100,12 +100,11 @@ char RegionalDecimalSeparator() {
 
 CLI::Option* AddSeparatorOption(CLI::App& app, std::string& separatorText) {
     return app
-        .add_option("--decimal-separator", separatorText,
-                    "decimal separator of the fields and the report (default: from LC_NUMERIC)")
+        .add_option(
+            "--decimal-separator", separatorText,
+            "decimal separator of the fields and the report, . or , (default: from LC_NUMERIC)")
         ->type_name("C")
-        ->check([](const std::string& s) {
-            return s.size() == 1 ? std::string() : std::string("must be one character");
-        });
+        ->check([](const std::string& s) { return DecimalSeparatorProblem(s); });
 }
 
 char SeparatorFrom(const std::string& separatorText) {
@@ -314,6 +313,9 @@ void ReadRange(const std::string& text, FitOptions& options) {
         try {
             const double value = TextToReal(part, '.');
             if (value > 0.0 && std::isfinite(value)) return value;
+        } catch (const ArithmeticFault&) {
+            throw FluidError("--range: " + std::string(BeyondDoubleRange) + " (" + text +
+                             " given)");
         } catch (const CalculationError&) {
         }
         throw FluidError("--range: \"" + text + "\" must be LOW:HIGH, two shear rates above zero");
@@ -332,6 +334,9 @@ int FitFluid(const FitRequest& request, std::ostream& out, std::ostream& err) {
             double rate = 0.0;
             try {
                 rate = TextToReal(request.ShearRate, '.');
+            } catch (const ArithmeticFault&) {
+                throw FluidError("--shear-rate: " + std::string(BeyondDoubleRange) + " (" +
+                                 request.ShearRate + " given)");
             } catch (const CalculationError&) {
                 throw FluidError("--shear-rate: \"" + request.ShearRate + "\" is not a number");
             }

@@ -22,6 +22,7 @@
 #include "fluid/Fluid.h"
 #include "run/RunDesign.h"
 #include "solver/Errors.h"
+#include "solver/TextConversion.h"
 
 namespace corvalith {
 
@@ -203,6 +204,17 @@ bool DrawPlot(const DesignCommandOptions& o, const std::string& json, std::ostre
     return drawn;
 }
 
+// A number option's text is refused when it overflows a double, as a field is.
+std::string WithinDoubleRange(const std::string& text) {
+    try {
+        TextToReal(text, '.');
+    } catch (const ArithmeticFault&) {
+        return BeyondDoubleRange;
+    } catch (const CalculationError&) {
+    }
+    return {};
+}
+
 }  // namespace
 
 CLI::App* AddDesignCommand(CLI::App& app, DesignCommandOptions& o) {
@@ -232,26 +244,34 @@ CLI::App* AddDesignCommand(CLI::App& app, DesignCommandOptions& o) {
     design->add_option("--path", o.Path, "straight or inclined")
         ->check(CLI::IsMember({"straight", "inclined"}))
         ->capture_default_str();
-    o.Slit1EndGiven = design->add_option(
-        "--slit1-end", o.Slit1End,
-        "slit(1) length of the last segment at its middle, cm (default: the die's at its end)");
+    o.Slit1EndGiven = design
+                          ->add_option("--slit1-end", o.Slit1End,
+                                       "slit(1) length of the last segment at its middle, cm "
+                                       "(default: the die's at its end)")
+                          ->check(WithinDoubleRange);
     o.InletPressureGiven = design
                                ->add_option("--inlet-pressure", o.InletPressureMpa,
                                             "anchor by the inlet pressure, MPa")
+                               ->check(WithinDoubleRange)
                                ->excludes(o.Slit1EndGiven);
-    o.RadiusMinGiven = design->add_option(
-        "--radius-min", o.RadiusMin,
-        "constant-shear: smallest manifold radius, cm (default: 1.5 slit(1) heights)");
-    o.RadiusInletGiven = design->add_option(
-        "--radius-inlet", o.RadiusInlet,
-        "constant-shear: the manifold radius at the die inlet the rule is scaled to, cm");
+    o.RadiusMinGiven =
+        design
+            ->add_option(
+                "--radius-min", o.RadiusMin,
+                "constant-shear: smallest manifold radius, cm (default: 1.5 slit(1) heights)")
+            ->check(WithinDoubleRange);
+    o.RadiusInletGiven =
+        design
+            ->add_option(
+                "--radius-inlet", o.RadiusInlet,
+                "constant-shear: the manifold radius at the die inlet the rule is scaled to, cm")
+            ->check(WithinDoubleRange);
     design
-        ->add_option("--decimal-separator", o.SeparatorText,
-                     "decimal separator of the data file's fields (default: from LC_NUMERIC)")
+        ->add_option(
+            "--decimal-separator", o.SeparatorText,
+            "decimal separator of the data file's fields, . or , (default: from LC_NUMERIC)")
         ->type_name("C")
-        ->check([](const std::string& s) {
-            return s.size() == 1 ? std::string() : std::string("must be one character");
-        });
+        ->check([](const std::string& s) { return DecimalSeparatorProblem(s); });
     AddFluidOptions(*design, o.Fluid);
     design->footer(Footer);
     return design;
