@@ -211,11 +211,20 @@ struct ExtraOutputs {
     bool Any() const { return !Json.empty() || !Csv.empty() || !Plot.empty(); }
 };
 
-// The files asked for besides the report; false when one could not be written.
+// The files asked for besides the report, "-" to `out`; false when one could
+// not be written.
 bool WriteExtraOutputs(const ExtraOutputs& extra, const RunOutcome& run,
-                       const AccuracyReport* accuracy, std::ostream& err) {
+                       const AccuracyReport* accuracy, std::ostream& out, std::ostream& err) {
     bool written = true;
     const auto write = [&](const std::string& path, const std::string& text) {
+        if (path == StandardStreamName) {
+            out << text;
+            out.flush();
+            if (out) return;
+            err << "Standard output can not be written\n";
+            written = false;
+            return;
+        }
         if (path.empty() || WriteTextFile(path, text)) return;
         err << "File can not be written: " << path << '\n';
         written = false;
@@ -408,11 +417,12 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
                  "far the report's flow deviations, lip openings and retention times lie from it");
     app.add_option("--json", extra.Json,
                    "also write every input, derived value and array, before adjustment and at "
-                   "the end, as JSON (docs/json-schema.md)")
+                   "the end, as JSON (docs/json-schema.md); - writes it to standard output")
         ->type_name("FILE");
     app.add_option("--csv", extra.Csv,
                    "also write one CSV row per segment: position, lip opening, outflow, flow "
-                   "deviation, retention time, the four pressures before and after adjustment")
+                   "deviation, retention time, the four pressures before and after adjustment; "
+                   "- writes it to standard output")
         ->type_name("FILE");
     app.add_option("--plot", extra.Plot,
                    "also draw the charts of the report into an SVG or PNG file (A4 landscape)")
@@ -555,6 +565,13 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         err << "--plot needs a report file; -o - writes the report to standard output only\n";
         return ExitUsage;
     }
+    const int toStandardOutput = (reportName == StandardStreamName ? 1 : 0) +
+                                 (extra.Json == StandardStreamName ? 1 : 0) +
+                                 (extra.Csv == StandardStreamName ? 1 : 0);
+    if (toStandardOutput > 1) {
+        err << "Only one of -o, --json and --csv can be - (standard output)\n";
+        return ExitUsage;
+    }
 
     if (fluidTexts.FromFile && dataFile.empty()) {
         err << "--fluid-from-file: no DATAFILE given to take the fluid from\n";
@@ -574,14 +591,14 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         return run.ExitCode;
     }
     const CalculationRecord& record = run.Record;
-    std::ostream& summary = reportName == StandardStreamName ? err : out;
+    std::ostream& summary = toStandardOutput > 0 ? err : out;
     PrintSummary(summary, reportName, record, choices);
     std::optional<AccuracyReport> measured;
     if (accuracy) {
         measured = MeasureAccuracy(record.Input, record.FirstSettlement, record.End);
         PrintAccuracy(summary, record.Result, *measured);
     }
-    if (extra.Any() && !WriteExtraOutputs(extra, run, measured ? &*measured : nullptr, err))
+    if (extra.Any() && !WriteExtraOutputs(extra, run, measured ? &*measured : nullptr, out, err))
         return ExitReportFailed;
     return ExitDone;
 }

@@ -12,6 +12,7 @@ endfunction()
 
 corvalith_cli_test(template_round_trip)
 corvalith_cli_test(outputs_leave_report_alone)
+corvalith_cli_test(outputs_to_standard_output)
 corvalith_cli_test(batch_folder)
 corvalith_cli_test(plot_needs_svg_or_png)
 corvalith_cli_test(design_data_file_in_window)

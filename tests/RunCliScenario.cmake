@@ -55,6 +55,31 @@ elseif(SCENARIO STREQUAL "outputs_leave_report_alone")
     message(FATAL_ERROR "JSON written for a refused calculation")
   endif()
 
+elseif(SCENARIO STREQUAL "outputs_to_standard_output")
+  # "-" writes an output to standard output, as -o - does the report, with the
+  # summary moved to standard error; two outputs there are refused.
+  run(0 ${CLI} --decimal-separator . -o report.txt --json r.json --csv r.csv)
+  foreach(kind json csv)
+    run(0 ${CLI} --decimal-separator . -o report.txt --${kind} -)
+    file(READ ${WORK_DIR}/r.${kind} expected)
+    if(NOT out STREQUAL expected)
+      message(FATAL_ERROR "--${kind} - printed:\n${out}")
+    endif()
+    if(NOT err MATCHES "^Report: ")
+      message(FATAL_ERROR "--${kind} -: the summary is not on standard error:\n${err}")
+    endif()
+  endforeach()
+  file(REMOVE ${WORK_DIR}/report.txt ${WORK_DIR}/r.json ${WORK_DIR}/r.csv)
+  foreach(pair "-o;--json" "--json;--csv" "-o;--csv")
+    list(GET pair 0 first)
+    list(GET pair 1 second)
+    run(64 ${CLI} ${first} - ${second} -)
+    file(GLOB written ${WORK_DIR}/*)
+    if(written OR NOT out STREQUAL "")
+      message(FATAL_ERROR "${first} - ${second} -: wrote ${written}${out}")
+    endif()
+  endforeach()
+
 elseif(SCENARIO STREQUAL "batch_folder")
   # The stored cases: three finish, two faults and two refusals; the stored
   # reports in the folder are not taken as inputs.
