@@ -519,6 +519,30 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         return code == 0 ? ExitDone : ExitUsage;
     }
 
+    // The calculation's options before a command's name would be lost on it;
+    // only the materials file is the same for "materials".
+    const std::vector<CLI::App*> commands = app.get_subcommands();
+    if (!commands.empty()) {
+        const CLI::App& command = *commands.front();
+        for (const CLI::Option* option : app.get_options()) {
+            if (option->count() == 0) continue;
+            if (&command == materialsCommand && option->check_lname("materials")) {
+                if (listedMaterialsFile.empty()) {
+                    listedMaterialsFile = fluidTexts.MaterialsFile;
+                } else if (listedMaterialsFile != fluidTexts.MaterialsFile) {
+                    err << "--materials: two files given (" << fluidTexts.MaterialsFile << ", "
+                        << listedMaterialsFile << ")\n";
+                    return ExitUsage;
+                }
+                continue;
+            }
+            err << option->get_name() << " before \"" << command.get_name()
+                << "\" would be ignored: the options of " << command.get_name()
+                << " come after its name\n";
+            return ExitUsage;
+        }
+    }
+
     if (*templ) {
         out << DataFileText(DefaultInputFields(SeparatorFrom(templateSeparator)));
         out.flush();

@@ -80,6 +80,29 @@ elseif(SCENARIO STREQUAL "outputs_to_standard_output")
     endif()
   endforeach()
 
+elseif(SCENARIO STREQUAL "options_before_a_command")
+  # The materials file given before "materials" is the one listed; any other
+  # option of the calculation before a command's name is refused, not ignored.
+  file(WRITE ${WORK_DIR}/m.json [[{"materials": [
+    {"name": "own-melt", "viscosity": 900, "shear_rate": 100, "flow_index": 0.4}]}]])
+  run(0 ${CLI} materials --materials m.json)
+  set(listed "${out}")
+  if(NOT listed MATCHES "\nown-melt: 900 Pa.s")
+    message(FATAL_ERROR "materials --materials m.json listed:\n${listed}")
+  endif()
+  run(0 ${CLI} --materials m.json materials)
+  if(NOT out STREQUAL listed)
+    message(FATAL_ERROR "--materials m.json materials listed:\n${out}")
+  endif()
+  run(64 ${CLI} --materials m.json materials --materials other.json)
+  foreach(args "--viscosity;900;template" "--json;r.json;design" "div10.txt;template")
+    run(64 ${CLI} ${args})
+    file(GLOB written ${WORK_DIR}/*)
+    if(NOT written STREQUAL "${WORK_DIR}/m.json" OR NOT out STREQUAL "")
+      message(FATAL_ERROR "${args}: wrote ${written}\n${out}")
+    endif()
+  endforeach()
+
 elseif(SCENARIO STREQUAL "batch_folder")
   # The stored cases: three finish, two faults and two refusals; the stored
   # reports in the folder are not taken as inputs.
