@@ -356,9 +356,13 @@ bool DrawPlot(const std::string& json, const std::string& plot, std::string& pro
 
 }  // namespace
 
-CLI::App* AddBoltsCommand(CLI::App& app, BoltsOptions& o) {
-    CLI::App* bolts = app.add_subcommand(
-        "bolts", "turn the adjusted lip openings into a schedule of lip-bolt turns");
+CLI::App* AddBoltsCommand(CLI::App& app) {
+    return app.add_subcommand("bolts",
+                              "turn the adjusted lip openings into a schedule of lip-bolt turns");
+}
+
+void AddBoltsOptions(CLI::App& command, BoltsOptions& o) {
+    CLI::App* bolts = &command;
     bolts->add_option("DATAFILE", o.DataFile, "17-line data file (default: the window's die)")
         ->type_name("DATAFILE");
     bolts->add_option("--pitch", o.Pitch, "distance between bolts, mm")
@@ -418,7 +422,6 @@ CLI::App* AddBoltsCommand(CLI::App& app, BoltsOptions& o) {
             return IsPlotFileName(s) ? std::string() : std::string("must end in .svg or .png");
         });
     bolts->footer(Footer);
-    return bolts;
 }
 
 int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoices& choices,

@@ -8,11 +8,14 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cli/Batch.h"
 #include "cli/BoltsCommand.h"
@@ -86,9 +89,22 @@ private:
     std::ostream& err_;
 };
 
+// The name of the locale that setlocale(LC_NUMERIC, "") would load.
+std::string_view NumericLocaleName() {
+    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return {};
+}
+
 // The decimal symbol of the user's regional settings, "." when they give
 // none or one other than "." and ",".
 char RegionalDecimalSeparator() {
+    // The C locale and its variants (C.UTF-8) write a point: loading one costs
+    // a tenth of a calculation.
+    const std::string_view name = NumericLocaleName();
+    if (name.empty() || name == "C" || name == "POSIX" || name.starts_with("C.")) return '.';
     char separator = '.';
     if (std::setlocale(LC_NUMERIC, "") != nullptr) {
         const char* point = std::localeconv()->decimal_point;
@@ -389,6 +405,9 @@ int FitFluid(const FitRequest& request, std::ostream& out, std::ostream& err) {
     }
 }
 
+// Whether the arguments gave this command; nullptr is one they did not name.
+bool Chosen(const CLI::App* command) { return command != nullptr && command->parsed(); }
+
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
@@ -438,79 +457,120 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     AddFluidOptions(app, fluidTexts);
     app.footer(Footer);
 
-    CLI::App* batch = app.add_subcommand(
-        "batch", "calculate many data files on all cores: one report each and a summary.csv");
+    // Every command is listed, but only the one the arguments name gets its
+    // options: building all the option trees cost a plain calculation more
+    // than the calculation itself.
+    const auto given = [argc, argv](const char* argument) {
+        for (int i = 1; i < argc; ++i) {
+            if (std::strcmp(argv[i], argument) == 0) return true;
+        }
+        return false;
+    };
+    const bool helpAsked = given("-h") || given("--help");
+    // A command is added when the arguments name it (returned, for its
+    // options) or ask for the help that lists every command; nullptr when it
+    // is not given.
+    const auto listed = [&](const char* name, const auto& add) -> CLI::App* {
+        if (!given(name) && !helpAsked) return nullptr;
+        CLI::App* added = add();
+        return given(name) ? added : nullptr;
+    };
+
+    CLI::App* batch = listed("batch", [&] {
+        return app.add_subcommand(
+            "batch", "calculate many data files on all cores: one report each and a summary.csv");
+    });
     std::vector<std::string> batchNames;
     std::string outDir;
     unsigned jobs = 0;
     std::string batchSeparator;
-    batch->add_option("FILES", batchNames, "data files, or folders whose *.txt files are taken")
-        ->type_name("FILE|DIR")
-        ->required();
-    batch->add_option("--out", outDir, "folder for the reports and summary.csv (made if needed)")
-        ->type_name("DIR")
-        ->required();
-    batch->add_option("-j,--jobs", jobs, "threads to use (default: one per core)")
-        ->type_name("N")
-        ->check(CLI::Range(1u, 1024u));
-    AddSeparatorOption(*batch, batchSeparator);
     bool batchConverged = false;
-    batch->add_flag("--converged", batchConverged,
-                    "every report from the network iterated to a settlement tolerance of 1e-10");
     FluidOptionTexts batchFluidTexts;
-    AddFluidOptions(*batch, batchFluidTexts);
-    batch->footer(
-        "\nReports are named after the data files (die.dat.txt and die.txt give\n"
-        "die.report.txt). summary.csv has one row per file: file, report, outcome, message,\n"
-        "total_pressure, pressure_unit, uniformity_before, max_abs_deviation_after,\n"
-        "min_lip_opening_cm, max_lip_opening_cm. A progress bar is drawn on standard error\n"
-        "when it is a terminal. Exit code 0 when every file finished, 5 when any did not.");
+    if (batch != nullptr) {
+        batch->add_option("FILES", batchNames, "data files, or folders whose *.txt files are taken")
+            ->type_name("FILE|DIR")
+            ->required();
+        batch
+            ->add_option("--out", outDir, "folder for the reports and summary.csv (made if needed)")
+            ->type_name("DIR")
+            ->required();
+        batch->add_option("-j,--jobs", jobs, "threads to use (default: one per core)")
+            ->type_name("N")
+            ->check(CLI::Range(1u, 1024u));
+        AddSeparatorOption(*batch, batchSeparator);
+        batch->add_flag(
+            "--converged", batchConverged,
+            "every report from the network iterated to a settlement tolerance of 1e-10");
+        AddFluidOptions(*batch, batchFluidTexts);
+        batch->footer(
+            "\nReports are named after the data files (die.dat.txt and die.txt give\n"
+            "die.report.txt). summary.csv has one row per file: file, report, outcome, message,\n"
+            "total_pressure, pressure_unit, uniformity_before, max_abs_deviation_after,\n"
+            "min_lip_opening_cm, max_lip_opening_cm. A progress bar is drawn on standard error\n"
+            "when it is a terminal. Exit code 0 when every file finished, 5 when any did not.");
+    }
 
-    CLI::App* templ = app.add_subcommand(
-        "template", "print a data file of the window's defaults, labels as keys (CR LF)");
+    CLI::App* templ = listed("template", [&] {
+        return app.add_subcommand(
+            "template", "print a data file of the window's defaults, labels as keys (CR LF)");
+    });
     std::string templateSeparator;
-    AddSeparatorOption(*templ, templateSeparator);
+    if (templ != nullptr) AddSeparatorOption(*templ, templateSeparator);
 
-    CLI::App* materialsCommand = app.add_subcommand(
-        "materials", "list the materials, built-in and from the materials file, one line each");
+    CLI::App* materialsCommand = listed("materials", [&] {
+        return app.add_subcommand(
+            "materials", "list the materials, built-in and from the materials file, one line each");
+    });
     std::string listedMaterialsFile;
-    materialsCommand
-        ->add_option("--materials", listedMaterialsFile,
-                     "materials file laid over the built-in materials (default: "
-                     "$XDG_CONFIG_HOME/corvalith/materials.json)")
-        ->type_name("FILE");
-    materialsCommand->footer(
-        "\nExit code 1 when the materials file cannot be used; the built-in materials are\n"
-        "listed all the same.");
+    if (materialsCommand != nullptr) {
+        materialsCommand
+            ->add_option("--materials", listedMaterialsFile,
+                         "materials file laid over the built-in materials (default: "
+                         "$XDG_CONFIG_HOME/corvalith/materials.json)")
+            ->type_name("FILE");
+        materialsCommand->footer(
+            "\nExit code 1 when the materials file cannot be used; the built-in materials are\n"
+            "listed all the same.");
+    }
 
-    CLI::App* fit = app.add_subcommand(
-        "fit-fluid", "fit a power law to a measured viscosity curve and print a materials entry");
+    CLI::App* fit = listed("fit-fluid", [&] {
+        return app.add_subcommand(
+            "fit-fluid",
+            "fit a power law to a measured viscosity curve and print a materials entry");
+    });
     FitRequest fitRequest;
-    fit->add_option("FILE", fitRequest.File,
-                    "CSV rows: shear rate (1/s), viscosity (Pa.s)[, temperature (\u00b0C)]")
-        ->type_name("FILE.csv")
-        ->required();
-    fit->add_option("--name", fitRequest.Name, "name of the entry (default: the file's stem)")
-        ->type_name("NAME");
-    fit->add_option("--shear-rate", fitRequest.ShearRate,
-                    "standard shear rate of the entry (default: the geometric middle of the "
-                    "rows' shear rates)")
-        ->type_name("G");
-    fit->add_option("--range", fitRequest.Range, "fit only rows with LOW <= shear rate <= HIGH")
-        ->type_name("LOW:HIGH");
-    fit->footer(
-        "\nThe fit is least squares of ln(viscosity) against ln(shear rate); rows at two or\n"
-        "more temperatures also give the activation energy (time-temperature\n"
-        "superposition, reference: the middle temperature). Separators: comma, semicolon\n"
-        "or tab; a first line that is not numbers is a header; # starts a comment line.");
+    if (fit != nullptr) {
+        fit->add_option("FILE", fitRequest.File,
+                        "CSV rows: shear rate (1/s), viscosity (Pa.s)[, temperature (\u00b0C)]")
+            ->type_name("FILE.csv")
+            ->required();
+        fit->add_option("--name", fitRequest.Name, "name of the entry (default: the file's stem)")
+            ->type_name("NAME");
+        fit->add_option("--shear-rate", fitRequest.ShearRate,
+                        "standard shear rate of the entry (default: the geometric middle of the "
+                        "rows' shear rates)")
+            ->type_name("G");
+        fit->add_option("--range", fitRequest.Range, "fit only rows with LOW <= shear rate <= HIGH")
+            ->type_name("LOW:HIGH");
+        fit->footer(
+            "\nThe fit is least squares of ln(viscosity) against ln(shear rate); rows at two or\n"
+            "more temperatures also give the activation energy (time-temperature\n"
+            "superposition, reference: the middle temperature). Separators: comma, semicolon\n"
+            "or tab; a first line that is not numbers is a header; # starts a comment line.");
+    }
+
     DesignCommandOptions designOptions;
-    CLI::App* design = AddDesignCommand(app, designOptions);
+    CLI::App* design = listed("design", [&] { return AddDesignCommand(app); });
+    if (design != nullptr) AddDesignOptions(*design, designOptions);
 
     BoltsOptions boltsOptions;
-    CLI::App* bolts = AddBoltsCommand(app, boltsOptions);
-    AddSeparatorOption(*bolts, boltsOptions.SeparatorText);
+    CLI::App* bolts = listed("bolts", [&] { return AddBoltsCommand(app); });
     FluidOptionTexts boltsFluidTexts;
-    AddFluidOptions(*bolts, boltsFluidTexts);
+    if (bolts != nullptr) {
+        AddBoltsOptions(*bolts, boltsOptions);
+        AddSeparatorOption(*bolts, boltsOptions.SeparatorText);
+        AddFluidOptions(*bolts, boltsFluidTexts);
+    }
 
     try {
         app.parse(argc, argv);
@@ -543,12 +603,12 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         }
     }
 
-    if (*templ) {
+    if (Chosen(templ)) {
         out << DataFileText(DefaultInputFields(SeparatorFrom(templateSeparator)));
         out.flush();
         return out ? ExitDone : ExitReportFailed;
     }
-    if (*design) {
+    if (Chosen(design)) {
         if (designOptions.Fluid.FromFile && designOptions.DataFile.empty()) {
             err << "--fluid-from-file: no DATAFILE given to take the fluid from\n";
             return ExitUsage;
@@ -558,9 +618,9 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         return RunDesignCommand(designOptions, *fluid, SeparatorFrom(designOptions.SeparatorText),
                                 out, err);
     }
-    if (*materialsCommand) return ListMaterials(listedMaterialsFile, out, err);
-    if (*fit) return FitFluid(fitRequest, out, err);
-    if (*batch) {
+    if (Chosen(materialsCommand)) return ListMaterials(listedMaterialsFile, out, err);
+    if (Chosen(fit)) return FitFluid(fitRequest, out, err);
+    if (Chosen(batch)) {
         CalculationChoices choices;
         const auto fluid = SelectedFluid(batchFluidTexts, err);
         if (!fluid) return ExitInputRefused;
@@ -570,7 +630,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
                                out, err);
     }
 
-    if (*bolts) {
+    if (Chosen(bolts)) {
         if (boltsFluidTexts.FromFile && boltsOptions.DataFile.empty()) {
             err << "--fluid-from-file: no DATAFILE given to take the fluid from\n";
             return ExitUsage;
@@ -617,12 +677,14 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     const CalculationRecord& record = run.Record;
     std::ostream& summary = toStandardOutput > 0 ? err : out;
     PrintSummary(summary, reportName, record, choices);
-    std::optional<AccuracyReport> measured;
+    // On the heap: an empty std::optional of it is zeroed, a tenth of a plain run.
+    std::unique_ptr<AccuracyReport> measured;
     if (accuracy) {
-        measured = MeasureAccuracy(record.Input, record.FirstSettlement, record.End);
+        measured = std::make_unique<AccuracyReport>(
+            MeasureAccuracy(record.Input, record.FirstSettlement, record.End));
         PrintAccuracy(summary, record.Result, *measured);
     }
-    if (extra.Any() && !WriteExtraOutputs(extra, run, measured ? &*measured : nullptr, out, err))
+    if (extra.Any() && !WriteExtraOutputs(extra, run, measured.get(), out, err))
         return ExitReportFailed;
     return ExitDone;
 }

@@ -217,9 +217,13 @@ std::string WithinDoubleRange(const std::string& text) {
 
 }  // namespace
 
-CLI::App* AddDesignCommand(CLI::App& app, DesignCommandOptions& o) {
-    CLI::App* design = app.add_subcommand(
+CLI::App* AddDesignCommand(CLI::App& app) {
+    return app.add_subcommand(
         "design", "design the slit(1) profile (and manifold) that lets every segment out Q/N");
+}
+
+void AddDesignOptions(CLI::App& command, DesignCommandOptions& o) {
+    CLI::App* design = &command;
     design
         ->add_option("DATAFILE", o.DataFile, "17-line data file of the die (default: the window's)")
         ->type_name("DATAFILE");
@@ -274,7 +278,6 @@ CLI::App* AddDesignCommand(CLI::App& app, DesignCommandOptions& o) {
         ->check([](const std::string& s) { return DecimalSeparatorProblem(s); });
     AddFluidOptions(*design, o.Fluid);
     design->footer(Footer);
-    return design;
 }
 
 int RunDesignCommand(const DesignCommandOptions& o, const FluidSelection& fluid, char separator,
