@@ -2,6 +2,7 @@
 # Instructions that corvalith-cli executes to calculate the default die, less
 # those of an empty static C++ program (the process start and exit alone),
 # counted by callgrind: a figure that does not depend on the machine's load.
+# Under LC_ALL=C.UTF-8, so that the user's locale does not move it.
 #   bash bench/startup-instructions.sh [path/to/corvalith-cli] [limit]
 # With a limit (instructions), exits 1 when the count goes over it.
 set -euo pipefail
@@ -21,7 +22,7 @@ instructions() {
 }
 
 empty=$(instructions "$work/empty")
-full=$(instructions "$cli" -o "$work/result.txt")
+full=$(LC_ALL=C.UTF-8 instructions "$cli" -o "$work/result.txt")
 [ -s "$work/result.txt" ] || { echo "corvalith-cli wrote no report" >&2; exit 1; }
 over=$((full - empty))
 echo "corvalith-cli on the default die: $full instructions; empty process: $empty; difference: $over"
