@@ -14,6 +14,7 @@
 #include "charts/BoltCharts.h"
 #include "charts/DesignCharts.h"
 #include "charts/ReportCharts.h"
+#include "corvalith/Version.h"
 #include "report/ReportReader.h"
 
 namespace {
@@ -57,6 +58,10 @@ int DrawBoltSchedule(const char* jsonPath, const char* figurePath) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("corvalith-plot %s\n", corvalith::Version);
+        return 0;
+    }
     // Nothing is shown: draw without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietMessages);
@@ -70,7 +75,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: corvalith-plot REPORT FIGURE.svg|FIGURE.png\n"
                      "       corvalith-plot --design DESIGN.json FIGURE.svg|FIGURE.png\n"
-                     "       corvalith-plot --bolts BOLTS.json FIGURE.svg|FIGURE.png\n");
+                     "       corvalith-plot --bolts BOLTS.json FIGURE.svg|FIGURE.png\n"
+                     "       corvalith-plot --version\n");
         return 64;
     }
     const QString report = QString::fromLocal8Bit(argv[1]);

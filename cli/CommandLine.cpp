@@ -24,6 +24,7 @@
 #include "cli/FluidOptions.h"
 #include "cli/PlotProgram.h"
 #include "cli/ResultsExport.h"
+#include "corvalith/Version.h"
 #include "datafile/DataFile.h"
 #include "fluid/FluidFields.h"
 #include "fluid/PowerLawFit.h"
@@ -416,6 +417,16 @@ int RunCommandLine(int argc, char** argv) {
 
 int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
     CLI::App app{Description, "corvalith-cli"};
+    const auto given = [argc, argv](const char* argument) {
+        for (int i = 1; i < argc; ++i) {
+            if (std::strcmp(argv[i], argument) == 0) return true;
+        }
+        return false;
+    };
+    const bool helpAsked = given("-h") || given("--help");
+    // Like the commands below, only where the arguments ask for it or for help.
+    if (helpAsked || given("--version"))
+        app.set_version_flag("--version", std::string("corvalith-cli ") + Version);
     std::string dataFile;
     std::string reportName = "result.txt";
     std::string separatorText;
@@ -457,16 +468,8 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     AddFluidOptions(app, fluidTexts);
     app.footer(Footer);
 
-    // Every command is listed, but only the one the arguments name gets its
-    // options: building all the option trees cost a plain calculation more
-    // than the calculation itself.
-    const auto given = [argc, argv](const char* argument) {
-        for (int i = 1; i < argc; ++i) {
-            if (std::strcmp(argv[i], argument) == 0) return true;
-        }
-        return false;
-    };
-    const bool helpAsked = given("-h") || given("--help");
+    // Only the command the arguments name gets its options: building every
+    // option tree cost a plain calculation more than the calculation itself.
     // A command is added when the arguments name it (returned, for its
     // options) or ask for the help that lists every command; nullptr when it
     // is not given.

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "corvalith/Version.h"
 #include "fluid/Materials.h"
 #include "lip/BoltSchedule.h"
 #include "run/RunDesign.h"
@@ -492,6 +493,7 @@ PYBIND11_MODULE(corvalith, m) {
     m.doc() =
         "Corvalith: flow of a polymer melt through a flat sheet-extrusion T-die, calculated "
         "by the same core as corvalith-cli.";
+    m.attr("__version__") = corvalith::Version;
     m.def("calculate", &Calculate, CalculateDoc, py::arg("data") = py::str(""),
           py::arg("separator") = ".", py::kw_only(), py::arg("name") = "data file",
           py::arg("viscosity") = py::none(), py::arg("shear_rate") = py::none(),

@@ -41,3 +41,14 @@ if(CORVALITH_BUILD_GUI)
   corvalith_bolts_test(bolts_plot)
   set_tests_properties(cli.bolts_plot PROPERTIES LABELS gui RUN_SERIAL TRUE)
 endif()
+
+# Every program tells the version of project(), without a display.
+set(versioned corvalith-cli)
+if(CORVALITH_BUILD_GUI)
+  list(APPEND versioned corvalith corvalith-workbench corvalith-plot)
+endif()
+foreach(program ${versioned})
+  add_test(NAME version.${program}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DVERSION=${PROJECT_VERSION}
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/RunVersion.cmake)
+endforeach()

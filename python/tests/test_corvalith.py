@@ -267,6 +267,11 @@ class Outcome(unittest.TestCase):
             t.join()
         self.assertEqual(reports, [expected] * 4)
 
+    def test_version_is_the_command_line_s(self):
+        run = subprocess.run([CLI, "--version"], capture_output=True, check=True, text=True)
+        self.assertEqual(run.stdout, f"corvalith-cli {corvalith.__version__}\n")
+        self.assertRegex(corvalith.__version__, r"^\d+\.\d+\.\d+$")
+
     def test_help_explains_the_arguments(self):
         doc = corvalith.calculate.__doc__
         for word in ("data", "separator", "exit_code", "report", "messages", "retention_time"):
