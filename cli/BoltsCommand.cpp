@@ -411,8 +411,15 @@ void AddBoltsOptions(CLI::App& command, BoltsOptions& o) {
                     "add each bolt's change of every segment's outflow per turn (% of the mean)");
     bolts->add_option("-o,--output", o.Table, "write the table to FILE instead of standard output")
         ->type_name("FILE");
-    bolts->add_option("--csv", o.Csv, "also write the schedule as CSV")->type_name("FILE");
-    bolts->add_option("--json", o.Json, "also write the schedule as JSON (docs/json-schema.md)")
+    bolts
+        ->add_option("--csv", o.Csv,
+                     "also write the schedule as CSV; - writes it to standard output (the table "
+                     "then goes to standard error)")
+        ->type_name("FILE");
+    bolts
+        ->add_option("--json", o.Json,
+                     "also write the schedule as JSON (docs/json-schema.md); - writes it to "
+                     "standard output")
         ->type_name("FILE");
     bolts
         ->add_option("--plot", o.Plot,
@@ -428,6 +435,13 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
                     std::ostream& out, std::ostream& err) {
     Run run;
     run.Options = &o;
+    const auto toStandardOutput = [](const std::string& path) {
+        return path == StandardStreamName ? 1 : 0;
+    };
+    if (toStandardOutput(o.Table) + toStandardOutput(o.Json) + toStandardOutput(o.Csv) > 1) {
+        err << "Only one of -o, --json and --csv can be - (standard output)\n";
+        return ExitUsage;
+    }
     std::vector<double> ratios;
     try {
         run.Settings = SettingsFrom(o);
@@ -529,12 +543,21 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
     const std::string json = ScheduleJson(run, adjusted);
     bool written = true;
     const auto write = [&](const std::string& path, const std::string& text) {
+        if (path == StandardStreamName) {
+            out << text;
+            if (out.flush()) return;
+            err << "Standard output can not be written\n";
+            written = false;
+            return;
+        }
         if (path.empty() || WriteTextFile(path, text)) return;
         err << "File can not be written: " << path << '\n';
         written = false;
     };
-    if (o.Table.empty()) {
-        out << table;
+    if (o.Table.empty() || o.Table == StandardStreamName) {
+        // With the JSON or CSV on standard output, the table goes to standard
+        // error, as the summary does for "corvalith-cli -o -".
+        (toStandardOutput(o.Json) + toStandardOutput(o.Csv) > 0 ? err : out) << table;
     } else {
         write(o.Table, table);
         out << "Bolt schedule: " << AbsolutePath(o.Table) << '\n';

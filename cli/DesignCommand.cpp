@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "cli/FileCalculation.h"
 #include "cli/PlotProgram.h"
 #include "cli/ResultsExport.h"
 #include "datafile/DataFile.h"
@@ -178,7 +179,7 @@ bool WriteFile(const std::string& path, const std::string& text) {
 
 // The design's JSON for corvalith-plot: the --json file, or a temporary one.
 bool DrawPlot(const DesignCommandOptions& o, const std::string& json, std::ostream& err) {
-    std::string jsonPath = o.Json;
+    std::string jsonPath = o.Json == StandardStreamName ? std::string() : o.Json;
     std::string temporary;
     if (jsonPath.empty()) {
         std::string pattern =
@@ -229,8 +230,15 @@ void AddDesignOptions(CLI::App& command, DesignCommandOptions& o) {
         ->type_name("DATAFILE");
     design->add_option("-o,--output", o.Output, "also write the printed design to this text file")
         ->type_name("FILE");
-    design->add_option("--json", o.Json, "also write the design as JSON")->type_name("FILE");
-    design->add_option("--csv", o.Csv, "also write one CSV row per segment")->type_name("FILE");
+    design
+        ->add_option("--json", o.Json,
+                     "also write the design as JSON; - writes it to standard output (the printed "
+                     "design then goes to standard error)")
+        ->type_name("FILE");
+    design
+        ->add_option("--csv", o.Csv,
+                     "also write one CSV row per segment; - writes it to standard output")
+        ->type_name("FILE");
     design
         ->add_option("--plot", o.Plot,
                      "also draw the die from above, its profiles and the robustness chart")
@@ -293,6 +301,11 @@ int RunDesignCommand(const DesignCommandOptions& o, const FluidSelection& fluid,
         err << "--radius-min and --radius-inlet apply to --manifold constant-shear\n";
         return ExitUsage;
     }
+    const bool toStandardOutput = o.Json == StandardStreamName || o.Csv == StandardStreamName;
+    if (o.Json == StandardStreamName && o.Csv == StandardStreamName) {
+        err << "Only one of --json and --csv can be - (standard output)\n";
+        return ExitUsage;
+    }
 
     std::optional<std::string> dataText;
     if (!o.DataFile.empty()) {
@@ -310,11 +323,21 @@ int RunDesignCommand(const DesignCommandOptions& o, const FluidSelection& fluid,
     if (!outcome.Results) return outcome.ExitCode;
     const DesignRun& run = *outcome.Results;
 
+    // With the JSON or CSV on standard output, the printed design goes to
+    // standard error, as the summary does for "corvalith-cli -o -".
+    std::ostream& shown = toStandardOutput ? err : out;
     const std::string text = DesignText(run);
-    out << text;
+    shown << text;
     const std::string json = DesignJsonText(run);
     bool written = true;
     const auto write = [&](const std::string& path, const std::string& content) {
+        if (path == StandardStreamName) {
+            out << content;
+            if (out.flush()) return;
+            err << "Standard output can not be written\n";
+            written = false;
+            return;
+        }
         if (path.empty() || WriteFile(path, content)) return;
         err << "File can not be written: " << path << '\n';
         written = false;
@@ -324,7 +347,7 @@ int RunDesignCommand(const DesignCommandOptions& o, const FluidSelection& fluid,
     if (!o.Csv.empty()) write(o.Csv, DesignCsv(run.Design));
     write(o.DesignedDataFile, run.DataFile.Text);
     if (!o.DesignedDataFile.empty() && written)
-        out << "Data file of the nearest straight tapers: " << o.DesignedDataFile << '\n';
+        shown << "Data file of the nearest straight tapers: " << o.DesignedDataFile << '\n';
     if (!o.Plot.empty() && !DrawPlot(o, json, err)) written = false;
     return written ? ExitDone : ExitReportFailed;
 }
