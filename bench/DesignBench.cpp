@@ -27,9 +27,11 @@ void DesignAndCheck(benchmark::State& state, ManifoldRule rule, ManifoldPath pat
     for (auto _ : state) {
         const DieDesign design = DesignDie(die, options);
         const DesignCheck check = CheckDesign(design);
+        // Not the modifiable `deviation`: given to DoNotOptimize's "+m,r"
+        // operand, GCC 12 -O3 dropped its store, and it was read unset below.
+        benchmark::DoNotOptimize(check.LargestDeviation);
         deviation = check.LargestDeviation;
         sweeps = check.Sweeps;
-        benchmark::DoNotOptimize(deviation);
     }
     if (deviation > 1e-9) state.SkipWithError("the designed die is not even");
     state.counters["sweeps"] = sweeps;

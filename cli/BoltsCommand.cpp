@@ -25,6 +25,7 @@
 #include "report/ReportSections.h"
 #include "solver/Accuracy.h"
 #include "solver/Errors.h"
+#include "solver/TextConversion.h"
 
 namespace corvalith {
 
@@ -75,7 +76,16 @@ struct UsageProblem {
     std::string Text;
 };
 
-std::optional<double> Decimal(std::string_view s) {
+// Nothing when `s` is not a finite number; a number too large for a double is
+// refused at once, naming `option`.
+std::optional<double> Decimal(std::string_view s, const char* option) {
+    try {
+        TextToReal(s, '.');
+    } catch (const ArithmeticFault&) {
+        throw UsageProblem{std::string(option) + ": " + BeyondDoubleRange + ", not '" +
+                           std::string(s) + "'"};
+    } catch (const CalculationError&) {
+    }
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
@@ -87,7 +97,7 @@ std::optional<double> Decimal(std::string_view s) {
 }
 
 double Positive(const std::string& text, const char* option, const char* unit) {
-    const auto value = Decimal(text);
+    const auto value = Decimal(text, option);
     if (!value || !(*value > 0.0)) {
         throw UsageProblem{std::string(option) + " must be a positive number" + unit + ", not '" +
                            text + "'"};
@@ -99,7 +109,7 @@ BoltSettings SettingsFrom(const BoltsOptions& o) {
     BoltSettings s;
     s.PitchMm = Positive(o.Pitch, "--pitch", " of mm");
     s.LeadMm = Positive(o.Lead, "--lead", " of mm per revolution");
-    const auto first = Decimal(o.First);
+    const auto first = Decimal(o.First, "--first");
     if (!first || *first < 0.0) {
         throw UsageProblem{"--first must be a number of mm from the inlet end (0 or more), not '" +
                            o.First + "'"};
@@ -114,9 +124,9 @@ BoltSettings SettingsFrom(const BoltsOptions& o) {
     }
     // A fraction of a turn as a carpenter writes it, or a decimal.
     const auto slash = o.MinTurn.find('/');
-    std::optional<double> minTurn = Decimal(o.MinTurn.substr(0, slash));
+    std::optional<double> minTurn = Decimal(o.MinTurn.substr(0, slash), "--min-turn");
     if (minTurn && slash != std::string::npos) {
-        const auto divisor = Decimal(o.MinTurn.substr(slash + 1));
+        const auto divisor = Decimal(o.MinTurn.substr(slash + 1), "--min-turn");
         minTurn = divisor && *divisor > 0.0 ? std::optional(*minTurn / *divisor) : std::nullopt;
     }
     if (!minTurn || *minTurn < 0.0) {
@@ -135,7 +145,7 @@ std::vector<double> NeighbourRatios(const std::string& text) {
     for (;;) {
         const std::size_t comma = text.find(',', start);
         const std::string item = text.substr(start, comma - start);
-        const auto value = Decimal(item);
+        const auto value = Decimal(item, "--neighbour");
         if (!value || !(std::fabs(*value) <= MaxInfluenceRatio)) {
             throw UsageProblem{"--neighbour must be gap ratios R1[,R2,...] within +-10, not '" +
                                text + "'"};
@@ -346,9 +356,13 @@ bool DrawPlot(const std::string& json, const std::string& plot, std::string& pro
 
 }  // namespace
 
-CLI::App* AddBoltsCommand(CLI::App& app, BoltsOptions& o) {
-    CLI::App* bolts = app.add_subcommand(
-        "bolts", "turn the adjusted lip openings into a schedule of lip-bolt turns");
+CLI::App* AddBoltsCommand(CLI::App& app) {
+    return app.add_subcommand("bolts",
+                              "turn the adjusted lip openings into a schedule of lip-bolt turns");
+}
+
+void AddBoltsOptions(CLI::App& command, BoltsOptions& o) {
+    CLI::App* bolts = &command;
     bolts->add_option("DATAFILE", o.DataFile, "17-line data file (default: the window's die)")
         ->type_name("DATAFILE");
     bolts->add_option("--pitch", o.Pitch, "distance between bolts, mm")
@@ -397,8 +411,15 @@ CLI::App* AddBoltsCommand(CLI::App& app, BoltsOptions& o) {
                     "add each bolt's change of every segment's outflow per turn (% of the mean)");
     bolts->add_option("-o,--output", o.Table, "write the table to FILE instead of standard output")
         ->type_name("FILE");
-    bolts->add_option("--csv", o.Csv, "also write the schedule as CSV")->type_name("FILE");
-    bolts->add_option("--json", o.Json, "also write the schedule as JSON (docs/json-schema.md)")
+    bolts
+        ->add_option("--csv", o.Csv,
+                     "also write the schedule as CSV; - writes it to standard output (the table "
+                     "then goes to standard error)")
+        ->type_name("FILE");
+    bolts
+        ->add_option("--json", o.Json,
+                     "also write the schedule as JSON (docs/json-schema.md); - writes it to "
+                     "standard output")
         ->type_name("FILE");
     bolts
         ->add_option("--plot", o.Plot,
@@ -408,13 +429,19 @@ CLI::App* AddBoltsCommand(CLI::App& app, BoltsOptions& o) {
             return IsPlotFileName(s) ? std::string() : std::string("must end in .svg or .png");
         });
     bolts->footer(Footer);
-    return bolts;
 }
 
 int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoices& choices,
                     std::ostream& out, std::ostream& err) {
     Run run;
     run.Options = &o;
+    const auto toStandardOutput = [](const std::string& path) {
+        return path == StandardStreamName ? 1 : 0;
+    };
+    if (toStandardOutput(o.Table) + toStandardOutput(o.Json) + toStandardOutput(o.Csv) > 1) {
+        err << "Only one of -o, --json and --csv can be - (standard output)\n";
+        return ExitUsage;
+    }
     std::vector<double> ratios;
     try {
         run.Settings = SettingsFrom(o);
@@ -516,12 +543,21 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
     const std::string json = ScheduleJson(run, adjusted);
     bool written = true;
     const auto write = [&](const std::string& path, const std::string& text) {
+        if (path == StandardStreamName) {
+            out << text;
+            if (out.flush()) return;
+            err << "Standard output can not be written\n";
+            written = false;
+            return;
+        }
         if (path.empty() || WriteTextFile(path, text)) return;
         err << "File can not be written: " << path << '\n';
         written = false;
     };
-    if (o.Table.empty()) {
-        out << table;
+    if (o.Table.empty() || o.Table == StandardStreamName) {
+        // With the JSON or CSV on standard output, the table goes to standard
+        // error, as the summary does for "corvalith-cli -o -".
+        (toStandardOutput(o.Json) + toStandardOutput(o.Csv) > 0 ? err : out) << table;
     } else {
         write(o.Table, table);
         out << "Bolt schedule: " << AbsolutePath(o.Table) << '\n';

@@ -30,7 +30,10 @@ struct BoltsOptions {
     std::string SeparatorText;
 };
 
-CLI::App* AddBoltsCommand(CLI::App& app, BoltsOptions& options);
+// The `bolts` subcommand; AddBoltsOptions adds its own options when it is the
+// command given.
+CLI::App* AddBoltsCommand(CLI::App& app);
+void AddBoltsOptions(CLI::App& bolts, BoltsOptions& options);
 
 // An ExitCode of CommandLine.h.
 int RunBoltsCommand(const BoltsOptions& options, char separator, const CalculationChoices& choices,

@@ -8,11 +8,14 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cli/Batch.h"
 #include "cli/BoltsCommand.h"
@@ -21,6 +24,7 @@
 #include "cli/FluidOptions.h"
 #include "cli/PlotProgram.h"
 #include "cli/ResultsExport.h"
+#include "corvalith/Version.h"
 #include "datafile/DataFile.h"
 #include "fluid/FluidFields.h"
 #include "fluid/PowerLawFit.h"
@@ -86,13 +90,26 @@ private:
     std::ostream& err_;
 };
 
+// The name of the locale that setlocale(LC_NUMERIC, "") would load.
+std::string_view NumericLocaleName() {
+    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return {};
+}
+
 // The decimal symbol of the user's regional settings, "." when they give
-// none or give more than one byte.
+// none or one other than "." and ",".
 char RegionalDecimalSeparator() {
+    // The C locale and its variants (C.UTF-8) write a point: loading one costs
+    // a tenth of a calculation.
+    const std::string_view name = NumericLocaleName();
+    if (name.empty() || name == "C" || name == "POSIX" || name.starts_with("C.")) return '.';
     char separator = '.';
     if (std::setlocale(LC_NUMERIC, "") != nullptr) {
         const char* point = std::localeconv()->decimal_point;
-        if (point != nullptr && std::strlen(point) == 1) separator = point[0];
+        if (point != nullptr && DecimalSeparatorProblem(point).empty()) separator = point[0];
     }
     std::setlocale(LC_NUMERIC, "C");
     return separator;
@@ -100,12 +117,11 @@ char RegionalDecimalSeparator() {
 
 CLI::Option* AddSeparatorOption(CLI::App& app, std::string& separatorText) {
     return app
-        .add_option("--decimal-separator", separatorText,
-                    "decimal separator of the fields and the report (default: from LC_NUMERIC)")
+        .add_option(
+            "--decimal-separator", separatorText,
+            "decimal separator of the fields and the report, . or , (default: from LC_NUMERIC)")
         ->type_name("C")
-        ->check([](const std::string& s) {
-            return s.size() == 1 ? std::string() : std::string("must be one character");
-        });
+        ->check([](const std::string& s) { return DecimalSeparatorProblem(s); });
 }
 
 char SeparatorFrom(const std::string& separatorText) {
@@ -212,11 +228,20 @@ struct ExtraOutputs {
     bool Any() const { return !Json.empty() || !Csv.empty() || !Plot.empty(); }
 };
 
-// The files asked for besides the report; false when one could not be written.
+// The files asked for besides the report, "-" to `out`; false when one could
+// not be written.
 bool WriteExtraOutputs(const ExtraOutputs& extra, const RunOutcome& run,
-                       const AccuracyReport* accuracy, std::ostream& err) {
+                       const AccuracyReport* accuracy, std::ostream& out, std::ostream& err) {
     bool written = true;
     const auto write = [&](const std::string& path, const std::string& text) {
+        if (path == StandardStreamName) {
+            out << text;
+            out.flush();
+            if (out) return;
+            err << "Standard output can not be written\n";
+            written = false;
+            return;
+        }
         if (path.empty() || WriteTextFile(path, text)) return;
         err << "File can not be written: " << path << '\n';
         written = false;
@@ -314,6 +339,9 @@ void ReadRange(const std::string& text, FitOptions& options) {
         try {
             const double value = TextToReal(part, '.');
             if (value > 0.0 && std::isfinite(value)) return value;
+        } catch (const ArithmeticFault&) {
+            throw FluidError("--range: " + std::string(BeyondDoubleRange) + " (" + text +
+                             " given)");
         } catch (const CalculationError&) {
         }
         throw FluidError("--range: \"" + text + "\" must be LOW:HIGH, two shear rates above zero");
@@ -332,6 +360,9 @@ int FitFluid(const FitRequest& request, std::ostream& out, std::ostream& err) {
             double rate = 0.0;
             try {
                 rate = TextToReal(request.ShearRate, '.');
+            } catch (const ArithmeticFault&) {
+                throw FluidError("--shear-rate: " + std::string(BeyondDoubleRange) + " (" +
+                                 request.ShearRate + " given)");
             } catch (const CalculationError&) {
                 throw FluidError("--shear-rate: \"" + request.ShearRate + "\" is not a number");
             }
@@ -375,6 +406,9 @@ int FitFluid(const FitRequest& request, std::ostream& out, std::ostream& err) {
     }
 }
 
+// Whether the arguments gave this command; nullptr is one they did not name.
+bool Chosen(const CLI::App* command) { return command != nullptr && command->parsed(); }
+
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
@@ -383,6 +417,16 @@ int RunCommandLine(int argc, char** argv) {
 
 int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
     CLI::App app{Description, "corvalith-cli"};
+    const auto given = [argc, argv](const char* argument) {
+        for (int i = 1; i < argc; ++i) {
+            if (std::strcmp(argv[i], argument) == 0) return true;
+        }
+        return false;
+    };
+    const bool helpAsked = given("-h") || given("--help");
+    // Like the commands below, only where the arguments ask for it or for help.
+    if (helpAsked || given("--version"))
+        app.set_version_flag("--version", std::string("corvalith-cli ") + Version);
     std::string dataFile;
     std::string reportName = "result.txt";
     std::string separatorText;
@@ -403,11 +447,12 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
                  "far the report's flow deviations, lip openings and retention times lie from it");
     app.add_option("--json", extra.Json,
                    "also write every input, derived value and array, before adjustment and at "
-                   "the end, as JSON (docs/json-schema.md)")
+                   "the end, as JSON (docs/json-schema.md); - writes it to standard output")
         ->type_name("FILE");
     app.add_option("--csv", extra.Csv,
                    "also write one CSV row per segment: position, lip opening, outflow, flow "
-                   "deviation, retention time, the four pressures before and after adjustment")
+                   "deviation, retention time, the four pressures before and after adjustment; "
+                   "- writes it to standard output")
         ->type_name("FILE");
     app.add_option("--plot", extra.Plot,
                    "also draw the charts of the report into an SVG or PNG file (A4 landscape)")
@@ -423,79 +468,112 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     AddFluidOptions(app, fluidTexts);
     app.footer(Footer);
 
-    CLI::App* batch = app.add_subcommand(
-        "batch", "calculate many data files on all cores: one report each and a summary.csv");
+    // Only the command the arguments name gets its options: building every
+    // option tree cost a plain calculation more than the calculation itself.
+    // A command is added when the arguments name it (returned, for its
+    // options) or ask for the help that lists every command; nullptr when it
+    // is not given.
+    const auto listed = [&](const char* name, const auto& add) -> CLI::App* {
+        if (!given(name) && !helpAsked) return nullptr;
+        CLI::App* added = add();
+        return given(name) ? added : nullptr;
+    };
+
+    CLI::App* batch = listed("batch", [&] {
+        return app.add_subcommand(
+            "batch", "calculate many data files on all cores: one report each and a summary.csv");
+    });
     std::vector<std::string> batchNames;
     std::string outDir;
     unsigned jobs = 0;
     std::string batchSeparator;
-    batch->add_option("FILES", batchNames, "data files, or folders whose *.txt files are taken")
-        ->type_name("FILE|DIR")
-        ->required();
-    batch->add_option("--out", outDir, "folder for the reports and summary.csv (made if needed)")
-        ->type_name("DIR")
-        ->required();
-    batch->add_option("-j,--jobs", jobs, "threads to use (default: one per core)")
-        ->type_name("N")
-        ->check(CLI::Range(1u, 1024u));
-    AddSeparatorOption(*batch, batchSeparator);
     bool batchConverged = false;
-    batch->add_flag("--converged", batchConverged,
-                    "every report from the network iterated to a settlement tolerance of 1e-10");
     FluidOptionTexts batchFluidTexts;
-    AddFluidOptions(*batch, batchFluidTexts);
-    batch->footer(
-        "\nReports are named after the data files (die.dat.txt and die.txt give\n"
-        "die.report.txt). summary.csv has one row per file: file, report, outcome, message,\n"
-        "total_pressure, pressure_unit, uniformity_before, max_abs_deviation_after,\n"
-        "min_lip_opening_cm, max_lip_opening_cm. A progress bar is drawn on standard error\n"
-        "when it is a terminal. Exit code 0 when every file finished, 5 when any did not.");
+    if (batch != nullptr) {
+        batch->add_option("FILES", batchNames, "data files, or folders whose *.txt files are taken")
+            ->type_name("FILE|DIR")
+            ->required();
+        batch
+            ->add_option("--out", outDir, "folder for the reports and summary.csv (made if needed)")
+            ->type_name("DIR")
+            ->required();
+        batch->add_option("-j,--jobs", jobs, "threads to use (default: one per core)")
+            ->type_name("N")
+            ->check(CLI::Range(1u, 1024u));
+        AddSeparatorOption(*batch, batchSeparator);
+        batch->add_flag(
+            "--converged", batchConverged,
+            "every report from the network iterated to a settlement tolerance of 1e-10");
+        AddFluidOptions(*batch, batchFluidTexts);
+        batch->footer(
+            "\nReports are named after the data files (die.dat.txt and die.txt give\n"
+            "die.report.txt). summary.csv has one row per file: file, report, outcome, message,\n"
+            "total_pressure, pressure_unit, uniformity_before, max_abs_deviation_after,\n"
+            "min_lip_opening_cm, max_lip_opening_cm. A progress bar is drawn on standard error\n"
+            "when it is a terminal. Exit code 0 when every file finished, 5 when any did not.");
+    }
 
-    CLI::App* templ = app.add_subcommand(
-        "template", "print a data file of the window's defaults, labels as keys (CR LF)");
+    CLI::App* templ = listed("template", [&] {
+        return app.add_subcommand(
+            "template", "print a data file of the window's defaults, labels as keys (CR LF)");
+    });
     std::string templateSeparator;
-    AddSeparatorOption(*templ, templateSeparator);
+    if (templ != nullptr) AddSeparatorOption(*templ, templateSeparator);
 
-    CLI::App* materialsCommand = app.add_subcommand(
-        "materials", "list the materials, built-in and from the materials file, one line each");
+    CLI::App* materialsCommand = listed("materials", [&] {
+        return app.add_subcommand(
+            "materials", "list the materials, built-in and from the materials file, one line each");
+    });
     std::string listedMaterialsFile;
-    materialsCommand
-        ->add_option("--materials", listedMaterialsFile,
-                     "materials file laid over the built-in materials (default: "
-                     "$XDG_CONFIG_HOME/corvalith/materials.json)")
-        ->type_name("FILE");
-    materialsCommand->footer(
-        "\nExit code 1 when the materials file cannot be used; the built-in materials are\n"
-        "listed all the same.");
+    if (materialsCommand != nullptr) {
+        materialsCommand
+            ->add_option("--materials", listedMaterialsFile,
+                         "materials file laid over the built-in materials (default: "
+                         "$XDG_CONFIG_HOME/corvalith/materials.json)")
+            ->type_name("FILE");
+        materialsCommand->footer(
+            "\nExit code 1 when the materials file cannot be used; the built-in materials are\n"
+            "listed all the same.");
+    }
 
-    CLI::App* fit = app.add_subcommand(
-        "fit-fluid", "fit a power law to a measured viscosity curve and print a materials entry");
+    CLI::App* fit = listed("fit-fluid", [&] {
+        return app.add_subcommand(
+            "fit-fluid",
+            "fit a power law to a measured viscosity curve and print a materials entry");
+    });
     FitRequest fitRequest;
-    fit->add_option("FILE", fitRequest.File,
-                    "CSV rows: shear rate (1/s), viscosity (Pa.s)[, temperature (\u00b0C)]")
-        ->type_name("FILE.csv")
-        ->required();
-    fit->add_option("--name", fitRequest.Name, "name of the entry (default: the file's stem)")
-        ->type_name("NAME");
-    fit->add_option("--shear-rate", fitRequest.ShearRate,
-                    "standard shear rate of the entry (default: the geometric middle of the "
-                    "rows' shear rates)")
-        ->type_name("G");
-    fit->add_option("--range", fitRequest.Range, "fit only rows with LOW <= shear rate <= HIGH")
-        ->type_name("LOW:HIGH");
-    fit->footer(
-        "\nThe fit is least squares of ln(viscosity) against ln(shear rate); rows at two or\n"
-        "more temperatures also give the activation energy (time-temperature\n"
-        "superposition, reference: the middle temperature). Separators: comma, semicolon\n"
-        "or tab; a first line that is not numbers is a header; # starts a comment line.");
+    if (fit != nullptr) {
+        fit->add_option("FILE", fitRequest.File,
+                        "CSV rows: shear rate (1/s), viscosity (Pa.s)[, temperature (\u00b0C)]")
+            ->type_name("FILE.csv")
+            ->required();
+        fit->add_option("--name", fitRequest.Name, "name of the entry (default: the file's stem)")
+            ->type_name("NAME");
+        fit->add_option("--shear-rate", fitRequest.ShearRate,
+                        "standard shear rate of the entry (default: the geometric middle of the "
+                        "rows' shear rates)")
+            ->type_name("G");
+        fit->add_option("--range", fitRequest.Range, "fit only rows with LOW <= shear rate <= HIGH")
+            ->type_name("LOW:HIGH");
+        fit->footer(
+            "\nThe fit is least squares of ln(viscosity) against ln(shear rate); rows at two or\n"
+            "more temperatures also give the activation energy (time-temperature\n"
+            "superposition, reference: the middle temperature). Separators: comma, semicolon\n"
+            "or tab; a first line that is not numbers is a header; # starts a comment line.");
+    }
+
     DesignCommandOptions designOptions;
-    CLI::App* design = AddDesignCommand(app, designOptions);
+    CLI::App* design = listed("design", [&] { return AddDesignCommand(app); });
+    if (design != nullptr) AddDesignOptions(*design, designOptions);
 
     BoltsOptions boltsOptions;
-    CLI::App* bolts = AddBoltsCommand(app, boltsOptions);
-    AddSeparatorOption(*bolts, boltsOptions.SeparatorText);
+    CLI::App* bolts = listed("bolts", [&] { return AddBoltsCommand(app); });
     FluidOptionTexts boltsFluidTexts;
-    AddFluidOptions(*bolts, boltsFluidTexts);
+    if (bolts != nullptr) {
+        AddBoltsOptions(*bolts, boltsOptions);
+        AddSeparatorOption(*bolts, boltsOptions.SeparatorText);
+        AddFluidOptions(*bolts, boltsFluidTexts);
+    }
 
     try {
         app.parse(argc, argv);
@@ -504,12 +582,36 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         return code == 0 ? ExitDone : ExitUsage;
     }
 
-    if (*templ) {
+    // The calculation's options before a command's name would be lost on it;
+    // only the materials file is the same for "materials".
+    const std::vector<CLI::App*> commands = app.get_subcommands();
+    if (!commands.empty()) {
+        const CLI::App& command = *commands.front();
+        for (const CLI::Option* option : app.get_options()) {
+            if (option->count() == 0) continue;
+            if (&command == materialsCommand && option->check_lname("materials")) {
+                if (listedMaterialsFile.empty()) {
+                    listedMaterialsFile = fluidTexts.MaterialsFile;
+                } else if (listedMaterialsFile != fluidTexts.MaterialsFile) {
+                    err << "--materials: two files given (" << fluidTexts.MaterialsFile << ", "
+                        << listedMaterialsFile << ")\n";
+                    return ExitUsage;
+                }
+                continue;
+            }
+            err << option->get_name() << " before \"" << command.get_name()
+                << "\" would be ignored: the options of " << command.get_name()
+                << " come after its name\n";
+            return ExitUsage;
+        }
+    }
+
+    if (Chosen(templ)) {
         out << DataFileText(DefaultInputFields(SeparatorFrom(templateSeparator)));
         out.flush();
         return out ? ExitDone : ExitReportFailed;
     }
-    if (*design) {
+    if (Chosen(design)) {
         if (designOptions.Fluid.FromFile && designOptions.DataFile.empty()) {
             err << "--fluid-from-file: no DATAFILE given to take the fluid from\n";
             return ExitUsage;
@@ -519,9 +621,9 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         return RunDesignCommand(designOptions, *fluid, SeparatorFrom(designOptions.SeparatorText),
                                 out, err);
     }
-    if (*materialsCommand) return ListMaterials(listedMaterialsFile, out, err);
-    if (*fit) return FitFluid(fitRequest, out, err);
-    if (*batch) {
+    if (Chosen(materialsCommand)) return ListMaterials(listedMaterialsFile, out, err);
+    if (Chosen(fit)) return FitFluid(fitRequest, out, err);
+    if (Chosen(batch)) {
         CalculationChoices choices;
         const auto fluid = SelectedFluid(batchFluidTexts, err);
         if (!fluid) return ExitInputRefused;
@@ -531,7 +633,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
                                out, err);
     }
 
-    if (*bolts) {
+    if (Chosen(bolts)) {
         if (boltsFluidTexts.FromFile && boltsOptions.DataFile.empty()) {
             err << "--fluid-from-file: no DATAFILE given to take the fluid from\n";
             return ExitUsage;
@@ -548,6 +650,13 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     // --plot draws from the report file, which "-o -" does not leave.
     if (reportName == StandardStreamName && !extra.Plot.empty()) {
         err << "--plot needs a report file; -o - writes the report to standard output only\n";
+        return ExitUsage;
+    }
+    const int toStandardOutput = (reportName == StandardStreamName ? 1 : 0) +
+                                 (extra.Json == StandardStreamName ? 1 : 0) +
+                                 (extra.Csv == StandardStreamName ? 1 : 0);
+    if (toStandardOutput > 1) {
+        err << "Only one of -o, --json and --csv can be - (standard output)\n";
         return ExitUsage;
     }
 
@@ -569,14 +678,16 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         return run.ExitCode;
     }
     const CalculationRecord& record = run.Record;
-    std::ostream& summary = reportName == StandardStreamName ? err : out;
+    std::ostream& summary = toStandardOutput > 0 ? err : out;
     PrintSummary(summary, reportName, record, choices);
-    std::optional<AccuracyReport> measured;
+    // On the heap: an empty std::optional of it is zeroed, a tenth of a plain run.
+    std::unique_ptr<AccuracyReport> measured;
     if (accuracy) {
-        measured = MeasureAccuracy(record.Input, record.FirstSettlement, record.End);
+        measured = std::make_unique<AccuracyReport>(
+            MeasureAccuracy(record.Input, record.FirstSettlement, record.End));
         PrintAccuracy(summary, record.Result, *measured);
     }
-    if (extra.Any() && !WriteExtraOutputs(extra, run, measured ? &*measured : nullptr, err))
+    if (extra.Any() && !WriteExtraOutputs(extra, run, measured.get(), out, err))
         return ExitReportFailed;
     return ExitDone;
 }

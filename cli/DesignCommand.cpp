@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "cli/FileCalculation.h"
 #include "cli/PlotProgram.h"
 #include "cli/ResultsExport.h"
 #include "datafile/DataFile.h"
@@ -22,6 +23,7 @@
 #include "fluid/Fluid.h"
 #include "run/RunDesign.h"
 #include "solver/Errors.h"
+#include "solver/TextConversion.h"
 
 namespace corvalith {
 
@@ -177,7 +179,7 @@ bool WriteFile(const std::string& path, const std::string& text) {
 
 // The design's JSON for corvalith-plot: the --json file, or a temporary one.
 bool DrawPlot(const DesignCommandOptions& o, const std::string& json, std::ostream& err) {
-    std::string jsonPath = o.Json;
+    std::string jsonPath = o.Json == StandardStreamName ? std::string() : o.Json;
     std::string temporary;
     if (jsonPath.empty()) {
         std::string pattern =
@@ -203,18 +205,40 @@ bool DrawPlot(const DesignCommandOptions& o, const std::string& json, std::ostre
     return drawn;
 }
 
+// A number option's text is refused when it overflows a double, as a field is.
+std::string WithinDoubleRange(const std::string& text) {
+    try {
+        TextToReal(text, '.');
+    } catch (const ArithmeticFault&) {
+        return BeyondDoubleRange;
+    } catch (const CalculationError&) {
+    }
+    return {};
+}
+
 }  // namespace
 
-CLI::App* AddDesignCommand(CLI::App& app, DesignCommandOptions& o) {
-    CLI::App* design = app.add_subcommand(
+CLI::App* AddDesignCommand(CLI::App& app) {
+    return app.add_subcommand(
         "design", "design the slit(1) profile (and manifold) that lets every segment out Q/N");
+}
+
+void AddDesignOptions(CLI::App& command, DesignCommandOptions& o) {
+    CLI::App* design = &command;
     design
         ->add_option("DATAFILE", o.DataFile, "17-line data file of the die (default: the window's)")
         ->type_name("DATAFILE");
     design->add_option("-o,--output", o.Output, "also write the printed design to this text file")
         ->type_name("FILE");
-    design->add_option("--json", o.Json, "also write the design as JSON")->type_name("FILE");
-    design->add_option("--csv", o.Csv, "also write one CSV row per segment")->type_name("FILE");
+    design
+        ->add_option("--json", o.Json,
+                     "also write the design as JSON; - writes it to standard output (the printed "
+                     "design then goes to standard error)")
+        ->type_name("FILE");
+    design
+        ->add_option("--csv", o.Csv,
+                     "also write one CSV row per segment; - writes it to standard output")
+        ->type_name("FILE");
     design
         ->add_option("--plot", o.Plot,
                      "also draw the die from above, its profiles and the robustness chart")
@@ -232,29 +256,36 @@ CLI::App* AddDesignCommand(CLI::App& app, DesignCommandOptions& o) {
     design->add_option("--path", o.Path, "straight or inclined")
         ->check(CLI::IsMember({"straight", "inclined"}))
         ->capture_default_str();
-    o.Slit1EndGiven = design->add_option(
-        "--slit1-end", o.Slit1End,
-        "slit(1) length of the last segment at its middle, cm (default: the die's at its end)");
+    o.Slit1EndGiven = design
+                          ->add_option("--slit1-end", o.Slit1End,
+                                       "slit(1) length of the last segment at its middle, cm "
+                                       "(default: the die's at its end)")
+                          ->check(WithinDoubleRange);
     o.InletPressureGiven = design
                                ->add_option("--inlet-pressure", o.InletPressureMpa,
                                             "anchor by the inlet pressure, MPa")
+                               ->check(WithinDoubleRange)
                                ->excludes(o.Slit1EndGiven);
-    o.RadiusMinGiven = design->add_option(
-        "--radius-min", o.RadiusMin,
-        "constant-shear: smallest manifold radius, cm (default: 1.5 slit(1) heights)");
-    o.RadiusInletGiven = design->add_option(
-        "--radius-inlet", o.RadiusInlet,
-        "constant-shear: the manifold radius at the die inlet the rule is scaled to, cm");
+    o.RadiusMinGiven =
+        design
+            ->add_option(
+                "--radius-min", o.RadiusMin,
+                "constant-shear: smallest manifold radius, cm (default: 1.5 slit(1) heights)")
+            ->check(WithinDoubleRange);
+    o.RadiusInletGiven =
+        design
+            ->add_option(
+                "--radius-inlet", o.RadiusInlet,
+                "constant-shear: the manifold radius at the die inlet the rule is scaled to, cm")
+            ->check(WithinDoubleRange);
     design
-        ->add_option("--decimal-separator", o.SeparatorText,
-                     "decimal separator of the data file's fields (default: from LC_NUMERIC)")
+        ->add_option(
+            "--decimal-separator", o.SeparatorText,
+            "decimal separator of the data file's fields, . or , (default: from LC_NUMERIC)")
         ->type_name("C")
-        ->check([](const std::string& s) {
-            return s.size() == 1 ? std::string() : std::string("must be one character");
-        });
+        ->check([](const std::string& s) { return DecimalSeparatorProblem(s); });
     AddFluidOptions(*design, o.Fluid);
     design->footer(Footer);
-    return design;
 }
 
 int RunDesignCommand(const DesignCommandOptions& o, const FluidSelection& fluid, char separator,
@@ -268,6 +299,11 @@ int RunDesignCommand(const DesignCommandOptions& o, const FluidSelection& fluid,
     if (o.RadiusInletGiven->count() > 0) options.RadiusInlet = o.RadiusInlet;
     if (options.Manifold == ManifoldRule::Taper && (options.RadiusMin || options.RadiusInlet)) {
         err << "--radius-min and --radius-inlet apply to --manifold constant-shear\n";
+        return ExitUsage;
+    }
+    const bool toStandardOutput = o.Json == StandardStreamName || o.Csv == StandardStreamName;
+    if (o.Json == StandardStreamName && o.Csv == StandardStreamName) {
+        err << "Only one of --json and --csv can be - (standard output)\n";
         return ExitUsage;
     }
 
@@ -287,11 +323,21 @@ int RunDesignCommand(const DesignCommandOptions& o, const FluidSelection& fluid,
     if (!outcome.Results) return outcome.ExitCode;
     const DesignRun& run = *outcome.Results;
 
+    // With the JSON or CSV on standard output, the printed design goes to
+    // standard error, as the summary does for "corvalith-cli -o -".
+    std::ostream& shown = toStandardOutput ? err : out;
     const std::string text = DesignText(run);
-    out << text;
+    shown << text;
     const std::string json = DesignJsonText(run);
     bool written = true;
     const auto write = [&](const std::string& path, const std::string& content) {
+        if (path == StandardStreamName) {
+            out << content;
+            if (out.flush()) return;
+            err << "Standard output can not be written\n";
+            written = false;
+            return;
+        }
         if (path.empty() || WriteFile(path, content)) return;
         err << "File can not be written: " << path << '\n';
         written = false;
@@ -301,7 +347,7 @@ int RunDesignCommand(const DesignCommandOptions& o, const FluidSelection& fluid,
     if (!o.Csv.empty()) write(o.Csv, DesignCsv(run.Design));
     write(o.DesignedDataFile, run.DataFile.Text);
     if (!o.DesignedDataFile.empty() && written)
-        out << "Data file of the nearest straight tapers: " << o.DesignedDataFile << '\n';
+        shown << "Data file of the nearest straight tapers: " << o.DesignedDataFile << '\n';
     if (!o.Plot.empty() && !DrawPlot(o, json, err)) written = false;
     return written ? ExitDone : ExitReportFailed;
 }

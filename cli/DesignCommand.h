@@ -35,8 +35,10 @@ struct DesignCommandOptions {
     CLI::Option* RadiusInletGiven = nullptr;
 };
 
-// Adds the `design` subcommand, whose values land in `options`.
-CLI::App* AddDesignCommand(CLI::App& app, DesignCommandOptions& options);
+// Adds the `design` subcommand; its options, whose values land in `options`,
+// are added by AddDesignOptions when it is the command given.
+CLI::App* AddDesignCommand(CLI::App& app);
+void AddDesignOptions(CLI::App& design, DesignCommandOptions& options);
 
 // Runs it with the fluid the options chose; returns an ExitCode of CommandLine.h.
 int RunDesignCommand(const DesignCommandOptions& options, const FluidSelection& fluid,

@@ -25,6 +25,8 @@ double OptionNumber(const std::string& option, const std::string& text,
     double value = 0.0;
     try {
         value = TextToReal(text, '.');
+    } catch (const ArithmeticFault&) {
+        throw FluidError(option + ": " + BeyondDoubleRange + " (" + text + " given)");
     } catch (const CalculationError&) {
         throw FluidError(option + ": \"" + text + "\" is not a number");
     }

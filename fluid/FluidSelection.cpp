@@ -41,6 +41,8 @@ void ApplyFluidSelection(const FluidSelection& selection, InputFields& fields, c
         double value = 0.0;
         try {
             value = TextToReal(text, separator);
+        } catch (const ArithmeticFault&) {
+            throw FluidError(where + ": " + BeyondDoubleRange + " (" + text + " given)");
         } catch (const CalculationError&) {
             throw FluidError(where + ": \"" + text + "\" is not a number");
         }

@@ -11,11 +11,13 @@
 #include <string>
 #include <utility>
 
+#include "corvalith/Version.h"
 #include "fluid/Materials.h"
 #include "lip/BoltSchedule.h"
 #include "run/RunDesign.h"
 #include "run/RunOutcome.h"
 #include "solver/Errors.h"
+#include "solver/TextConversion.h"
 
 namespace py = pybind11;
 
@@ -139,7 +141,19 @@ void PutTable(py::dict& out, const corvalith::SegmentTable& table, const char* w
     out[key("lip_entry_pressure").c_str()] = Array(table.LipEntryPressure);
 }
 
+void CheckSeparator(const std::string& separator) {
+    const std::string wrong = corvalith::DecimalSeparatorProblem(separator);
+    if (!wrong.empty()) throw py::value_error("separator: " + wrong);
+}
+
+// 1e400 reaches us as infinity: told as the window tells a field that holds it.
+void WithinDoubleRange(const char* argument, double value) {
+    if (std::isinf(value))
+        throw py::value_error(std::string(argument) + ": " + corvalith::BeyondDoubleRange);
+}
+
 double Checked(const char* argument, double value, std::string (*problem)(double)) {
+    WithinDoubleRange(argument, value);
     const std::string wrong = problem(value);
     if (!wrong.empty()) throw py::value_error(std::string(argument) + ": " + wrong);
     return value;
@@ -190,6 +204,7 @@ std::string TextOf(const py::object& data) {
 }
 
 std::optional<double> AboveZero(const char* argument, std::optional<double> value) {
+    if (value) WithinDoubleRange(argument, *value);
     if (value && !(std::isfinite(*value) && *value > 0.0))
         throw py::value_error(std::string(argument) + ": must be a number greater than zero");
     return value;
@@ -203,7 +218,7 @@ py::dict Design(const py::object& data, const std::string& separator, const std:
                 std::optional<double> flowIndex, bool fluidFromFile,
                 const std::optional<std::string>& material, std::optional<double> temperature) {
     const std::string text = TextOf(data);
-    if (separator.size() != 1) throw py::value_error("separator must be one character");
+    CheckSeparator(separator);
     corvalith::DesignOptions design;
     if (manifold == "constant-shear") {
         design.Manifold = corvalith::ManifoldRule::ConstantShear;
@@ -317,8 +332,23 @@ py::dict Bolts(const py::object& data, const std::string& separator, const std::
                bool converged) {
     using corvalith::Matrix;
     const std::string text = TextOf(data);
-    if (separator.size() != 1) throw py::value_error("separator must be one character");
+    CheckSeparator(separator);
     corvalith::BoltSettings settings;
+    const std::pair<const char*, double> figures[] = {{"pitch", pitch},
+                                                      {"first", first},
+                                                      {"lead", lead},
+                                                      {"transmission", transmission},
+                                                      {"min_turn", minTurn}};
+    for (const auto& [argument, value] : figures) WithinDoubleRange(argument, value);
+    for (const double value : current.value_or(std::vector<double>()))
+        WithinDoubleRange("current", value);
+    for (const double value : neighbour.value_or(std::vector<double>()))
+        WithinDoubleRange("neighbour", value);
+    if (influence) {
+        for (const auto& row : *influence) {
+            for (const double value : row) WithinDoubleRange("influence", value);
+        }
+    }
     if (!(std::isfinite(pitch) && pitch > 0.0)) Refused("pitch", "must be a positive number of mm");
     if (!(std::isfinite(lead) && lead > 0.0)) Refused("lead", "must be a positive number of mm");
     if (!(std::isfinite(first) && first >= 0.0))
@@ -427,7 +457,7 @@ py::dict Calculate(const py::object& data, const std::string& separator, const s
                    const std::optional<std::string>& material, std::optional<double> temperature,
                    bool converged) {
     const std::string text = TextOf(data);
-    if (separator.size() != 1) throw py::value_error("separator must be one character");
+    CheckSeparator(separator);
 
     corvalith::RunOptions options;
     options.DataFileName = name;
@@ -463,6 +493,7 @@ PYBIND11_MODULE(corvalith, m) {
     m.doc() =
         "Corvalith: flow of a polymer melt through a flat sheet-extrusion T-die, calculated "
         "by the same core as corvalith-cli.";
+    m.attr("__version__") = corvalith::Version;
     m.def("calculate", &Calculate, CalculateDoc, py::arg("data") = py::str(""),
           py::arg("separator") = ".", py::kw_only(), py::arg("name") = "data file",
           py::arg("viscosity") = py::none(), py::arg("shear_rate") = py::none(),

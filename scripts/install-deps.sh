@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev libegl-dev libglu1-mesa-dev
   fonts-ipafont-gothic xvfb xauth
   clang libclang-rt-14-dev llvm-14 lld-14
-  locales hyperfine
+  locales hyperfine valgrind
   dpkg-dev desktop-file-utils help2man lintian
   emscripten pybind11-dev python3-dev python3-numpy nodejs chromium
 )

@@ -3,7 +3,8 @@
 # configure step finds, builds, and runs every test: the development
 # build (with the Python module), the web page under node and in headless
 # chromium, then the same tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then each fuzz target for about a minute.
+# UndefinedBehaviorSanitizer, then the release build with every benchmark run
+# once, then each fuzz target for about a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -18,6 +19,31 @@ for preset in dev asan; do
     bash scripts/web-test.sh build/dev/corvalith-cli
   fi
 done
+
+# ---- Release build and its benchmarks --------------------------------------
+# The release preset (the one the package is built from) is built here once;
+# steps that need it come after. Every benchmark runs once (one iteration a
+# case) so that one which cannot run in this build fails the run: Google
+# Benchmark exits 0 after a case stops with an error, so its output is read too.
+cmake --preset release >/dev/null
+bash scripts/check-install-list.sh build/release
+cmake --build --preset release
+for bench in build/release/bench/corvalith-*bench; do
+  echo "Running $bench once"
+  log=$(QT_QPA_PLATFORM=offscreen "$bench" --benchmark_min_time=0 2>&1) || {
+    printf '%s\n' "$log"
+    echo "$bench failed" >&2
+    exit 1
+  }
+  printf '%s\n' "$log"
+  if grep -q 'ERROR OCCURRED' <<<"$log"; then
+    echo "$bench: a case stopped with an error" >&2
+    exit 1
+  fi
+done
+# The instructions a plain calculation costs over an empty process (callgrind).
+bash bench/startup-instructions.sh build/release/corvalith-cli 800000
+# ---- end of the release block ----------------------------------------------
 
 # The fuzz targets (clang, ASan+UBSan) on a copy of their seed corpora, so
 # that what they add stays out of the repository; a finding fails the run

@@ -23,7 +23,7 @@ double ReadReal(const FieldTexts& fields, int index, int unitIndex, char separat
     } catch (ArithmeticFault& fault) {
         fault.SetField(index + 1);
         fault.Locate("reading the field \"" + LabelOf(index, unitIndex) + "\"",
-                     "the value lies beyond the range of a double.");
+                     std::string(BeyondDoubleRange) + ".");
         throw;
     }
 }

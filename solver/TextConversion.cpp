@@ -94,4 +94,9 @@ std::optional<std::int32_t> TextToInteger(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
+std::string DecimalSeparatorProblem(std::string_view text) {
+    if (text == "." || text == ",") return {};
+    return "must be \".\" or \",\"";
+}
+
 }  // namespace corvalith

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace corvalith {
@@ -17,5 +18,12 @@ double TextToReal(std::string_view text, char decimalSeparator);
 // digits, optional blanks; nothing when the text is anything else or out of
 // range.
 std::optional<std::int32_t> TextToInteger(std::string_view text);
+
+// Why `text` cannot be a decimal separator, or "" when it can: "." or ",",
+// the two that regional settings give.
+std::string DecimalSeparatorProblem(std::string_view text);
+
+// What a number too large for a double is told, as the window tells it.
+inline constexpr const char* BeyondDoubleRange = "the value lies beyond the range of a double";
 
 }  // namespace corvalith

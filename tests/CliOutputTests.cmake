@@ -12,6 +12,8 @@ endfunction()
 
 corvalith_cli_test(template_round_trip)
 corvalith_cli_test(outputs_leave_report_alone)
+corvalith_cli_test(outputs_to_standard_output)
+corvalith_cli_test(options_before_a_command)
 corvalith_cli_test(batch_folder)
 corvalith_cli_test(plot_needs_svg_or_png)
 corvalith_cli_test(design_data_file_in_window)
@@ -39,3 +41,14 @@ if(CORVALITH_BUILD_GUI)
   corvalith_bolts_test(bolts_plot)
   set_tests_properties(cli.bolts_plot PROPERTIES LABELS gui RUN_SERIAL TRUE)
 endif()
+
+# Every program tells the version of project(), without a display.
+set(versioned corvalith-cli)
+if(CORVALITH_BUILD_GUI)
+  list(APPEND versioned corvalith corvalith-workbench corvalith-plot)
+endif()
+foreach(program ${versioned})
+  add_test(NAME version.${program}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DVERSION=${PROJECT_VERSION}
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/RunVersion.cmake)
+endforeach()

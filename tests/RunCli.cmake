@@ -1,7 +1,8 @@
 # Runs the command line with ARGS in a fresh WORK_DIR and checks its exit
 # code and standard error. A file named "result.txt" written there must match
-# the default golden report.
+# the default golden report; WRITES_NOTHING: no file may be written at all.
 string(REPLACE "|" ";" ARGS "${ARGS}")
+string(REPLACE "<semicolon>" "\\;" ARGS "${ARGS}")
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 execute_process(
@@ -21,6 +22,12 @@ else()
 endif()
 if(NOT err STREQUAL STDERR)
   message(FATAL_ERROR "standard error '${err}', expected '${STDERR}'")
+endif()
+if(WRITES_NOTHING)
+  file(GLOB written ${WORK_DIR}/*)
+  if(written)
+    message(FATAL_ERROR "a refusal wrote ${written}")
+  endif()
 endif()
 if(EXISTS ${WORK_DIR}/result.txt)
   execute_process(

@@ -224,6 +224,29 @@ class Outcome(unittest.TestCase):
         with self.assertRaises(TypeError):
             corvalith.calculate(42)
 
+    def test_only_point_and_comma_are_separators(self):
+        bolts = {"pitch": 25.4, "first": 12.7, "lead": 0.5}
+        for separator in ("5", ";", "x", " ", "", "..", ".,"):
+            for call in (lambda s: corvalith.calculate("", s), lambda s: corvalith.design("", s),
+                         lambda s: corvalith.bolts("", s, **bolts)):
+                with self.subTest(separator=separator):
+                    with self.assertRaisesRegex(ValueError,
+                                                '^separator: must be "\\." or ","$'):
+                        call(separator)
+
+    def test_numbers_beyond_a_double_are_told_so(self):
+        bolts = {"pitch": 25.4, "first": 12.7, "lead": 0.5}
+        for argument, call in (
+                ("viscosity", lambda: corvalith.calculate(viscosity=1e400)),
+                ("temperature", lambda: corvalith.calculate(material="ldpe-rao", temperature=1e400)),
+                ("slit1_end", lambda: corvalith.design(slit1_end=1e400)),
+                ("pitch", lambda: corvalith.bolts(**{**bolts, "pitch": 1e400})),
+                ("current", lambda: corvalith.bolts(**bolts, current=[1e400] * 13))):
+            with self.subTest(argument=argument):
+                with self.assertRaisesRegex(
+                        ValueError, "^" + argument + ": the value lies beyond the range of a double$"):
+                    call()
+
     def test_flow_split_does_not_depend_on_the_viscosity_level(self):
         # A power-law die's flow split is the same at any viscosity level.
         low = corvalith.calculate(viscosity=500.0)
@@ -243,6 +266,11 @@ class Outcome(unittest.TestCase):
         for t in threads:
             t.join()
         self.assertEqual(reports, [expected] * 4)
+
+    def test_version_is_the_command_line_s(self):
+        run = subprocess.run([CLI, "--version"], capture_output=True, check=True, text=True)
+        self.assertEqual(run.stdout, f"corvalith-cli {corvalith.__version__}\n")
+        self.assertRegex(corvalith.__version__, r"^\d+\.\d+\.\d+$")
 
     def test_help_explains_the_arguments(self):
         doc = corvalith.calculate.__doc__
