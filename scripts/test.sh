@@ -43,6 +43,8 @@ for bench in build/release/bench/corvalith-*bench; do
 done
 # The instructions a plain calculation costs over an empty process (callgrind).
 bash bench/startup-instructions.sh build/release/corvalith-cli 800000
+# The Debian package of the release build: cpack, then lintian; fails on an error.
+bash scripts/package-test.sh build/release
 # ---- end of the release block ----------------------------------------------
 
 # The fuzz targets (clang, ASan+UBSan) on a copy of their seed corpora, so
