@@ -23,6 +23,11 @@ instructions() {
 
 empty=$(instructions "$work/empty")
 full=$(LC_ALL=C.UTF-8 instructions "$cli" -o "$work/result.txt")
+if [ -z "$empty" ] || [ -z "$full" ]; then
+  cat "$work/callgrind.log" >&2
+  echo "callgrind counted nothing" >&2
+  exit 1
+fi
 [ -s "$work/result.txt" ] || { echo "corvalith-cli wrote no report" >&2; exit 1; }
 over=$((full - empty))
 echo "corvalith-cli on the default die: $full instructions; empty process: $empty; difference: $over"

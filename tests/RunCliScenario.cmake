@@ -121,6 +121,30 @@ elseif(SCENARIO STREQUAL "options_before_a_command")
     endif()
   endforeach()
 
+elseif(SCENARIO STREQUAL "help_lists_every_command")
+  # Commands and their options are built only when named or when help is
+  # asked for; the help (and the manual made from it) still lists them all.
+  foreach(help --help -h)
+    run(0 ${CLI} ${help})
+    foreach(command batch template materials fit-fluid design bolts)
+      if(NOT out MATCHES "\n  ${command} ")
+        message(FATAL_ERROR "${help} does not list ${command}:\n${out}")
+      endif()
+    endforeach()
+    if(NOT out MATCHES "--version" OR NOT out MATCHES "--flow-index")
+      message(FATAL_ERROR "${help} misses options:\n${out}")
+    endif()
+  endforeach()
+  foreach(pair "batch;--jobs" "template;--decimal-separator" "materials;--materials"
+      "fit-fluid;--range" "design;--slit1-end" "bolts;--pitch")
+    list(GET pair 0 command)
+    list(GET pair 1 option)
+    run(0 ${CLI} ${command} --help)
+    if(NOT out MATCHES "${option}")
+      message(FATAL_ERROR "${command} --help does not list ${option}:\n${out}")
+    endif()
+  endforeach()
+
 elseif(SCENARIO STREQUAL "batch_folder")
   # The stored cases: three finish, two faults and two refusals; the stored
   # reports in the folder are not taken as inputs.
