@@ -93,6 +93,86 @@ StressMoments MomentsAtWall(const Melt& melt, double wallStress) {
     return moments;
 }
 
+PreparedMelt::PreparedMelt(const Melt& melt) : melt_(melt) {
+    const detail::GaussRule& rule = detail::Gauss();
+    const auto* cross = std::get_if<CrossMelt>(&melt_);
+    std::size_t node = 0;
+    for (std::size_t p = 0; p + 1 < detail::MomentPanels.size(); ++p) {
+        const double half = 0.5 * (detail::MomentPanels[p + 1] - detail::MomentPanels[p]);
+        const double middle = 0.5 * (detail::MomentPanels[p + 1] + detail::MomentPanels[p]);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(detail::GaussPoints); ++k, ++node) {
+            const double v = middle + half * rule.Node[k];
+            growth_[node] = std::exp(v);
+            weight_[node] = half * rule.Weight[k];
+            if (cross) thinning_[node] = std::exp((1.0 - cross->FlowIndex) * v);
+        }
+    }
+}
+
+StressMoments PreparedMelt::MomentsAt(double wallStress) const {
+    StressMoments moments;
+    const double wallRate = ShearRateAt(melt_, wallStress);
+    moments.WallRate = wallRate;
+    if (const auto* cross = std::get_if<CrossMelt>(&melt_)) {
+        // eta0 rate / tau* = (eta0 rate_w / tau*) e^v, so its power 1 - n
+        // splits into the wall's power times the node's.
+        const double eta0 = cross->ZeroShearViscosity;
+        const double n = cross->FlowIndex;
+        const double atWall = std::pow(eta0 * wallRate / cross->CriticalStress, 1.0 - n);
+        double slit = 0.0;
+        double tube = 0.0;
+        for (std::size_t k = 0; k < Nodes; ++k) {
+            const double rate = wallRate * growth_[k];
+            const double power = atWall * thinning_[k];
+            const double inverse = 1.0 / (1.0 + power);
+            const double stress = eta0 * rate * inverse;
+            const double slope = eta0 * (1.0 + n * power) * inverse * inverse;
+            const double weighted = weight_[k] * rate * stress * slope * rate;
+            slit += weighted;
+            tube += weighted * stress;
+        }
+        moments.Slit = slit;
+        moments.Tube = tube;
+        return moments;
+    }
+    double slit = 0.0;
+    double tube = 0.0;
+    for (std::size_t k = 0; k < Nodes; ++k) {
+        const double rate = wallRate * growth_[k];
+        const StressPoint p = StressAt(melt_, rate);
+        const double weighted = weight_[k] * rate * p.Stress * p.Slope * rate;
+        slit += weighted;
+        tube += weighted * p.Stress;
+    }
+    moments.Slit = slit;
+    moments.Tube = tube;
+    return moments;
+}
+
+WallSolution PreparedMelt::SlitWall(double gap, double flowPerWidth, double guess) const {
+    WallSolution solution;
+    solution.Stress = InvertFlow(melt_, guess, flowPerWidth, [&](double y, double& slope) {
+        const double stress = std::exp(y);
+        solution.Moments = MomentsAt(stress);
+        const StressMoments& m = solution.Moments;
+        slope = stress * stress * m.WallRate / m.Slit - 2.0;
+        return gap * gap / (2.0 * stress * stress) * m.Slit;
+    });
+    return solution;
+}
+
+WallSolution PreparedMelt::TubeWall(double radius, double flow, double guess) const {
+    WallSolution solution;
+    solution.Stress = InvertFlow(melt_, guess, flow, [&](double y, double& slope) {
+        const double stress = std::exp(y);
+        solution.Moments = MomentsAt(stress);
+        const StressMoments& m = solution.Moments;
+        slope = stress * stress * stress * m.WallRate / m.Tube - 3.0;
+        return std::numbers::pi * radius * radius * radius / (stress * stress * stress) * m.Tube;
+    });
+    return solution;
+}
+
 double SlitFlowPerWidth(const Melt& melt, double gap, double wallStress) {
     return gap * gap / (2.0 * wallStress * wallStress) * MomentsAtWall(melt, wallStress).Slit;
 }

@@ -99,4 +99,26 @@ struct WallSolution {
 WallSolution SlitWall(const Melt& melt, double gap, double flowPerWidth, double guess);
 WallSolution TubeWall(const Melt& melt, double radius, double flow, double guess);
 
+// A melt prepared for the moments at many wall stresses (a network's
+// elements): the same nodes and weights as MomentsAtWall, with what each node
+// needs of the melt alone computed once, so that a Cross melt's node costs a
+// division instead of a pow. The moments agree with MomentsAtWall to round-off.
+class PreparedMelt {
+public:
+    explicit PreparedMelt(const Melt& melt);
+    const Melt& Law() const { return melt_; }
+
+    StressMoments MomentsAt(double wallStress) const;
+    // As SlitWall and TubeWall above.
+    WallSolution SlitWall(double gap, double flowPerWidth, double guess) const;
+    WallSolution TubeWall(double radius, double flow, double guess) const;
+
+private:
+    static constexpr std::size_t Nodes = (detail::MomentPanels.size() - 1) * detail::GaussPoints;
+    Melt melt_;
+    std::array<double, Nodes> growth_{};    // e^v: the node's rate over the wall rate
+    std::array<double, Nodes> weight_{};    // its weight in v
+    std::array<double, Nodes> thinning_{};  // Cross: e^((1 - n) v)
+};
+
 }  // namespace corvalith

@@ -30,7 +30,7 @@ double LowestIndex(const Melt& melt) {
 struct TubePiece {
     double Radius = 0.0;
     double Length = 0.0;
-    void At(const Melt& melt, double drop, double& flow, double& slope) const {
+    void At(const PreparedMelt& melt, double drop, double& flow, double& slope) const {
         // A drop against the flow (only ever on the way to the solution)
         // runs the piece backwards.
         const double magnitude = std::fabs(drop);
@@ -38,7 +38,7 @@ struct TubePiece {
         slope = 0.0;
         if (magnitude == 0.0) return;
         const double stress = Radius * magnitude / (2.0 * Length);
-        const StressMoments m = MomentsAtWall(melt, stress);
+        const StressMoments m = melt.MomentsAt(stress);
         const double r3 = std::numbers::pi * Radius * Radius * Radius;
         flow = std::copysign(r3 * m.Tube / (stress * stress * stress), drop);
         const double perStress =
@@ -57,29 +57,35 @@ struct Slit {
 struct SlitSeries {
     double Width = 0.0;
     Slit Slits[3];
-    // The wall stresses last found: each solve starts from its neighbour.
+    // The flow and wall stresses last found, with d ln tau_w / d ln q there:
+    // each solve starts from its neighbour carried along that slope.
+    double LastPerWidth = 0.0;
     double LastStress[3] = {0.0, 0.0, 0.0};
+    double LastExponent[3] = {0.0, 0.0, 0.0};
 
     // Drop and d drop / dq at the flow q.
-    double DropAt(const Melt& melt, double q, double& slope) {
+    double DropAt(const PreparedMelt& melt, double q, double& slope) {
         double drop = 0.0;
         slope = 0.0;
         const double perWidth = q / Width;
+        const double change = LastPerWidth > 0.0 ? std::log(perWidth / LastPerWidth) : 0.0;
         for (int j = 0; j < 3; ++j) {
             const Slit& s = Slits[j];
-            const double guess = LastStress[j] > 0.0
-                                     ? LastStress[j]
-                                     : StressAt(melt, 6.0 * perWidth / (s.Gap * s.Gap)).Stress;
-            const WallSolution wall = SlitWall(melt, s.Gap, perWidth, guess);
+            const double guess =
+                LastPerWidth > 0.0 ? LastStress[j] * std::exp(LastExponent[j] * change)
+                                   : StressAt(melt.Law(), 6.0 * perWidth / (s.Gap * s.Gap)).Stress;
+            const WallSolution wall = melt.SlitWall(s.Gap, perWidth, guess);
             const double stress = wall.Stress;
-            LastStress[j] = stress;
             const StressMoments& m = wall.Moments;
+            LastStress[j] = stress;
+            LastExponent[j] = 1.0 / (stress * stress * m.WallRate / m.Slit - 2.0);
             const double perStress =
                 s.Gap * s.Gap / 2.0 *
                 (m.WallRate / stress - 2.0 * m.Slit / (stress * stress * stress));
             drop += 2.0 * stress * s.Length / s.Gap;
             slope += 2.0 * s.Length / s.Gap / (perStress * Width);
         }
+        LastPerWidth = perWidth;
         return drop;
     }
 };
@@ -117,10 +123,8 @@ void SolveBanded(std::vector<double>& a, std::vector<double>& b, std::size_t siz
     }
 }
 
-}  // namespace
-
-MeltNetwork SolveMeltNetwork(const ProblemData& pd, const Melt& melt, double tolerance,
-                             int maxIterations, const std::vector<double>& lipOpenings) {
+MeltNetwork SolveNetwork(const ProblemData& pd, const PreparedMelt& melt, double tolerance,
+                         int maxIterations, const std::vector<double>& lipOpenings) {
     const std::size_t n = pd.DivisionCount;
     if (!lipOpenings.empty() && lipOpenings.size() != n)
         throw std::invalid_argument("the lip opening profile does not hold one value per segment");
@@ -151,7 +155,11 @@ MeltNetwork SolveMeltNetwork(const ProblemData& pd, const Melt& melt, double tol
         for (std::size_t i = 0; i < n; ++i) {
             const double carried =
                 total - (static_cast<double>(i) + 0.5) * total / static_cast<double>(n);
-            const double stress = TubeWallStress(melt, pieces[i].Radius, carried);
+            const double radius = pieces[i].Radius;
+            const double newtonian =
+                StressAt(melt.Law(), 4.0 * carried / (std::numbers::pi * radius * radius * radius))
+                    .Stress;
+            const double stress = melt.TubeWall(radius, carried, newtonian).Stress;
             drops[i] = 2.0 * stress * pieces[i].Length / pieces[i].Radius;
         }
         p[0] = first + 0.5 * drops[0];
@@ -265,18 +273,17 @@ MeltNetwork SolveMeltNetwork(const ProblemData& pd, const Melt& melt, double tol
     return result;
 }
 
-namespace {
-
 // The lip opening (m) at which a slit of `length` passes `perWidth` under
 // `drop`: Newton in ln h, where d ln q / d ln h = tau_w^2 rate_w / moment
 // lies in [3, 2 + 1/n].
-double LipOpeningFor(const Melt& melt, double length, double drop, double perWidth, double guess) {
-    const double n = LowestIndex(melt);
+double LipOpeningFor(const PreparedMelt& melt, double length, double drop, double perWidth,
+                     double guess) {
+    const double n = LowestIndex(melt.Law());
     const double goal = std::log(perWidth);
     const auto residual = [&](double y, double& slope) {
         const double gap = std::exp(y);
         const double stress = gap * drop / (2.0 * length);
-        const StressMoments m = MomentsAtWall(melt, stress);
+        const StressMoments m = melt.MomentsAt(stress);
         slope = stress * stress * m.WallRate / m.Slit;
         return std::log(gap * gap / (2.0 * stress * stress) * m.Slit) - goal;
     };
@@ -312,9 +319,15 @@ bool AllWithinOnePercent(const MeltNetwork& network) {
 
 }  // namespace
 
+MeltNetwork SolveMeltNetwork(const ProblemData& pd, const Melt& melt, double tolerance,
+                             int maxIterations, const std::vector<double>& lipOpenings) {
+    return SolveNetwork(pd, PreparedMelt(melt), tolerance, maxIterations, lipOpenings);
+}
+
 AdjustedMeltNetwork AdjustMeltNetwork(const ProblemData& pd, const Melt& melt,
                                       const MeltNetwork& first, double tolerance, int maxIterations,
                                       int maxPasses) {
+    const PreparedMelt prepared(melt);
     const std::size_t n = pd.DivisionCount;
     AdjustedMeltNetwork result;
     result.Network = first;
@@ -335,8 +348,12 @@ AdjustedMeltNetwork AdjustMeltNetwork(const ProblemData& pd, const Melt& melt,
             const Slit before[2] = {
                 {pd.Slit1Height * MetresPerCm, pd.Slit1Length[k] * MetresPerCm},
                 {pd.Slit2Height * MetresPerCm, pd.Slit2Length[k] * MetresPerCm}};
-            for (const Slit& s : before)
-                slits += 2.0 * SlitWallStress(melt, s.Gap, mean / width) * s.Length / s.Gap;
+            for (const Slit& s : before) {
+                const double newtonian =
+                    StressAt(melt, 6.0 * mean / (width * s.Gap * s.Gap)).Stress;
+                const double stress = prepared.SlitWall(s.Gap, mean / width, newtonian).Stress;
+                slits += 2.0 * stress * s.Length / s.Gap;
+            }
             const double lipDrop = 0.5 * (p[i] + p[i + 1]) - slits;
             if (!(lipDrop > 0.0)) {
                 result.Problem = "segment " + std::to_string(k) +
@@ -344,11 +361,11 @@ AdjustedMeltNetwork AdjustMeltNetwork(const ProblemData& pd, const Melt& melt,
                                  "no lip opening can balance the die.";
                 return result;
             }
-            result.LipOpening[i] = LipOpeningFor(melt, pd.LipLength * MetresPerCm, lipDrop,
+            result.LipOpening[i] = LipOpeningFor(prepared, pd.LipLength * MetresPerCm, lipDrop,
                                                  mean / width, result.LipOpening[i] * MetresPerCm) /
                                    MetresPerCm;
         }
-        result.Network = SolveMeltNetwork(pd, melt, tolerance, maxIterations, result.LipOpening);
+        result.Network = SolveNetwork(pd, prepared, tolerance, maxIterations, result.LipOpening);
         if (!result.Network.Settled) {
             result.Problem =
                 "the network did not settle after adjustment pass " + std::to_string(result.Passes);
