@@ -112,8 +112,14 @@ public:
     // As SlitWall and TubeWall above.
     WallSolution SlitWall(double gap, double flowPerWidth, double guess) const;
     WallSolution TubeWall(double radius, double flow, double guess) const;
+    // The same from a guess of the wall rate.
+    WallSolution SlitWallNearRate(double gap, double flowPerWidth, double guessRate) const;
+    WallSolution TubeWallNearRate(double radius, double flow, double guessRate) const;
 
 private:
+    // The moments at the wall rate, and the flow curve's point there.
+    StressMoments MomentsAtRate(double wallRate, StressPoint& wall) const;
+
     static constexpr std::size_t Nodes = (detail::MomentPanels.size() - 1) * detail::GaussPoints;
     Melt melt_;
     std::array<double, Nodes> growth_{};    // e^v: the node's rate over the wall rate

@@ -57,10 +57,10 @@ struct Slit {
 struct SlitSeries {
     double Width = 0.0;
     Slit Slits[3];
-    // The flow and wall stresses last found, with d ln tau_w / d ln q there:
+    // The flow and wall rates last found, with d ln rate_w / d ln q there:
     // each solve starts from its neighbour carried along that slope.
     double LastPerWidth = 0.0;
-    double LastStress[3] = {0.0, 0.0, 0.0};
+    double LastRate[3] = {0.0, 0.0, 0.0};
     double LastExponent[3] = {0.0, 0.0, 0.0};
 
     // Drop and d drop / dq at the flow q.
@@ -71,14 +71,16 @@ struct SlitSeries {
         const double change = LastPerWidth > 0.0 ? std::log(perWidth / LastPerWidth) : 0.0;
         for (int j = 0; j < 3; ++j) {
             const Slit& s = Slits[j];
-            const double guess =
-                LastPerWidth > 0.0 ? LastStress[j] * std::exp(LastExponent[j] * change)
-                                   : StressAt(melt.Law(), 6.0 * perWidth / (s.Gap * s.Gap)).Stress;
-            const WallSolution wall = melt.SlitWall(s.Gap, perWidth, guess);
+            // The Newtonian wall rate 6 q / H^2 to begin with.
+            const double guess = LastPerWidth > 0.0
+                                     ? LastRate[j] * std::exp(LastExponent[j] * change)
+                                     : 6.0 * perWidth / (s.Gap * s.Gap);
+            const WallSolution wall = melt.SlitWallNearRate(s.Gap, perWidth, guess);
             const double stress = wall.Stress;
             const StressMoments& m = wall.Moments;
-            LastStress[j] = stress;
-            LastExponent[j] = 1.0 / (stress * stress * m.WallRate / m.Slit - 2.0);
+            const double curve = StressAt(melt.Law(), m.WallRate).Slope * m.WallRate / stress;
+            LastRate[j] = m.WallRate;
+            LastExponent[j] = 1.0 / ((stress * stress * m.WallRate / m.Slit - 2.0) * curve);
             const double perStress =
                 s.Gap * s.Gap / 2.0 *
                 (m.WallRate / stress - 2.0 * m.Slit / (stress * stress * stress));
@@ -156,10 +158,8 @@ MeltNetwork SolveNetwork(const ProblemData& pd, const PreparedMelt& melt, double
             const double carried =
                 total - (static_cast<double>(i) + 0.5) * total / static_cast<double>(n);
             const double radius = pieces[i].Radius;
-            const double newtonian =
-                StressAt(melt.Law(), 4.0 * carried / (std::numbers::pi * radius * radius * radius))
-                    .Stress;
-            const double stress = melt.TubeWall(radius, carried, newtonian).Stress;
+            const double newtonian = 4.0 * carried / (std::numbers::pi * radius * radius * radius);
+            const double stress = melt.TubeWallNearRate(radius, carried, newtonian).Stress;
             drops[i] = 2.0 * stress * pieces[i].Length / pieces[i].Radius;
         }
         p[0] = first + 0.5 * drops[0];
@@ -349,9 +349,9 @@ AdjustedMeltNetwork AdjustMeltNetwork(const ProblemData& pd, const Melt& melt,
                 {pd.Slit1Height * MetresPerCm, pd.Slit1Length[k] * MetresPerCm},
                 {pd.Slit2Height * MetresPerCm, pd.Slit2Length[k] * MetresPerCm}};
             for (const Slit& s : before) {
-                const double newtonian =
-                    StressAt(melt, 6.0 * mean / (width * s.Gap * s.Gap)).Stress;
-                const double stress = prepared.SlitWall(s.Gap, mean / width, newtonian).Stress;
+                const double newtonian = 6.0 * mean / (width * s.Gap * s.Gap);
+                const double stress =
+                    prepared.SlitWallNearRate(s.Gap, mean / width, newtonian).Stress;
                 slits += 2.0 * stress * s.Length / s.Gap;
             }
             const double lipDrop = 0.5 * (p[i] + p[i + 1]) - slits;
