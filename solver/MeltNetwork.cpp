@@ -58,23 +58,31 @@ struct SlitSeries {
     double Width = 0.0;
     Slit Slits[3];
     // The flow and wall rates last found, with d ln rate_w / d ln q there:
-    // each solve starts from its neighbour carried along that slope.
+    // each solve starts from that solution carried along the slope.
     double LastPerWidth = 0.0;
     double LastRate[3] = {0.0, 0.0, 0.0};
     double LastExponent[3] = {0.0, 0.0, 0.0};
 
-    // Drop and d drop / dq at the flow q.
-    double DropAt(const PreparedMelt& melt, double q, double& slope) {
+    // Drop and d drop / dq at the flow q. A series not solved before starts
+    // from `neighbour`'s solutions when it has them: at a fixed flow
+    // H^2 F(rate_w) is fixed, so d ln rate_w / d ln H is -2 times the exponent.
+    double DropAt(const PreparedMelt& melt, double q, double& slope,
+                  const SlitSeries* neighbour = nullptr) {
         double drop = 0.0;
         slope = 0.0;
         const double perWidth = q / Width;
-        const double change = LastPerWidth > 0.0 ? std::log(perWidth / LastPerWidth) : 0.0;
+        const SlitSeries* from = LastPerWidth > 0.0 ? this : neighbour;
+        if (from != nullptr && !(from->LastPerWidth > 0.0)) from = nullptr;
+        const double change = from != nullptr ? std::log(perWidth / from->LastPerWidth) : 0.0;
         for (int j = 0; j < 3; ++j) {
             const Slit& s = Slits[j];
             // The Newtonian wall rate 6 q / H^2 to begin with.
-            const double guess = LastPerWidth > 0.0
-                                     ? LastRate[j] * std::exp(LastExponent[j] * change)
-                                     : 6.0 * perWidth / (s.Gap * s.Gap);
+            const double guess =
+                from != nullptr
+                    ? from->LastRate[j] *
+                          std::exp(from->LastExponent[j] *
+                                   (change - 2.0 * std::log(s.Gap / from->Slits[j].Gap)))
+                    : 6.0 * perWidth / (s.Gap * s.Gap);
             const WallSolution wall = melt.SlitWallNearRate(s.Gap, perWidth, guess);
             const double stress = wall.Stress;
             const StressMoments& m = wall.Moments;
@@ -154,12 +162,29 @@ MeltNetwork SolveNetwork(const ProblemData& pd, const PreparedMelt& melt, double
         double slope = 0.0;
         const double first = segments[0].DropAt(melt, q[0], slope);
         std::vector<double> drops(n);
+        // Each piece starts from the one before, carried along d ln rate_w /
+        // d ln Q (Q / R^3 is a function of the wall rate); the first from
+        // the Newtonian wall rate 4 Q / (pi R^3).
+        double lastCarried = 0.0;
+        double lastRadius = 0.0;
+        double lastRate = 0.0;
+        double exponent = 0.0;
         for (std::size_t i = 0; i < n; ++i) {
             const double carried =
                 total - (static_cast<double>(i) + 0.5) * total / static_cast<double>(n);
             const double radius = pieces[i].Radius;
-            const double newtonian = 4.0 * carried / (std::numbers::pi * radius * radius * radius);
-            const double stress = melt.TubeWallNearRate(radius, carried, newtonian).Stress;
+            const double guess =
+                i == 0 ? 4.0 * carried / (std::numbers::pi * radius * radius * radius)
+                       : lastRate * std::exp(exponent * (std::log(carried / lastCarried) -
+                                                         3.0 * std::log(radius / lastRadius)));
+            const WallSolution wall = melt.TubeWallNearRate(radius, carried, guess);
+            const double stress = wall.Stress;
+            const StressMoments& m = wall.Moments;
+            const double curve = StressAt(melt.Law(), m.WallRate).Slope * m.WallRate / stress;
+            exponent = 1.0 / ((stress * stress * stress * m.WallRate / m.Tube - 3.0) * curve);
+            lastCarried = carried;
+            lastRadius = radius;
+            lastRate = m.WallRate;
             drops[i] = 2.0 * stress * pieces[i].Length / pieces[i].Radius;
         }
         p[0] = first + 0.5 * drops[0];
@@ -179,7 +204,8 @@ MeltNetwork SolveNetwork(const ProblemData& pd, const PreparedMelt& melt, double
     const auto evaluate = [&](const std::vector<double>& pressure, const std::vector<double>& flow,
                               std::vector<double>& residual) {
         for (std::size_t i = 0; i < n; ++i) {
-            drop[i] = segments[i].DropAt(melt, flow[i], dropSlope[i]);
+            drop[i] =
+                segments[i].DropAt(melt, flow[i], dropSlope[i], i > 0 ? &segments[i - 1] : nullptr);
             pieces[i].At(melt, pressure[i] - pressure[i + 1], piece[i], pieceSlope[i]);
         }
         residual.assign(size, 0.0);
