@@ -108,6 +108,7 @@ PreparedMelt::PreparedMelt(const Melt& melt) : melt_(melt) {
             const double v = middle + half * rule.Node[k];
             growth_[node] = std::exp(v);
             weight_[node] = half * rule.Weight[k];
+            cubed_[node] = weight_[node] * growth_[node] * growth_[node] * growth_[node];
             if (cross) thinning_[node] = std::exp((1.0 - cross->FlowIndex) * v);
         }
     }
@@ -134,16 +135,29 @@ StressMoments PreparedMelt::MomentsAtRate(double wallRate, StressPoint& wall) co
         const double atWallInverse = 1.0 / (1.0 + atWall);
         wall = {eta0 * wallRate * atWallInverse,
                 eta0 * (1.0 + n * atWall) * atWallInverse * atWallInverse};
-        for (std::size_t k = 0; k < Nodes; ++k) {
-            const double rate = wallRate * growth_[k];
-            const double power = atWall * thinning_[k];
-            const double inverse = 1.0 / (1.0 + power);
-            const double stress = eta0 * rate * inverse;
-            const double slope = eta0 * (1.0 + n * power) * inverse * inverse;
-            const double weighted = weight_[k] * rate * stress * slope * rate;
-            slit[k % 2] += weighted;
-            tube[k % 2] += weighted * stress;
+        // With z the node's power and s = 1 / (1 + z): rate = rate_w e^v,
+        // stress = eta0 rate s, d stress / d rate = eta0 (1 + n z) s^2, so the
+        // slit integrand w rate^2 stress (d stress / d rate) is
+        // eta0^2 rate_w^3 * w e^3v (1 + n z) s^3; the constant factors wait
+        // until the sums are done.
+        for (std::size_t k = 0; k < Nodes; k += 2) {
+            const double power0 = atWall * thinning_[k];
+            const double power1 = atWall * thinning_[k + 1];
+            const double inverse0 = 1.0 / (1.0 + power0);
+            const double inverse1 = 1.0 / (1.0 + power1);
+            const double weighted0 =
+                cubed_[k] * (1.0 + n * power0) * (inverse0 * inverse0 * inverse0);
+            const double weighted1 =
+                cubed_[k + 1] * (1.0 + n * power1) * (inverse1 * inverse1 * inverse1);
+            slit[0] += weighted0;
+            slit[1] += weighted1;
+            tube[0] += weighted0 * (growth_[k] * inverse0);
+            tube[1] += weighted1 * (growth_[k + 1] * inverse1);
         }
+        const double scale = eta0 * eta0 * wallRate * wallRate * wallRate;
+        moments.Slit = (slit[0] + slit[1]) * scale;
+        moments.Tube = (tube[0] + tube[1]) * (scale * eta0 * wallRate);
+        return moments;
     } else {
         wall = StressAt(melt_, wallRate);
         for (std::size_t k = 0; k < Nodes; ++k) {

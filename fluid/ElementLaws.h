@@ -120,10 +120,13 @@ private:
     // The moments at the wall rate, and the flow curve's point there.
     StressMoments MomentsAtRate(double wallRate, StressPoint& wall) const;
 
+    // An even count: the Cross sums take two nodes a step.
     static constexpr std::size_t Nodes = (detail::MomentPanels.size() - 1) * detail::GaussPoints;
+    static_assert(Nodes % 2 == 0);
     Melt melt_;
     std::array<double, Nodes> growth_{};    // e^v: the node's rate over the wall rate
     std::array<double, Nodes> weight_{};    // its weight in v
+    std::array<double, Nodes> cubed_{};     // the weight times e^3v
     std::array<double, Nodes> thinning_{};  // Cross: e^((1 - n) v)
 };
 
