@@ -100,14 +100,28 @@ struct SlitSeries {
     }
 };
 
-// Gaussian elimination with partial pivoting of a band matrix held dense
-// (row-major, size x size), nonzero within `below` rows under the diagonal
-// and `above` columns right of it; pivoting widens the upper band by
-// `below`. The solution replaces `b`.
-void SolveBanded(std::vector<double>& a, std::vector<double>& b, std::size_t size,
-                 std::size_t below, std::size_t above) {
-    const std::size_t reach = above + below;
-    const auto at = [&](std::size_t r, std::size_t c) -> double& { return a[r * size + c]; };
+// A band matrix nonzero within `Below` rows under the diagonal and `Above`
+// columns right of it, stored by rows: row r holds columns r - Below to
+// r + Above + Below, the band and the room partial pivoting widens it by.
+struct BandMatrix {
+    std::size_t Size = 0;
+    std::size_t Below = 0;
+    std::size_t Above = 0;
+    std::vector<double> Values;
+
+    BandMatrix(std::size_t size, std::size_t below, std::size_t above)
+        : Size(size), Below(below), Above(above), Values(size * (2 * below + above + 1)) {}
+    double& operator()(std::size_t r, std::size_t c) {
+        return Values[r * (2 * Below + Above + 1) + (c + Below - r)];
+    }
+};
+
+// Gaussian elimination with partial pivoting of the band matrix `at`. The
+// solution replaces `b`.
+void SolveBanded(BandMatrix& at, std::vector<double>& b) {
+    const std::size_t size = at.Size;
+    const std::size_t below = at.Below;
+    const std::size_t reach = at.Above + below;
     for (std::size_t k = 0; k < size; ++k) {
         const std::size_t lastRow = std::min(size - 1, k + below);
         const std::size_t lastColumn = std::min(size - 1, k + reach);
@@ -223,13 +237,11 @@ MeltNetwork SolveNetwork(const ProblemData& pd, const PreparedMelt& melt, double
 
     std::vector<double> residual;
     double norm = evaluate(p, q, residual);
-    std::vector<double> jacobian(size * size);
+    BandMatrix jacobian(size, 2, 2);
     while (result.Iterations < maxIterations) {
         ++result.Iterations;
-        std::fill(jacobian.begin(), jacobian.end(), 0.0);
-        const auto set = [&](std::size_t r, std::size_t c, double v) {
-            jacobian[r * size + c] = v;
-        };
+        std::fill(jacobian.Values.begin(), jacobian.Values.end(), 0.0);
+        const auto set = [&](std::size_t r, std::size_t c, double v) { jacobian(r, c) = v; };
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t row = 2 * i + 1;
             set(row, 2 * i, -0.5);
@@ -251,7 +263,7 @@ MeltNetwork SolveNetwork(const ProblemData& pd, const PreparedMelt& melt, double
         set(2 * n, 2 * n - 1, -0.5);
         set(2 * n, 2 * n, -pieceSlope[n - 1] * ratio);
         std::vector<double> step = residual;
-        SolveBanded(jacobian, step, size, 2, 2);
+        SolveBanded(jacobian, step);
 
         double fraction = 1.0;
         std::vector<double> pressure(n + 1), flow(n);
