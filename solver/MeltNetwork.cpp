@@ -372,6 +372,15 @@ AdjustedMeltNetwork AdjustMeltNetwork(const ProblemData& pd, const Melt& melt,
     result.LipOpening.assign(n, pd.InitialLipHeight);
     const double mean = pd.TotalFlowRate * CubicMetresPerCm3 / static_cast<double>(n);
     const double width = pd.SegmentWidth * MetresPerCm;
+    // Slit(1) and slit(2) have one height each across the die, so at the
+    // mean flow each has one wall stress.
+    double slitStress[2] = {0.0, 0.0};
+    const double slitHeight[2] = {pd.Slit1Height * MetresPerCm, pd.Slit2Height * MetresPerCm};
+    for (int j = 0; j < 2; ++j) {
+        const double h = slitHeight[j];
+        slitStress[j] =
+            prepared.SlitWallNearRate(h, mean / width, 6.0 * mean / (width * h * h)).Stress;
+    }
     while (!AllWithinOnePercent(result.Network)) {
         if (result.Passes == maxPasses) {
             result.Problem = "the lip adjustment did not bring every segment within 1 % in " +
@@ -382,16 +391,9 @@ AdjustedMeltNetwork AdjustMeltNetwork(const ProblemData& pd, const Melt& melt,
         const std::vector<double>& p = result.Network.NodePressure;
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t k = i + 1;
-            double slits = 0.0;
-            const Slit before[2] = {
-                {pd.Slit1Height * MetresPerCm, pd.Slit1Length[k] * MetresPerCm},
-                {pd.Slit2Height * MetresPerCm, pd.Slit2Length[k] * MetresPerCm}};
-            for (const Slit& s : before) {
-                const double newtonian = 6.0 * mean / (width * s.Gap * s.Gap);
-                const double stress =
-                    prepared.SlitWallNearRate(s.Gap, mean / width, newtonian).Stress;
-                slits += 2.0 * stress * s.Length / s.Gap;
-            }
+            const double slits =
+                2.0 * slitStress[0] * pd.Slit1Length[k] * MetresPerCm / slitHeight[0] +
+                2.0 * slitStress[1] * pd.Slit2Length[k] * MetresPerCm / slitHeight[1];
             const double lipDrop = 0.5 * (p[i] + p[i + 1]) - slits;
             if (!(lipDrop > 0.0)) {
                 result.Problem = "segment " + std::to_string(k) +
