@@ -119,6 +119,46 @@ StressMoments PreparedMelt::MomentsAt(double wallStress) const {
     return MomentsAtRate(ShearRateAt(melt_, wallStress), wall);
 }
 
+StressMoments PreparedMelt::MomentsAt(double wallStress, double guessRate) const {
+    StressPoint wall;
+    return MomentsAtRate(RateAt(wallStress, guessRate), wall);
+}
+
+// d ln tau / d ln rate lies in [n, 1] for every model here, so with the
+// residual r = ln tau(e^y) - ln stress the root lies between y - r and y - r / n.
+double PreparedMelt::RateAt(double stress, double guessRate) const {
+    const double n = LowestIndex(melt_);
+    const double goal = std::log(stress);
+    const double settled =
+        4.0 * std::numeric_limits<double>::epsilon() * std::fmax(1.0, std::fabs(goal));
+    const auto residual = [&](double y, double& slope) {
+        const double rate = std::exp(y);
+        const StressPoint p = StressAt(melt_, rate);
+        slope = p.Slope * rate / p.Stress;
+        return std::log(p.Stress) - goal;
+    };
+    double y = std::log(guessRate);
+    double slope = 1.0;
+    double r = residual(y, slope);
+    double low = r > 0.0 ? y - r / n : y - r;
+    double high = r > 0.0 ? y - r : y - r / n;
+    for (int step = 0; step < 200 && std::fabs(r) > settled; ++step) {
+        double next = y - r / slope;
+        if (!(next >= low && next <= high)) next = 0.5 * (low + high);
+        const double moved = std::fabs(next - y);
+        y = next;
+        r = residual(y, slope);
+        if (moved <= 2.0 * std::numeric_limits<double>::epsilon() * std::fmax(1.0, std::fabs(y)))
+            break;
+        if (r > 0.0) {
+            high = y;
+        } else {
+            low = y;
+        }
+    }
+    return std::exp(y);
+}
+
 StressMoments PreparedMelt::MomentsAtRate(double wallRate, StressPoint& wall) const {
     StressMoments moments;
     moments.WallRate = wallRate;

@@ -109,6 +109,12 @@ public:
     const Melt& Law() const { return melt_; }
 
     StressMoments MomentsAt(double wallStress) const;
+    // The same with the wall rate found from a guess of it (a neighbouring
+    // solution) instead of from the Newtonian plateau.
+    StressMoments MomentsAt(double wallStress, double guessRate) const;
+    // The rate at which the melt carries `stress` (> 0), as ShearRateAt, by
+    // Newton in ln rate from `guessRate` (> 0).
+    double RateAt(double stress, double guessRate) const;
     // As SlitWall and TubeWall above.
     WallSolution SlitWall(double gap, double flowPerWidth, double guess) const;
     WallSolution TubeWall(double radius, double flow, double guess) const;

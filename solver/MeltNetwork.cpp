@@ -30,7 +30,9 @@ double LowestIndex(const Melt& melt) {
 struct TubePiece {
     double Radius = 0.0;
     double Length = 0.0;
-    void At(const PreparedMelt& melt, double drop, double& flow, double& slope) const {
+    // The wall rate last found: the next starts from it.
+    double LastRate = 0.0;
+    void At(const PreparedMelt& melt, double drop, double& flow, double& slope) {
         // A drop against the flow (only ever on the way to the solution)
         // runs the piece backwards.
         const double magnitude = std::fabs(drop);
@@ -38,7 +40,9 @@ struct TubePiece {
         slope = 0.0;
         if (magnitude == 0.0) return;
         const double stress = Radius * magnitude / (2.0 * Length);
-        const StressMoments m = melt.MomentsAt(stress);
+        const StressMoments m =
+            LastRate > 0.0 ? melt.MomentsAt(stress, LastRate) : melt.MomentsAt(stress);
+        LastRate = m.WallRate;
         const double r3 = std::numbers::pi * Radius * Radius * Radius;
         flow = std::copysign(r3 * m.Tube / (stress * stress * stress), drop);
         const double perStress =
@@ -199,6 +203,7 @@ MeltNetwork SolveNetwork(const ProblemData& pd, const PreparedMelt& melt, double
             lastCarried = carried;
             lastRadius = radius;
             lastRate = m.WallRate;
+            pieces[i].LastRate = m.WallRate;
             drops[i] = 2.0 * stress * pieces[i].Length / pieces[i].Radius;
         }
         p[0] = first + 0.5 * drops[0];
@@ -318,10 +323,13 @@ double LipOpeningFor(const PreparedMelt& melt, double length, double drop, doubl
                      double guess) {
     const double n = LowestIndex(melt.Law());
     const double goal = std::log(perWidth);
+    // Each step's wall rate starts from the step before.
+    double rate = 0.0;
     const auto residual = [&](double y, double& slope) {
         const double gap = std::exp(y);
         const double stress = gap * drop / (2.0 * length);
-        const StressMoments m = melt.MomentsAt(stress);
+        const StressMoments m = rate > 0.0 ? melt.MomentsAt(stress, rate) : melt.MomentsAt(stress);
+        rate = m.WallRate;
         slope = stress * stress * m.WallRate / m.Slit;
         return std::log(gap * gap / (2.0 * stress * stress) * m.Slit) - goal;
     };

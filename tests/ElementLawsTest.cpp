@@ -149,6 +149,14 @@ TEST(ElementLawsTest, PreparedMeltHasTheDirectQuadraturesMoments) {
             EXPECT_NEAR(fast.Tube / direct.Tube, 1.0, Tolerance)
                 << MeltParameters(melt) << ", tau_w " << wall;
             EXPECT_EQ(fast.WallRate, direct.WallRate) << MeltParameters(melt);
+            // The wall rate found from a guess far off instead.
+            for (const double off : {1e-3, 1e3}) {
+                const StressMoments guessed = prepared.MomentsAt(wall, off * direct.WallRate);
+                EXPECT_NEAR(guessed.WallRate / direct.WallRate, 1.0, 1e-13)
+                    << MeltParameters(melt) << ", tau_w " << wall << ", guess x" << off;
+                EXPECT_NEAR(guessed.Slit / direct.Slit, 1.0, Tolerance) << MeltParameters(melt);
+                EXPECT_NEAR(guessed.Tube / direct.Tube, 1.0, Tolerance) << MeltParameters(melt);
+            }
         }
     }
 }
