@@ -99,4 +99,41 @@ struct WallSolution {
 WallSolution SlitWall(const Melt& melt, double gap, double flowPerWidth, double guess);
 WallSolution TubeWall(const Melt& melt, double radius, double flow, double guess);
 
+// A melt prepared for the moments at many wall stresses (a network's
+// elements): the same nodes and weights as MomentsAtWall, with what each node
+// needs of the melt alone computed once, so that a Cross melt's node costs a
+// division instead of a pow. The moments agree with MomentsAtWall to round-off.
+class PreparedMelt {
+public:
+    explicit PreparedMelt(const Melt& melt);
+    const Melt& Law() const { return melt_; }
+
+    StressMoments MomentsAt(double wallStress) const;
+    // The same with the wall rate found from a guess of it (a neighbouring
+    // solution) instead of from the Newtonian plateau.
+    StressMoments MomentsAt(double wallStress, double guessRate) const;
+    // The rate at which the melt carries `stress` (> 0), as ShearRateAt, by
+    // Newton in ln rate from `guessRate` (> 0).
+    double RateAt(double stress, double guessRate) const;
+    // As SlitWall and TubeWall above.
+    WallSolution SlitWall(double gap, double flowPerWidth, double guess) const;
+    WallSolution TubeWall(double radius, double flow, double guess) const;
+    // The same from a guess of the wall rate.
+    WallSolution SlitWallNearRate(double gap, double flowPerWidth, double guessRate) const;
+    WallSolution TubeWallNearRate(double radius, double flow, double guessRate) const;
+
+private:
+    // The moments at the wall rate, and the flow curve's point there.
+    StressMoments MomentsAtRate(double wallRate, StressPoint& wall) const;
+
+    // An even count: the Cross sums take two nodes a step.
+    static constexpr std::size_t Nodes = (detail::MomentPanels.size() - 1) * detail::GaussPoints;
+    static_assert(Nodes % 2 == 0);
+    Melt melt_;
+    std::array<double, Nodes> growth_{};    // e^v: the node's rate over the wall rate
+    std::array<double, Nodes> weight_{};    // its weight in v
+    std::array<double, Nodes> cubed_{};     // the weight times e^3v
+    std::array<double, Nodes> thinning_{};  // Cross: e^((1 - n) v)
+};
+
 }  // namespace corvalith

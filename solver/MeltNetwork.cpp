@@ -30,7 +30,9 @@ double LowestIndex(const Melt& melt) {
 struct TubePiece {
     double Radius = 0.0;
     double Length = 0.0;
-    void At(const Melt& melt, double drop, double& flow, double& slope) const {
+    // The wall rate last found: the next starts from it.
+    double LastRate = 0.0;
+    void At(const PreparedMelt& melt, double drop, double& flow, double& slope) {
         // A drop against the flow (only ever on the way to the solution)
         // runs the piece backwards.
         const double magnitude = std::fabs(drop);
@@ -38,7 +40,9 @@ struct TubePiece {
         slope = 0.0;
         if (magnitude == 0.0) return;
         const double stress = Radius * magnitude / (2.0 * Length);
-        const StressMoments m = MomentsAtWall(melt, stress);
+        const StressMoments m =
+            LastRate > 0.0 ? melt.MomentsAt(stress, LastRate) : melt.MomentsAt(stress);
+        LastRate = m.WallRate;
         const double r3 = std::numbers::pi * Radius * Radius * Radius;
         flow = std::copysign(r3 * m.Tube / (stress * stress * stress), drop);
         const double perStress =
@@ -57,41 +61,71 @@ struct Slit {
 struct SlitSeries {
     double Width = 0.0;
     Slit Slits[3];
-    // The wall stresses last found: each solve starts from its neighbour.
-    double LastStress[3] = {0.0, 0.0, 0.0};
+    // The flow and wall rates last found, with d ln rate_w / d ln q there:
+    // each solve starts from that solution carried along the slope.
+    double LastPerWidth = 0.0;
+    double LastRate[3] = {0.0, 0.0, 0.0};
+    double LastExponent[3] = {0.0, 0.0, 0.0};
 
-    // Drop and d drop / dq at the flow q.
-    double DropAt(const Melt& melt, double q, double& slope) {
+    // Drop and d drop / dq at the flow q. A series not solved before starts
+    // from `neighbour`'s solutions when it has them: at a fixed flow
+    // H^2 F(rate_w) is fixed, so d ln rate_w / d ln H is -2 times the exponent.
+    double DropAt(const PreparedMelt& melt, double q, double& slope,
+                  const SlitSeries* neighbour = nullptr) {
         double drop = 0.0;
         slope = 0.0;
         const double perWidth = q / Width;
+        const SlitSeries* from = LastPerWidth > 0.0 ? this : neighbour;
+        if (from != nullptr && !(from->LastPerWidth > 0.0)) from = nullptr;
+        const double change = from != nullptr ? std::log(perWidth / from->LastPerWidth) : 0.0;
         for (int j = 0; j < 3; ++j) {
             const Slit& s = Slits[j];
-            const double guess = LastStress[j] > 0.0
-                                     ? LastStress[j]
-                                     : StressAt(melt, 6.0 * perWidth / (s.Gap * s.Gap)).Stress;
-            const WallSolution wall = SlitWall(melt, s.Gap, perWidth, guess);
+            // The Newtonian wall rate 6 q / H^2 to begin with.
+            const double guess =
+                from != nullptr
+                    ? from->LastRate[j] *
+                          std::exp(from->LastExponent[j] *
+                                   (change - 2.0 * std::log(s.Gap / from->Slits[j].Gap)))
+                    : 6.0 * perWidth / (s.Gap * s.Gap);
+            const WallSolution wall = melt.SlitWallNearRate(s.Gap, perWidth, guess);
             const double stress = wall.Stress;
-            LastStress[j] = stress;
             const StressMoments& m = wall.Moments;
+            const double curve = StressAt(melt.Law(), m.WallRate).Slope * m.WallRate / stress;
+            LastRate[j] = m.WallRate;
+            LastExponent[j] = 1.0 / ((stress * stress * m.WallRate / m.Slit - 2.0) * curve);
             const double perStress =
                 s.Gap * s.Gap / 2.0 *
                 (m.WallRate / stress - 2.0 * m.Slit / (stress * stress * stress));
             drop += 2.0 * stress * s.Length / s.Gap;
             slope += 2.0 * s.Length / s.Gap / (perStress * Width);
         }
+        LastPerWidth = perWidth;
         return drop;
     }
 };
 
-// Gaussian elimination with partial pivoting of a band matrix held dense
-// (row-major, size x size), nonzero within `below` rows under the diagonal
-// and `above` columns right of it; pivoting widens the upper band by
-// `below`. The solution replaces `b`.
-void SolveBanded(std::vector<double>& a, std::vector<double>& b, std::size_t size,
-                 std::size_t below, std::size_t above) {
-    const std::size_t reach = above + below;
-    const auto at = [&](std::size_t r, std::size_t c) -> double& { return a[r * size + c]; };
+// A band matrix nonzero within `Below` rows under the diagonal and `Above`
+// columns right of it, stored by rows: row r holds columns r - Below to
+// r + Above + Below, the band and the room partial pivoting widens it by.
+struct BandMatrix {
+    std::size_t Size = 0;
+    std::size_t Below = 0;
+    std::size_t Above = 0;
+    std::vector<double> Values;
+
+    BandMatrix(std::size_t size, std::size_t below, std::size_t above)
+        : Size(size), Below(below), Above(above), Values(size * (2 * below + above + 1)) {}
+    double& operator()(std::size_t r, std::size_t c) {
+        return Values[r * (2 * Below + Above + 1) + (c + Below - r)];
+    }
+};
+
+// Gaussian elimination with partial pivoting of the band matrix `at`. The
+// solution replaces `b`.
+void SolveBanded(BandMatrix& at, std::vector<double>& b) {
+    const std::size_t size = at.Size;
+    const std::size_t below = at.Below;
+    const std::size_t reach = at.Above + below;
     for (std::size_t k = 0; k < size; ++k) {
         const std::size_t lastRow = std::min(size - 1, k + below);
         const std::size_t lastColumn = std::min(size - 1, k + reach);
@@ -117,10 +151,8 @@ void SolveBanded(std::vector<double>& a, std::vector<double>& b, std::size_t siz
     }
 }
 
-}  // namespace
-
-MeltNetwork SolveMeltNetwork(const ProblemData& pd, const Melt& melt, double tolerance,
-                             int maxIterations, const std::vector<double>& lipOpenings) {
+MeltNetwork SolveNetwork(const ProblemData& pd, const PreparedMelt& melt, double tolerance,
+                         int maxIterations, const std::vector<double>& lipOpenings) {
     const std::size_t n = pd.DivisionCount;
     if (!lipOpenings.empty() && lipOpenings.size() != n)
         throw std::invalid_argument("the lip opening profile does not hold one value per segment");
@@ -148,10 +180,30 @@ MeltNetwork SolveMeltNetwork(const ProblemData& pd, const Melt& melt, double tol
         double slope = 0.0;
         const double first = segments[0].DropAt(melt, q[0], slope);
         std::vector<double> drops(n);
+        // Each piece starts from the one before, carried along d ln rate_w /
+        // d ln Q (Q / R^3 is a function of the wall rate); the first from
+        // the Newtonian wall rate 4 Q / (pi R^3).
+        double lastCarried = 0.0;
+        double lastRadius = 0.0;
+        double lastRate = 0.0;
+        double exponent = 0.0;
         for (std::size_t i = 0; i < n; ++i) {
             const double carried =
                 total - (static_cast<double>(i) + 0.5) * total / static_cast<double>(n);
-            const double stress = TubeWallStress(melt, pieces[i].Radius, carried);
+            const double radius = pieces[i].Radius;
+            const double guess =
+                i == 0 ? 4.0 * carried / (std::numbers::pi * radius * radius * radius)
+                       : lastRate * std::exp(exponent * (std::log(carried / lastCarried) -
+                                                         3.0 * std::log(radius / lastRadius)));
+            const WallSolution wall = melt.TubeWallNearRate(radius, carried, guess);
+            const double stress = wall.Stress;
+            const StressMoments& m = wall.Moments;
+            const double curve = StressAt(melt.Law(), m.WallRate).Slope * m.WallRate / stress;
+            exponent = 1.0 / ((stress * stress * stress * m.WallRate / m.Tube - 3.0) * curve);
+            lastCarried = carried;
+            lastRadius = radius;
+            lastRate = m.WallRate;
+            pieces[i].LastRate = m.WallRate;
             drops[i] = 2.0 * stress * pieces[i].Length / pieces[i].Radius;
         }
         p[0] = first + 0.5 * drops[0];
@@ -171,7 +223,8 @@ MeltNetwork SolveMeltNetwork(const ProblemData& pd, const Melt& melt, double tol
     const auto evaluate = [&](const std::vector<double>& pressure, const std::vector<double>& flow,
                               std::vector<double>& residual) {
         for (std::size_t i = 0; i < n; ++i) {
-            drop[i] = segments[i].DropAt(melt, flow[i], dropSlope[i]);
+            drop[i] =
+                segments[i].DropAt(melt, flow[i], dropSlope[i], i > 0 ? &segments[i - 1] : nullptr);
             pieces[i].At(melt, pressure[i] - pressure[i + 1], piece[i], pieceSlope[i]);
         }
         residual.assign(size, 0.0);
@@ -189,13 +242,11 @@ MeltNetwork SolveMeltNetwork(const ProblemData& pd, const Melt& melt, double tol
 
     std::vector<double> residual;
     double norm = evaluate(p, q, residual);
-    std::vector<double> jacobian(size * size);
+    BandMatrix jacobian(size, 2, 2);
     while (result.Iterations < maxIterations) {
         ++result.Iterations;
-        std::fill(jacobian.begin(), jacobian.end(), 0.0);
-        const auto set = [&](std::size_t r, std::size_t c, double v) {
-            jacobian[r * size + c] = v;
-        };
+        std::fill(jacobian.Values.begin(), jacobian.Values.end(), 0.0);
+        const auto set = [&](std::size_t r, std::size_t c, double v) { jacobian(r, c) = v; };
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t row = 2 * i + 1;
             set(row, 2 * i, -0.5);
@@ -217,7 +268,7 @@ MeltNetwork SolveMeltNetwork(const ProblemData& pd, const Melt& melt, double tol
         set(2 * n, 2 * n - 1, -0.5);
         set(2 * n, 2 * n, -pieceSlope[n - 1] * ratio);
         std::vector<double> step = residual;
-        SolveBanded(jacobian, step, size, 2, 2);
+        SolveBanded(jacobian, step);
 
         double fraction = 1.0;
         std::vector<double> pressure(n + 1), flow(n);
@@ -265,18 +316,20 @@ MeltNetwork SolveMeltNetwork(const ProblemData& pd, const Melt& melt, double tol
     return result;
 }
 
-namespace {
-
 // The lip opening (m) at which a slit of `length` passes `perWidth` under
 // `drop`: Newton in ln h, where d ln q / d ln h = tau_w^2 rate_w / moment
 // lies in [3, 2 + 1/n].
-double LipOpeningFor(const Melt& melt, double length, double drop, double perWidth, double guess) {
-    const double n = LowestIndex(melt);
+double LipOpeningFor(const PreparedMelt& melt, double length, double drop, double perWidth,
+                     double guess) {
+    const double n = LowestIndex(melt.Law());
     const double goal = std::log(perWidth);
+    // Each step's wall rate starts from the step before.
+    double rate = 0.0;
     const auto residual = [&](double y, double& slope) {
         const double gap = std::exp(y);
         const double stress = gap * drop / (2.0 * length);
-        const StressMoments m = MomentsAtWall(melt, stress);
+        const StressMoments m = rate > 0.0 ? melt.MomentsAt(stress, rate) : melt.MomentsAt(stress);
+        rate = m.WallRate;
         slope = stress * stress * m.WallRate / m.Slit;
         return std::log(gap * gap / (2.0 * stress * stress) * m.Slit) - goal;
     };
@@ -312,15 +365,30 @@ bool AllWithinOnePercent(const MeltNetwork& network) {
 
 }  // namespace
 
+MeltNetwork SolveMeltNetwork(const ProblemData& pd, const Melt& melt, double tolerance,
+                             int maxIterations, const std::vector<double>& lipOpenings) {
+    return SolveNetwork(pd, PreparedMelt(melt), tolerance, maxIterations, lipOpenings);
+}
+
 AdjustedMeltNetwork AdjustMeltNetwork(const ProblemData& pd, const Melt& melt,
                                       const MeltNetwork& first, double tolerance, int maxIterations,
                                       int maxPasses) {
+    const PreparedMelt prepared(melt);
     const std::size_t n = pd.DivisionCount;
     AdjustedMeltNetwork result;
     result.Network = first;
     result.LipOpening.assign(n, pd.InitialLipHeight);
     const double mean = pd.TotalFlowRate * CubicMetresPerCm3 / static_cast<double>(n);
     const double width = pd.SegmentWidth * MetresPerCm;
+    // Slit(1) and slit(2) have one height each across the die, so at the
+    // mean flow each has one wall stress.
+    double slitStress[2] = {0.0, 0.0};
+    const double slitHeight[2] = {pd.Slit1Height * MetresPerCm, pd.Slit2Height * MetresPerCm};
+    for (int j = 0; j < 2; ++j) {
+        const double h = slitHeight[j];
+        slitStress[j] =
+            prepared.SlitWallNearRate(h, mean / width, 6.0 * mean / (width * h * h)).Stress;
+    }
     while (!AllWithinOnePercent(result.Network)) {
         if (result.Passes == maxPasses) {
             result.Problem = "the lip adjustment did not bring every segment within 1 % in " +
@@ -331,12 +399,9 @@ AdjustedMeltNetwork AdjustMeltNetwork(const ProblemData& pd, const Melt& melt,
         const std::vector<double>& p = result.Network.NodePressure;
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t k = i + 1;
-            double slits = 0.0;
-            const Slit before[2] = {
-                {pd.Slit1Height * MetresPerCm, pd.Slit1Length[k] * MetresPerCm},
-                {pd.Slit2Height * MetresPerCm, pd.Slit2Length[k] * MetresPerCm}};
-            for (const Slit& s : before)
-                slits += 2.0 * SlitWallStress(melt, s.Gap, mean / width) * s.Length / s.Gap;
+            const double slits =
+                2.0 * slitStress[0] * pd.Slit1Length[k] * MetresPerCm / slitHeight[0] +
+                2.0 * slitStress[1] * pd.Slit2Length[k] * MetresPerCm / slitHeight[1];
             const double lipDrop = 0.5 * (p[i] + p[i + 1]) - slits;
             if (!(lipDrop > 0.0)) {
                 result.Problem = "segment " + std::to_string(k) +
@@ -344,11 +409,11 @@ AdjustedMeltNetwork AdjustMeltNetwork(const ProblemData& pd, const Melt& melt,
                                  "no lip opening can balance the die.";
                 return result;
             }
-            result.LipOpening[i] = LipOpeningFor(melt, pd.LipLength * MetresPerCm, lipDrop,
+            result.LipOpening[i] = LipOpeningFor(prepared, pd.LipLength * MetresPerCm, lipDrop,
                                                  mean / width, result.LipOpening[i] * MetresPerCm) /
                                    MetresPerCm;
         }
-        result.Network = SolveMeltNetwork(pd, melt, tolerance, maxIterations, result.LipOpening);
+        result.Network = SolveNetwork(pd, prepared, tolerance, maxIterations, result.LipOpening);
         if (!result.Network.Settled) {
             result.Problem =
                 "the network did not settle after adjustment pass " + std::to_string(result.Passes);

@@ -120,5 +120,79 @@ TEST(ElementLawsTest, WallStressForAGivenFlowInvertsTheFlow) {
     }
 }
 
+// The melts above and the limits the network is checked in.
+const std::vector<Melt> PreparedCases = {
+    PowerLawFluid{},
+    PowerLawFluid{1372.9, 56.8, 0.08},
+    CrossMelt{5000.0, 3e4, 0.35},
+    CrossMelt{5000.0, 3e4, 0.3},
+    CrossMelt{2e5, 800.0, 0.12},
+    CrossMelt{5000.0, 3e4, 1.0},
+    CrossMelt{5000.0, 1e-20, 0.4},
+    CrossMelt{5000.0, 1e300, 0.3},
+    CarreauYasudaMelt{8000.0, 0.0, 0.5, 2.0, 0.4},
+    CarreauYasudaMelt{8000.0, 40.0, 0.05, 0.7, 0.25},
+    CarreauYasudaMelt{800.0, 0.0, 1e-30, 2.0, 0.3},
+};
+
+TEST(ElementLawsTest, PreparedMeltHasTheDirectQuadraturesMoments) {
+    // Wall stresses from 1 Pa to 1e7 Pa, eight a decade: beyond what a die's
+    // elements see on both sides.
+    for (const Melt& melt : PreparedCases) {
+        const PreparedMelt prepared(melt);
+        for (int k = 0; k <= 56; ++k) {
+            const double wall = std::pow(10.0, k / 8.0);
+            const StressMoments direct = MomentsAtWall(melt, wall);
+            const StressMoments fast = prepared.MomentsAt(wall);
+            EXPECT_NEAR(fast.Slit / direct.Slit, 1.0, Tolerance)
+                << MeltParameters(melt) << ", tau_w " << wall;
+            EXPECT_NEAR(fast.Tube / direct.Tube, 1.0, Tolerance)
+                << MeltParameters(melt) << ", tau_w " << wall;
+            EXPECT_EQ(fast.WallRate, direct.WallRate) << MeltParameters(melt);
+            // The wall rate found from a guess far off instead.
+            for (const double off : {1e-3, 1e3}) {
+                const StressMoments guessed = prepared.MomentsAt(wall, off * direct.WallRate);
+                EXPECT_NEAR(guessed.WallRate / direct.WallRate, 1.0, 1e-13)
+                    << MeltParameters(melt) << ", tau_w " << wall << ", guess x" << off;
+                EXPECT_NEAR(guessed.Slit / direct.Slit, 1.0, Tolerance) << MeltParameters(melt);
+                EXPECT_NEAR(guessed.Tube / direct.Tube, 1.0, Tolerance) << MeltParameters(melt);
+            }
+        }
+    }
+}
+
+TEST(ElementLawsTest, PreparedMeltWallSolvesFindTheStressFromAnyGuess) {
+    // The flow by the direct quadrature; the prepared melt's wall solve,
+    // started a factor 1e3 either side of the wall rate, returns the stress,
+    // the wall rate and the moments that belong together.
+    const double gap = 1.5e-3;
+    const double radius = 0.018;
+    for (const Melt& melt : PreparedCases) {
+        const PreparedMelt prepared(melt);
+        for (const double wall : {3.0, 3e4, 5e6}) {
+            const double rate = ShearRateAt(melt, wall);
+            const double q = SlitFlowPerWidth(melt, gap, wall);
+            const double flow = TubeFlow(melt, radius, wall);
+            for (const double off : {1e-3, 1.0, 1e3}) {
+                const WallSolution slit = prepared.SlitWallNearRate(gap, q, off * rate);
+                EXPECT_NEAR(slit.Stress / wall, 1.0, 1e-13)
+                    << MeltParameters(melt) << ", tau_w " << wall << ", guess x" << off;
+                EXPECT_NEAR(slit.Moments.WallRate / rate, 1.0, 1e-13) << MeltParameters(melt);
+                EXPECT_NEAR(gap * gap / (2.0 * slit.Stress * slit.Stress) * slit.Moments.Slit / q,
+                            1.0, 1e-13)
+                    << MeltParameters(melt);
+                const WallSolution tube = prepared.TubeWallNearRate(radius, flow, off * rate);
+                EXPECT_NEAR(tube.Stress / wall, 1.0, 1e-13)
+                    << MeltParameters(melt) << ", tau_w " << wall << ", guess x" << off;
+                EXPECT_NEAR(tube.Moments.WallRate / rate, 1.0, 1e-13) << MeltParameters(melt);
+            }
+            EXPECT_NEAR(prepared.SlitWall(gap, q, 0.1 * wall).Stress / wall, 1.0, 1e-13)
+                << MeltParameters(melt);
+            EXPECT_NEAR(prepared.TubeWall(radius, flow, 10.0 * wall).Stress / wall, 1.0, 1e-13)
+                << MeltParameters(melt);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace corvalith
