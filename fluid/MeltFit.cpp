@@ -272,7 +272,9 @@ MeltFitResult FitMelt(const std::vector<ViscosityPoint>& points, FitModel model,
     const Eigen::MatrixXd normal = jac.transpose() * jac;
     const Eigen::FullPivLU<Eigen::MatrixXd> lu(normal);
     if (!lu.isInvertible())
-        throw FluidError("the rows do not determine a " + name + " melt (the fit is singular)");
+        throw FluidError("the rows do not determine the " + name +
+                         " melt's parameters (the fit is singular): the curve needs rows on "
+                         "both sides of its corner");
     const Eigen::VectorXd logErrors =
         (variance * lu.inverse()).diagonal().cwiseMax(0.0).cwiseSqrt();
 
