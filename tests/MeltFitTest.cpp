@@ -113,9 +113,13 @@ TEST(MeltFitTest, ExactCurvesGiveTheirParametersBack) {
         const bool shifted = c.Temperatures.size() >= 2;
         const std::vector<double> expected = Expected(c.T, shifted);
         ASSERT_EQ(fit.Parameters.size(), expected.size());
-        for (std::size_t k = 0; k < expected.size(); ++k)
+        for (std::size_t k = 0; k < expected.size(); ++k) {
             EXPECT_NEAR(fit.Parameters[k].Value / expected[k], 1.0, 1e-6)
                 << fit.Parameters[k].Label;
+            // Residuals of round-off leave next to no uncertainty.
+            EXPECT_LT(fit.Parameters[k].StandardError, 1e-6 * expected[k])
+                << fit.Parameters[k].Label;
+        }
         EXPECT_EQ(fit.ActivationEnergy.has_value(), shifted);
         if (!c.Temperatures.empty()) {
             ASSERT_TRUE(fit.ReferenceTemperature.has_value());
@@ -131,13 +135,18 @@ TEST(MeltFitTest, UnderNoiseTheStandardErrorsCoverTheTruth) {
         SCOPED_TRACE(c.Name);
         const auto rows = Rows(c.T, c.Temperatures, c.Reference, c.PerTemperature, 0.02);
         const MeltFitResult fit = FitMelt(rows, c.T.Model);
+        // The same scatter doubled: the residuals double, and so (nearly) do the standard errors.
+        const MeltFitResult twice =
+            FitMelt(Rows(c.T, c.Temperatures, c.Reference, c.PerTemperature, 0.04), c.T.Model);
         const std::vector<double> expected = Expected(c.T, c.Temperatures.size() >= 2);
+        ASSERT_EQ(twice.Parameters.size(), expected.size());
         ASSERT_EQ(fit.Parameters.size(), expected.size());
         for (std::size_t k = 0; k < expected.size(); ++k) {
             const FittedParameter& p = fit.Parameters[k];
             EXPECT_GT(p.StandardError, 0.0) << p.Label;
             EXPECT_LT(std::fabs(p.Value - expected[k]), 4.0 * p.StandardError) << p.Label;
             EXPECT_NEAR(p.Value / expected[k], 1.0, 0.15) << p.Label;
+            EXPECT_NEAR(twice.Parameters[k].StandardError / p.StandardError, 2.0, 0.5) << p.Label;
         }
         // 2 % scatter of uniform shape stays within sqrt(3) * 2 % of the truth.
         EXPECT_LT(fit.LargestRelativeError, 0.08);
