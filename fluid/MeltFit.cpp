@@ -278,6 +278,9 @@ MeltFitResult FitMelt(const std::vector<ViscosityPoint>& points, FitModel model,
     const Eigen::VectorXd logErrors =
         (variance * lu.inverse()).diagonal().cwiseMax(0.0).cwiseSqrt();
 
+    if (!logErrors.allFinite())
+        throw FluidError("the rows do not determine the " + name +
+                         " melt's parameters (their standard errors are not finite)");
     const auto estimate = [&](const char* label, Eigen::Index k, const char* unit) {
         const double value = std::exp(x(k));
         fit.Parameters.push_back({label, value, value * logErrors(k), unit});
