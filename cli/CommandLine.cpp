@@ -27,6 +27,7 @@
 #include "corvalith/Version.h"
 #include "datafile/DataFile.h"
 #include "fluid/FluidFields.h"
+#include "fluid/MeltFit.h"
 #include "fluid/PowerLawFit.h"
 #include "report/ReportSections.h"
 #include "report/ReportStore.h"
@@ -48,7 +49,8 @@ constexpr const char* Description =
     "                [--flow-index N] [--fluid-from-file] [--materials FILE]\n"
     "  corvalith-cli batch FILES...|DIR --out DIR [-j N] [--converged] [fluid options]\n"
     "  corvalith-cli materials [--materials FILE]\n"
-    "  corvalith-cli fit-fluid FILE.csv [--name NAME] [--shear-rate G] [--range LOW:HIGH]\n"
+    "  corvalith-cli fit-fluid FILE.csv [--model MODEL] [--name NAME] [--shear-rate G]\n"
+    "                [--range LOW:HIGH]\n"
     "  corvalith-cli bolts [DATAFILE] --pitch MM --first MM --lead MM [options]\n"
     "  corvalith-cli template > die.txt\n"
     "  corvalith-cli design [DATAFILE] [options]";
@@ -324,6 +326,7 @@ struct FitRequest {
     std::string Name;
     std::string ShearRate;
     std::string Range;
+    std::string Model;
 };
 
 std::string Figure(double value) {
@@ -353,8 +356,56 @@ void ReadRange(const std::string& text, FitOptions& options) {
         throw FluidError("--range: LOW must not exceed HIGH (" + text + " given)");
 }
 
+// Prints the fitted parameters with their standard errors and the entry.
+int FitOtherModel(const FitRequest& request, FitModel model, std::ostream& out) {
+    if (!request.ShearRate.empty())
+        throw FluidError("--shear-rate: only a power law has a standard shear rate");
+    FitOptions options;
+    if (!request.Range.empty()) ReadRange(request.Range, options);
+    const std::vector<ViscosityPoint> points = ReadViscosityCsv(request.File);
+    const MeltFitResult fit = [&] {
+        try {
+            return FitMelt(points, model, options);
+        } catch (const FluidError& e) {
+            throw FluidError(request.File + ": " + e.what());
+        }
+    }();
+    const std::string name =
+        request.Name.empty() ? std::filesystem::path(request.File).stem().string() : request.Name;
+    const std::string fileName = std::filesystem::path(request.File).filename().string();
+    const Material entry =
+        FittedMaterial(fit, name, "fitted by corvalith-cli fit-fluid to " + fileName);
+
+    out << "Fitted a " << FitModelName(model) << " melt to " << fit.RowsUsed << " of "
+        << points.size() << " rows of " << AbsolutePath(request.File);
+    if (fit.Temperatures > 0)
+        out << " (" << fit.Temperatures
+            << (fit.Temperatures == 1 ? " temperature)" : " temperatures)");
+    out << '\n';
+    if (fit.ReferenceTemperature)
+        out << "Reference temperature: " << Figure(*fit.ReferenceTemperature) << " \u00b0C\n";
+    for (const FittedParameter& p : fit.Parameters) {
+        // Activation energy in kJ/mol as the power-law fit prints it.
+        const double scale = p.Unit == "J/mol" ? 1000.0 : 1.0;
+        const std::string unit = p.Unit == "J/mol" ? "kJ/mol" : p.Unit;
+        out << p.Label << ": " << Figure(p.Value / scale) << " \u00b1 "
+            << Figure(p.StandardError / scale) << (unit.empty() ? "" : " ") << unit << '\n';
+    }
+    if (!fit.ActivationEnergy)
+        out << "Activation energy: not determined (rows at one temperature or none)\n";
+    out << "Largest relative error: " << Fixed(fit.LargestRelativeError * 100.0, 2) << " %\n";
+    out << "Materials entry:\n" << MaterialJson(entry) << '\n';
+    return ExitDone;
+}
+
 int FitFluid(const FitRequest& request, std::ostream& out, std::ostream& err) {
     try {
+        if (request.Model == "cross") return FitOtherModel(request, FitModel::Cross, out);
+        if (request.Model == "carreau-yasuda")
+            return FitOtherModel(request, FitModel::CarreauYasuda, out);
+        if (!request.Model.empty() && request.Model != "power-law")
+            throw FluidError("--model: \"" + request.Model +
+                             "\" must be power-law, cross or carreau-yasuda");
         FitOptions options;
         if (!request.ShearRate.empty()) {
             double rate = 0.0;
@@ -555,11 +606,17 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
             ->type_name("G");
         fit->add_option("--range", fitRequest.Range, "fit only rows with LOW <= shear rate <= HIGH")
             ->type_name("LOW:HIGH");
+        fit->add_option("--model", fitRequest.Model,
+                        "viscosity law to fit: power-law (default), cross or carreau-yasuda")
+            ->type_name("MODEL");
         fit->footer(
             "\nThe fit is least squares of ln(viscosity) against ln(shear rate); rows at two or\n"
             "more temperatures also give the activation energy (time-temperature\n"
             "superposition, reference: the middle temperature). Separators: comma, semicolon\n"
-            "or tab; a first line that is not numbers is a header; # starts a comment line.");
+            "or tab; a first line that is not numbers is a header; # starts a comment line.\n"
+            "--model cross or carreau-yasuda fits ln(viscosity) by Levenberg-Marquardt and\n"
+            "prints each parameter with its standard error; Carreau-Yasuda keeps its\n"
+            "infinite-shear viscosity at 0.");
     }
 
     DesignCommandOptions designOptions;

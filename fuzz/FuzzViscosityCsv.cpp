@@ -3,6 +3,8 @@
 // finite numbers; a fit of them is refused with a FluidError or gives a
 // usable fluid, a finite error and, from several temperatures, a finite
 // activation energy. A fit is exact on rows made from its own power law.
+// The Cross and Carreau-Yasuda fits are refused with a FluidError or give a
+// usable melt with finite parameters and standard errors.
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "fluid/Melt.h"
+#include "fluid/MeltFit.h"
 #include "fluid/PowerLawFit.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -29,6 +33,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(std::isfinite(p.Viscosity) && p.Viscosity > 0.0);
         FUZZ_CHECK(p.Temperature.has_value() == points.front().Temperature.has_value());
         FUZZ_CHECK(p.Line >= 1);
+    }
+    for (const FitModel model : {FitModel::Cross, FitModel::CarreauYasuda}) {
+        try {
+            const MeltFitResult melt = FitMelt(points, model);
+            FUZZ_CHECK(MeltProblem(melt.Melt).empty());
+            FUZZ_CHECK(std::isfinite(melt.LargestRelativeError));
+            for (const FittedParameter& p : melt.Parameters) {
+                FUZZ_CHECK(std::isfinite(p.Value) && p.Value > 0.0);
+                FUZZ_CHECK(std::isfinite(p.StandardError) && p.StandardError >= 0.0);
+            }
+            if (melt.ActivationEnergy) FUZZ_CHECK(*melt.ActivationEnergy > 0.0);
+        } catch (const FluidError&) {
+        }
     }
     PowerLawFitResult fit;
     try {

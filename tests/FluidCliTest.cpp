@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -368,6 +369,82 @@ TEST(FitFluidCommand, PrintsTheConstantsAndARoundTrippingEntry) {
     };
     for (const auto& r : refusals) {
         if (!r.file.empty()) test::WriteFile(folder.Path() / "c.csv", r.file);
+        const test::CliRun refused = Cli(r.args, folder.Path());
+        EXPECT_EQ(refused.exitCode, 1) << r.message;
+        EXPECT_NE(refused.err.find(r.message), std::string::npos) << refused.err;
+        EXPECT_EQ(refused.out, "");
+    }
+}
+
+TEST(FitFluidCommand, PowerLawModelPrintsWhatTheDefaultPrints) {
+    test::TempFolder folder;
+    test::WriteFile(folder.Path() / "curve.csv",
+                    "5,3000,200\n50,900,200\n500,200,200\n"
+                    "5,2500,230\n50,700,230\n500,180,230\n");
+    const test::CliRun plain = Cli({"fit-fluid", "curve.csv"}, folder.Path());
+    const test::CliRun named =
+        Cli({"fit-fluid", "curve.csv", "--model", "power-law"}, folder.Path());
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(named.exitCode, 0);
+    EXPECT_EQ(named.out, plain.out);
+    EXPECT_EQ(named.err, "");
+}
+
+TEST(FitFluidCommand, CrossFitPrintsErrorsAndAnEntryTheMaterialsFileTakes) {
+    test::TempFolder folder;
+    // eta = 5000 / (1 + (5000 rate / 30000)^0.7) Pa.s at 210 °C, shifted with E = 45 kJ/mol.
+    std::string csv = "shear rate,viscosity,temperature\n";
+    for (const double celsius : {190.0, 210.0, 230.0}) {
+        const double aT =
+            std::exp(45000.0 / 8.314462618 * (1.0 / (celsius + 273.15) - 1.0 / 483.15));
+        for (int k = 0; k < 10; ++k) {
+            const double rate = std::pow(10.0, -1.0 + 4.0 * k / 9.0);
+            const double eta = aT * 5000.0 / (1.0 + std::pow(aT * 5000.0 * rate / 30000.0, 0.7));
+            char row[96];
+            std::snprintf(row, sizeof row, "%.17g,%.17g,%g\n", rate, eta, celsius);
+            csv += row;
+        }
+    }
+    test::WriteFile(folder.Path() / "curve.csv", csv);
+    const test::CliRun run =
+        Cli({"fit-fluid", "curve.csv", "--model", "cross", "--name", "pp-cross"}, folder.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const char* line : {"Fitted a cross melt to 30 of 30 rows of ", " (3 temperatures)\n",
+                             "Reference temperature: 210 \u00b0C\n",
+                             "Zero-shear viscosity: 5000 \u00b1 ", "Critical stress: 30000 \u00b1 ",
+                             "Flow index: 0.3 \u00b1 ", "Activation energy: 45 \u00b1 ",
+                             "Largest relative error: 0.00 %\n", "\"model\": \"cross\""}) {
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    }
+    const std::string entry = run.out.substr(run.out.find("Materials entry:\n") + 17);
+    test::WriteFile(folder.Path() / "m.json", "{\"materials\": [" + entry + "]}");
+    const test::CliRun listed = Cli({"materials", "--materials", "m.json"}, folder.Path());
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find("pp-cross: cross: eta0 = 5000 Pa.s, tau* = 30000 Pa, n = 0.3, at "
+                              "210 \u00b0C; shift Arrhenius, E = 45 kJ/mol"),
+              std::string::npos)
+        << listed.out;
+
+    struct Refusal {
+        std::vector<std::string> args;
+        std::string file;
+        std::string message;
+    } const refusals[] = {
+        {{"fit-fluid", "c.csv", "--model", "carreau-yasuda"},
+         "1,100\n2,90\n3,80\n4,70\n",
+         "c.csv: a carreau-yasuda fit of 4 parameters needs more rows than parameters"},
+        {{"fit-fluid", "c.csv", "--model", "cross"},
+         "1,1000\n10,250\n100,63\n1000,16\n",
+         "c.csv: the rows do not determine the cross melt's"},
+        {{"fit-fluid", "c.csv", "--model", "cross", "--shear-rate", "10"},
+         "1,100\n10,50\n",
+         "--shear-rate: only a power law has a standard shear rate"},
+        {{"fit-fluid", "c.csv", "--model", "ellis"},
+         "1,100\n10,50\n",
+         "--model: \"ellis\" must be power-law, cross or carreau-yasuda"},
+    };
+    for (const auto& r : refusals) {
+        test::WriteFile(folder.Path() / "c.csv", r.file);
         const test::CliRun refused = Cli(r.args, folder.Path());
         EXPECT_EQ(refused.exitCode, 1) << r.message;
         EXPECT_NE(refused.err.find(r.message), std::string::npos) << refused.err;
