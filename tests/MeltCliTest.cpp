@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "report/ReportReader.h"
 #include "tests/FaultTestSupport.h"
 
 namespace corvalith {
@@ -73,6 +74,14 @@ TEST(MeltCli, CrossReportStatesTheModelAndJsonHoldsBothNetworks) {
     EXPECT_EQ(report.find("inf"), std::string::npos);
     EXPECT_EQ(Block(report, "[RESULTS BEFORE").size(), 23u);
     EXPECT_EQ(Block(report, "[RESULTS AFTER").size(), 23u);
+    // The viewer and the charts read it back as a report of that melt.
+    const ReportReading reading = ReadReport(report);
+    ASSERT_TRUE(reading.Contents) << reading.Problem;
+    EXPECT_EQ(reading.Contents->Texts.at("Model"), "cross");
+    EXPECT_EQ(reading.Contents->Input("CriticalStress"), 30000.0);
+    EXPECT_EQ(reading.Contents->Pressure(), PressureUnit::MPa);
+    ASSERT_TRUE(reading.Contents->After);
+    EXPECT_EQ(reading.Contents->After->Rows.size(), 20u);
 
     const auto json =
         nlohmann::json::parse(test::ReadFileIfAny(folder.Path() / "out.json").value_or("null"));
