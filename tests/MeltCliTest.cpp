@@ -135,6 +135,23 @@ TEST(MeltCli, CrossFarAboveItsCriticalStressGivesThePowerLawsFigures) {
     EXPECT_EQ(Block(a, "    Initial Flow Rate")[2], Block(b, "    Initial Flow Rate")[2]);
 }
 
+TEST(MeltCli, BatchCalculatesEveryFileWithTheMelt) {
+    test::TempFolder folder;
+    test::fs::create_directories(folder.Path() / "dies");
+    test::fs::copy_file(path(CORVALITH_GOLDEN_DIR) / "default.dat.txt",
+                        folder.Path() / "dies" / "a.dat.txt");
+    const test::CliRun run = Cli({"batch", "dies", "--out", "out", "--materials", Melts.string(),
+                                  "--material", "ps-carreau"},
+                                 folder.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string report =
+        test::ReadFileIfAny(folder.Path() / "out" / "a.report.txt").value_or("");
+    EXPECT_NE(report.find("    Viscosity Model                         =  carreau-yasuda\r\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("[RESULTS AFTER ADJUSTMENT]"), std::string::npos);
+}
+
 struct Refusal {
     const char* name;
     std::vector<std::string> args;
