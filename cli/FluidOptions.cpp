@@ -97,6 +97,8 @@ FluidSelection SelectFluid(const FluidOptionTexts& texts, const std::vector<Mate
         try {
             if (material->Model) {
                 selection.Entry = material->Model;
+                selection.MeltTemperature =
+                    selection.Temperature ? selection.Temperature : material->ReferenceTemperature;
                 selection.Model = MeltOf(*material, selection.Temperature);
             } else {
                 selection.Base = FluidOf(*material, selection.Temperature);

@@ -22,6 +22,9 @@ struct FluidSelection {
     // the melt at the temperature, which the network calculates with.
     std::optional<GeneralizedMelt> Entry;
     std::optional<Melt> Model;
+    // The temperature the melt is taken at: --temperature, else the
+    // material's reference temperature when it has one.
+    std::optional<double> MeltTemperature;
     bool Any() const { return FromFile || Base || Model || Viscosity || ShearRate || FlowIndex; }
 };
 

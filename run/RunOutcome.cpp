@@ -80,8 +80,8 @@ std::vector<InputLineText> MeltInputLines(const FluidSelection& fluid, char sep)
     std::vector<InputLineText> lines;
     lines.push_back({"Viscosity Model", ModelName(*fluid.Entry)});
     lines.push_back({"Material", fluid.Material});
-    if (fluid.Temperature)
-        lines.push_back({"Melt Temperature (C)", ValueText(*fluid.Temperature, sep)});
+    if (fluid.MeltTemperature)
+        lines.push_back({"Melt Temperature (C)", ValueText(*fluid.MeltTemperature, sep)});
     if (const auto* wlf = std::get_if<CrossWlfMelt>(&*fluid.Entry)) {
         lines.push_back({"WLF D1 (Pa.s)", ValueText(wlf->D1, sep)});
         lines.push_back({"WLF D2 (K)", ValueText(wlf->D2, sep)});

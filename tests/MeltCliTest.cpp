@@ -152,6 +152,37 @@ TEST(MeltCli, BatchCalculatesEveryFileWithTheMelt) {
     EXPECT_NE(report.find("[RESULTS AFTER ADJUSTMENT]"), std::string::npos);
 }
 
+// Without --temperature a Cross-WLF melt is taken at its reference
+// temperature, and the report says so beside the WLF constants.
+TEST(MeltCli, CrossWlfAtItsReferenceTemperatureStatesIt) {
+    test::TempFolder folder;
+    const test::CliRun run = Cli(
+        {"--materials", Melts.string(), "--material", "pp-wlf", "-o", "out.txt"}, folder.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string report = test::ReadFileIfAny(folder.Path() / "out.txt").value_or("");
+    // eta0 = D1 exp(-A1 (T - D2) / (A2 + T - D2)) at 230 °C.
+    const double above = 230.0 + 273.15 - 263.15;
+    char eta0[32];
+    std::snprintf(eta0, sizeof eta0, "%.6g", 3.0e12 * std::exp(-28.0 * above / (51.6 + above)));
+    const std::vector<std::string> expected = {
+        "    Viscosity Model                         =  cross-wlf",
+        "    Material                                =  pp-wlf",
+        "    Melt Temperature (C)                    =  230",
+        "    WLF D1 (Pa.s)                           =  3e+12",
+        "    WLF D2 (K)                              =  263.15",
+        "    WLF D3 (K/Pa)                           =  0",
+        "    WLF A1                                  =  28",
+        "    WLF A2 (K)                              =  51.6",
+        std::string("    Zero-Shear Viscosity (Pa.s)             =  ") + eta0,
+        "    Critical Stress (Pa)                    =  20000",
+        "    Flow Index                              =  0.25",
+    };
+    EXPECT_EQ(Block(report, "    Viscosity Model"), expected);
+    const ReportReading reading = ReadReport(report);
+    ASSERT_TRUE(reading.Contents) << reading.Problem;
+    EXPECT_EQ(reading.Contents->Input("D1"), 3.0e12);
+}
+
 struct Refusal {
     const char* name;
     std::vector<std::string> args;
@@ -169,7 +200,7 @@ const Refusal Refusals[] = {
      {"bolts", "--pitch", "50", "--first", "20", "--lead", "1.5", "--materials", "melts.json",
       "--material", "pp-cross"},
      "bolts: material \"pp-cross\" is a cross melt; bolts takes a power-law melt only"},
-    {"cross_wlf_below_its_glass_point",
+    {"cross_wlf_below_its_t_star",
      {"--materials", "melts.json", "--material", "pp-wlf", "--temperature", "-20"},
      "--temperature: material \"pp-wlf\": -20 °C is not above its T* = D2 = 263.15 K"},
 };
