@@ -144,6 +144,20 @@ void PrintSummary(std::ostream& out, const std::string& reportName, const Calcul
     } else {
         out << "Report: " << AbsolutePath(reportName) << '\n';
     }
+    const FluidSelection& melt = choices.Fluid;
+    if (melt.Model) {
+        out << "Fluid: " << MeltParameters(*melt.Model) << " (material " << melt.Material;
+        if (melt.Temperature) out << " at " << *melt.Temperature << " \u00b0C";
+        out << ")\n";
+        out << "Converged: the network solved by Newton to a relative change of 1e-10\n";
+        out << "Before adjustment (network settled after " << result.FirstSettlementSweeps
+            << " Newton steps):\n";
+        for (const auto& line : result.SummaryBefore) out << line << '\n';
+        out << "After adjustment (" << result.AdjustmentPasses
+            << (result.AdjustmentPasses == 1 ? " pass):\n" : " passes):\n");
+        for (const auto& line : result.SummaryAfter) out << line << '\n';
+        return;
+    }
     if (choices.Fluid.Any()) {
         const FieldTexts& f = record.Input.Fields;
         out << "Fluid: " << f[ViscosityField]
@@ -294,6 +308,15 @@ int RunBatchCommand(const std::vector<std::string>& names, const std::string& ou
         return ExitReportFailed;
     }
     return failed == 0 ? ExitDone : ExitBatchFailures;
+}
+
+// What takes a power-law melt only so far refuses a material of another
+// model by name, rather than calculate the default fluid in its place.
+bool RefusedMelt(const FluidSelection& fluid, const char* what, std::ostream& err) {
+    if (!fluid.Entry) return false;
+    err << what << ": material \"" << fluid.Material << "\" is a " << ModelName(*fluid.Entry)
+        << " melt; " << what << " takes a power-law melt only\n";
+    return true;
 }
 
 // The options' fluid, or the message that refuses it (on `err`).
@@ -675,6 +698,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         }
         const auto fluid = SelectedFluid(designOptions.Fluid, err);
         if (!fluid) return ExitInputRefused;
+        if (RefusedMelt(*fluid, "design", err)) return ExitInputRefused;
         return RunDesignCommand(designOptions, *fluid, SeparatorFrom(designOptions.SeparatorText),
                                 out, err);
     }
@@ -698,6 +722,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         CalculationChoices choices;
         const auto fluid = SelectedFluid(boltsFluidTexts, err);
         if (!fluid) return ExitInputRefused;
+        if (RefusedMelt(*fluid, "bolts", err)) return ExitInputRefused;
         choices.Fluid = *fluid;
         choices.Converged = boltsOptions.Converged;
         return RunBoltsCommand(boltsOptions, SeparatorFrom(boltsOptions.SeparatorText), choices,
@@ -724,6 +749,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     CalculationChoices choices;
     const auto fluid = SelectedFluid(fluidTexts, err);
     if (!fluid) return ExitInputRefused;
+    if (accuracy && RefusedMelt(*fluid, "--accuracy", err)) return ExitInputRefused;
     choices.Fluid = *fluid;
     choices.Converged = converged;
     StreamMessages messages(err);

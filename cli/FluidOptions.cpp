@@ -91,16 +91,35 @@ FluidSelection SelectFluid(const FluidOptionTexts& texts, const std::vector<Mate
                              "\" (there are: " + names + ")");
         }
         selection.Material = material->Name;
-        if (!texts.Temperature.empty()) {
+        if (!texts.Temperature.empty())
             selection.Temperature =
                 OptionNumber("--temperature", texts.Temperature, AnyTemperature);
-            try {
+        try {
+            if (material->Model) {
+                selection.Entry = material->Model;
+                selection.MeltTemperature =
+                    selection.Temperature ? selection.Temperature : material->ReferenceTemperature;
+                selection.Model = MeltOf(*material, selection.Temperature);
+            } else {
                 selection.Base = FluidOf(*material, selection.Temperature);
-            } catch (const FluidError& e) {
-                throw FluidError(std::string("--temperature: ") + e.what());
             }
-        } else {
-            selection.Base = FluidOf(*material);
+        } catch (const FluidError& e) {
+            if (!selection.Temperature) throw;
+            throw FluidError(std::string("--temperature: ") + e.what());
+        }
+        // The single-value options replace a power law's values; a model's
+        // parameters come from its entry alone.
+        const struct {
+            const char* Option;
+            const std::string& Text;
+        } powerLawOnly[] = {{"--viscosity", texts.Viscosity},
+                            {"--shear-rate", texts.ShearRate},
+                            {"--flow-index", texts.FlowIndex}};
+        for (const auto& o : powerLawOnly) {
+            if (selection.Entry && !o.Text.empty())
+                throw FluidError(std::string(o.Option) + ": material \"" + material->Name +
+                                 "\" is a " + ModelName(*selection.Entry) +
+                                 " melt; change its parameters in the materials file");
         }
     }
     if (!texts.Viscosity.empty())

@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <nlohmann/json.hpp>
+#include <variant>
 
+#include "fluid/Melt.h"
 #include "report/ReportSections.h"
 
 namespace corvalith {
@@ -184,16 +186,44 @@ Json FluidJson(const CalculationRecord& record) {
     const bool inPaSec = record.Input.ViscosityUnitIndex == UnitPaSec;
     const ProblemData& end = record.End;
     Json fluid;
-    fluid["chosen_by"] = chosen.Base       ? "material"
-                         : chosen.FromFile ? "data file"
-                         : chosen.Any()    ? "options"
-                                           : "window";
+    fluid["chosen_by"] = chosen.Base || chosen.Model ? "material"
+                         : chosen.FromFile           ? "data file"
+                         : chosen.Any()              ? "options"
+                                                     : "window";
     fluid["material"] = chosen.Material.empty() ? Json(nullptr) : Json(chosen.Material);
     fluid["temperature_c"] = chosen.Temperature ? Json(*chosen.Temperature) : Json(nullptr);
     fluid["replaced_by_options"] = Json::array();
     if (chosen.Viscosity) fluid["replaced_by_options"].push_back("viscosity");
     if (chosen.ShearRate) fluid["replaced_by_options"].push_back("shear_rate");
     if (chosen.FlowIndex) fluid["replaced_by_options"].push_back("flow_index");
+    if (chosen.Model && chosen.Entry) {
+        fluid["model"] = ModelName(*chosen.Entry);
+        fluid["viscosity_pa_s"] = nullptr;
+        fluid["shear_rate_1_s"] = nullptr;
+        Json& parameters = fluid["parameters"];
+        if (const auto* cross = std::get_if<CrossMelt>(&*chosen.Model)) {
+            parameters = {{"zero_shear_viscosity", cross->ZeroShearViscosity},
+                          {"critical_stress", cross->CriticalStress},
+                          {"flow_index", cross->FlowIndex}};
+            fluid["flow_index"] = cross->FlowIndex;
+        } else if (const auto* cy = std::get_if<CarreauYasudaMelt>(&*chosen.Model)) {
+            parameters = {{"zero_shear_viscosity", cy->ZeroShearViscosity},
+                          {"infinite_shear_viscosity", cy->InfiniteShearViscosity},
+                          {"relaxation_time", cy->RelaxationTime},
+                          {"yasuda_exponent", cy->YasudaExponent},
+                          {"flow_index", cy->FlowIndex}};
+            fluid["flow_index"] = cy->FlowIndex;
+        }
+        if (const auto* wlf = std::get_if<CrossWlfMelt>(&*chosen.Entry)) {
+            fluid["wlf"] = {{"d1", wlf->D1},
+                            {"d2", wlf->D2},
+                            {"d3", wlf->D3},
+                            {"a1", wlf->A1},
+                            {"a2", wlf->A2}};
+        }
+        return fluid;
+    }
+    fluid["model"] = "power-law";
     fluid["viscosity_pa_s"] = inPaSec ? end.ViscosityAsEntered : end.ViscosityAsEntered * 98.0665;
     fluid["shear_rate_1_s"] = end.ShearRate;
     fluid["flow_index"] = end.FlowIndex;
@@ -286,7 +316,11 @@ std::string ResultsCsv(const CalculationRecord& record) {
             after.FlowIndex,
         };
         csv += std::to_string(i);
-        for (const double v : values) csv += "," + ShortestText(v);
+        // A melt of another model has no standard viscosity, shear rate or
+        // power-law index: those three columns stay empty.
+        const std::size_t written = record.Fluid.Model ? std::size(values) - 3 : std::size(values);
+        for (std::size_t k = 0; k < std::size(values); ++k)
+            csv += k < written ? "," + ShortestText(values[k]) : std::string(",");
         csv += '\n';
     }
     return csv;

@@ -5,6 +5,7 @@
 
 #include "datafile/DataFile.h"
 #include "fluid/Fluid.h"
+#include "fluid/Melt.h"
 
 namespace corvalith {
 
@@ -17,7 +18,14 @@ struct FluidSelection {
     std::optional<double> FlowIndex;
     std::string Material;
     std::optional<double> Temperature;  // °C
-    bool Any() const { return FromFile || Base || Viscosity || ShearRate || FlowIndex; }
+    // A material that is not a power law: its law as the entry gives it, and
+    // the melt at the temperature, which the network calculates with.
+    std::optional<GeneralizedMelt> Entry;
+    std::optional<Melt> Model;
+    // The temperature the melt is taken at: --temperature, else the
+    // material's reference temperature when it has one.
+    std::optional<double> MeltTemperature;
+    bool Any() const { return FromFile || Base || Model || Viscosity || ShearRate || FlowIndex; }
 };
 
 // Lets the data file fill Edit14 to Edit16 when --fluid-from-file asks.

@@ -37,6 +37,25 @@ constexpr InputLabel InputLabels[] = {
     {"Standard Viscosity of Fluid (gf.s/cm2)", "Viscosity"},
     {"Standard Shear Rate (1/sec)", "ShearRate"},
     {"Flow Index of Power Law Fluid", "FlowIndex"},
+    // A melt of another model: its parameters, SI.
+    {"Melt Temperature (C)", "MeltTemperature"},
+    {"Zero-Shear Viscosity (Pa.s)", "ZeroShearViscosity"},
+    {"Infinite-Shear Viscosity (Pa.s)", "InfiniteShearViscosity"},
+    {"Critical Stress (Pa)", "CriticalStress"},
+    {"Relaxation Time (s)", "RelaxationTime"},
+    {"Yasuda Exponent", "YasudaExponent"},
+    {"Flow Index", "MeltFlowIndex"},
+    {"WLF D1 (Pa.s)", "D1"},
+    {"WLF D2 (K)", "D2"},
+    {"WLF D3 (K/Pa)", "D3"},
+    {"WLF A1", "A1"},
+    {"WLF A2 (K)", "A2"},
+};
+
+// Input lines whose value is a word rather than a number.
+constexpr InputLabel TextLabels[] = {
+    {"Viscosity Model", "Model"},
+    {"Material", "Material"},
 };
 
 constexpr std::string_view InputHeading = "[INPUT DATA]";
@@ -159,6 +178,13 @@ private:
             const auto equals = line.find('=');
             if (equals == std::string_view::npos) break;
             const std::string_view label = Trim(line.substr(0, equals));
+            const auto* text = std::find_if(std::begin(TextLabels), std::end(TextLabels),
+                                            [&](const InputLabel& l) { return l.Label == label; });
+            if (text != std::end(TextLabels)) {
+                contents_.Texts[text->Name] = std::string(Trim(line.substr(equals + 1)));
+                ++next_;
+                continue;
+            }
             const auto* known = std::find_if(std::begin(InputLabels), std::end(InputLabels),
                                              [&](const InputLabel& l) { return l.Label == label; });
             if (known == std::end(InputLabels))
@@ -166,8 +192,10 @@ private:
             const auto tokens = Tokens(line.substr(equals + 1));
             if (tokens.size() != 1) Fail(next_, "expected one value");
             contents_.Inputs[known->Name] = Number(tokens[0]);
-            if (label.find("(Pa.s)") != std::string_view::npos) contents_.ViscosityUnitIndex = 1;
-            if (label.find("(gf.s/cm2)") != std::string_view::npos)
+            const bool standard = label.starts_with("Standard Viscosity");
+            if (standard && label.find("(Pa.s)") != std::string_view::npos)
+                contents_.ViscosityUnitIndex = 1;
+            if (standard && label.find("(gf.s/cm2)") != std::string_view::npos)
                 contents_.ViscosityUnitIndex = 0;
             ++next_;
         }

@@ -49,6 +49,9 @@ struct ReportContents {
     // Input values keyed by their ProblemData names (DieLength, ..., FlowIndex;
     // DivisionCount as a real; ViscosityAsEntered for Pa.s, Viscosity for gf.s/cm2).
     std::map<std::string, double> Inputs;
+    // A melt of another model than the power law: "Model" ("cross", ...) and
+    // "Material" as the input section names them; empty for a power law.
+    std::map<std::string, std::string> Texts;
     int ViscosityUnitIndex = -1;  // 0 gf.s/cm2, 1 Pa.s, -1 not stated
     char DecimalSeparator = '.';
     std::optional<ResultTable> Before;

@@ -63,7 +63,10 @@ double StoreTotalPressureKgf(ProblemData& pd) {
 
 }  // namespace
 
-std::string InputSectionText(const ProblemData& pd, int unitIndex, char sep) {
+namespace {
+
+// The die's lines of the input section, from its blank line to the flow rate.
+std::string DieInputLines(const ProblemData& pd, char sep) {
     std::string t = SectionBuffer(10, 64);
     AddLine(t, "");
     AddLine(t, "[INPUT DATA]");
@@ -88,6 +91,13 @@ std::string InputSectionText(const ProblemData& pd, int unitIndex, char sep) {
     AddLine(t, InputLine("Number of Division") + std::to_string(pd.DivisionCount));
     AddLine(t, InputLine("Total Volumetric Flow Rate (cm3/s)") +
                    FixedPointText(pd.TotalFlowRate, 8, 3, sep));
+    return t;
+}
+
+}  // namespace
+
+std::string InputSectionText(const ProblemData& pd, int unitIndex, char sep) {
+    std::string t = DieInputLines(pd, sep);
     if (unitIndex == UnitPaSec) {
         AddLine(t, InputLine("Standard Viscosity of Fluid (Pa.s)") +
                        FixedPointText(pd.ViscosityAsEntered, 7, 3, sep));
@@ -98,6 +108,15 @@ std::string InputSectionText(const ProblemData& pd, int unitIndex, char sep) {
     AddLine(t, InputLine("Standard Shear Rate (1/sec)") + FixedPointText(pd.ShearRate, 9, 2, sep));
     AddLine(t,
             InputLine("Flow Index of Power Law Fluid") + FixedPointText(pd.FlowIndex, 6, 3, sep));
+    AddLine(t, "");
+    AddLine(t, "");
+    return t;
+}
+
+std::string InputSectionText(const ProblemData& pd, const std::vector<InputLineText>& fluid,
+                             char sep) {
+    std::string t = DieInputLines(pd, sep);
+    for (const InputLineText& line : fluid) AddLine(t, InputLine(line.Words) + line.Value);
     AddLine(t, "");
     AddLine(t, "");
     return t;

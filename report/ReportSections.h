@@ -13,6 +13,16 @@ enum ViscosityUnit : int { UnitGfSecPerCm2 = 0, UnitPaSec = 1 };
 
 // The text of each report section, lines ending in CR LF.
 std::string InputSectionText(const ProblemData& pd, int unitIndex, char separator);
+
+// One line of the input section: its words and the value as written.
+struct InputLineText {
+    std::string Words;
+    std::string Value;
+};
+
+// The input section with `fluid` in place of the power-law fluid's lines.
+std::string InputSectionText(const ProblemData& pd, const std::vector<InputLineText>& fluid,
+                             char separator);
 std::string ResultsBeforeText(ProblemData& pd, int unitIndex, char separator);
 std::string ResultsAfterText(ProblemData& pd, int unitIndex, char separator);
 std::string PressureDistributionText(const ProblemData& pd, bool inMPa, char separator);

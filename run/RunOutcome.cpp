@@ -1,8 +1,15 @@
 #include "run/RunOutcome.h"
 
+#include <cmath>
+#include <cstdio>
+#include <variant>
+
+#include "fluid/ElementLaws.h"
 #include "report/ReportSections.h"
 #include "solver/Accuracy.h"
 #include "solver/Errors.h"
+#include "solver/MeltNetwork.h"
+#include "solver/Stages.h"
 
 namespace corvalith {
 
@@ -55,6 +62,144 @@ SegmentTable TableOf(const ProblemData& pd, bool inMPa, bool withRetentionTime) 
     return table;
 }
 
+constexpr double PaPerGfCm2 = 98.0665;
+constexpr int MeltNewtonSteps = 100;
+
+std::string ValueText(double value, char sep) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    std::string s = text;
+    for (char& c : s)
+        if (c == '.') c = sep;
+    return s;
+}
+
+// The input section's lines of a melt that is not a power law: its model,
+// material and temperature, then the parameters it is calculated with.
+std::vector<InputLineText> MeltInputLines(const FluidSelection& fluid, char sep) {
+    std::vector<InputLineText> lines;
+    lines.push_back({"Viscosity Model", ModelName(*fluid.Entry)});
+    lines.push_back({"Material", fluid.Material});
+    if (fluid.MeltTemperature)
+        lines.push_back({"Melt Temperature (C)", ValueText(*fluid.MeltTemperature, sep)});
+    if (const auto* wlf = std::get_if<CrossWlfMelt>(&*fluid.Entry)) {
+        lines.push_back({"WLF D1 (Pa.s)", ValueText(wlf->D1, sep)});
+        lines.push_back({"WLF D2 (K)", ValueText(wlf->D2, sep)});
+        lines.push_back({"WLF D3 (K/Pa)", ValueText(wlf->D3, sep)});
+        lines.push_back({"WLF A1", ValueText(wlf->A1, sep)});
+        lines.push_back({"WLF A2 (K)", ValueText(wlf->A2, sep)});
+    }
+    if (const auto* cross = std::get_if<CrossMelt>(&*fluid.Model)) {
+        lines.push_back({"Zero-Shear Viscosity (Pa.s)", ValueText(cross->ZeroShearViscosity, sep)});
+        lines.push_back({"Critical Stress (Pa)", ValueText(cross->CriticalStress, sep)});
+        lines.push_back({"Flow Index", ValueText(cross->FlowIndex, sep)});
+    } else if (const auto* cy = std::get_if<CarreauYasudaMelt>(&*fluid.Model)) {
+        lines.push_back({"Zero-Shear Viscosity (Pa.s)", ValueText(cy->ZeroShearViscosity, sep)});
+        lines.push_back(
+            {"Infinite-Shear Viscosity (Pa.s)", ValueText(cy->InfiniteShearViscosity, sep)});
+        lines.push_back({"Relaxation Time (s)", ValueText(cy->RelaxationTime, sep)});
+        lines.push_back({"Yasuda Exponent", ValueText(cy->YasudaExponent, sep)});
+        lines.push_back({"Flow Index", ValueText(cy->FlowIndex, sep)});
+    }
+    return lines;
+}
+
+// The state the report sections read, from a solved network (SI) at the
+// given lip openings (cm); pressures in gf/cm2 as the classic stages keep them.
+bool TakeNetwork(ProblemData& pd, const Melt& melt, const MeltNetwork& network,
+                 const std::vector<double>& lipOpenings) {
+    const std::size_t n = pd.DivisionCount;
+    const double inlet = network.NodePressure[0];
+    for (std::size_t k = 1; k <= n + 1; ++k) {
+        pd.InletSidePressure[k] = network.NodePressure[k - 1] / PaPerGfCm2;
+        pd.ReducedPressure[k] = network.NodePressure[k - 1] / inlet;
+    }
+    pd.InletPressure = pd.InletSidePressure[1];
+    const double width = pd.SegmentWidth * 0.01;
+    const auto drop = [&](double gapCm, double lengthCm, double flow) {
+        const double gap = gapCm * 0.01;
+        return 2.0 * SlitWallStress(melt, gap, flow / width) * lengthCm * 0.01 / gap / PaPerGfCm2;
+    };
+    double total = 0.0;
+    for (std::size_t i = 1; i <= n; ++i) {
+        const double flow = network.SegmentFlow[i - 1];
+        if (!(flow > 0.0)) return false;
+        total += flow * 1e6;
+        pd.SegmentFlow[i] = flow * 1e6;
+        pd.FlowDeviation[i] = network.Deviation[i - 1];
+        pd.LipOpening[i] = lipOpenings[i - 1];
+        pd.MiddlePressure[i] = (pd.InletSidePressure[i] + pd.InletSidePressure[i + 1]) / 2.0;
+        pd.Slit2EntryPressure[i] =
+            pd.MiddlePressure[i] - drop(pd.Slit1Height, pd.Slit1Length[i], flow);
+        pd.LipEntryPressure[i] =
+            pd.Slit2EntryPressure[i] - drop(pd.Slit2Height, pd.Slit2Length[i], flow);
+    }
+    pd.AdjustedFlowRate = total;
+    pd.DeviationRms = RootMeanSquare(static_cast<int>(n), &pd.FlowDeviation[1], 0.0).v();
+    for (std::size_t i = 1; i <= n; ++i) {
+        for (double v : {pd.InletSidePressure[i], pd.ReducedPressure[i], pd.MiddlePressure[i],
+                         pd.Slit2EntryPressure[i], pd.LipEntryPressure[i], pd.FlowDeviation[i]})
+            if (!std::isfinite(v)) return false;
+    }
+    return std::isfinite(pd.InletSidePressure[n + 1]) && std::isfinite(pd.DeviationRms);
+}
+
+// A melt other than a power law: the network converged, then its lips
+// adjusted, written in the classic report's sections.
+void CalculateMelt(CalculationRecord& record, const InputFields& fields, char separator,
+                   const Melt& melt, ReportCopy& store, MessageSink& messages) {
+    ProblemData& pd = record.End;
+    CalculationResult& result = record.Result;
+    const int unit = fields.UnitIndex;
+    const auto stop = [&](CalculationOutcome outcome, const std::string& message) {
+        messages.ShowMessage(message);
+        result.Outcome = outcome;
+    };
+    record.SettlementTolerance = ConvergedTolerance;
+    const InputCheck check = ReadInputFields(fields.Texts, unit, separator, pd);
+    if (check != InputCheck::Accepted)
+        return stop(CalculationOutcome::InputRefused, InputCheckMessage(check));
+    pd.ResultFileName = record.Input.ResultFileName;
+    if (!store.WriteSection(
+            pd.ResultFileName,
+            InputSectionText(pd, MeltInputLines(record.Fluid, separator), separator),
+            OpenMode::Create))
+        return stop(CalculationOutcome::ReportNotOpened, FileCanNotOpenMessage);
+    DeriveConstants(pd);
+    DiscretiseDie(pd);
+    const std::vector<double> initial(pd.DivisionCount, pd.InitialLipHeight);
+    const MeltNetwork first = SolveMeltNetwork(pd, melt, ConvergedTolerance, MeltNewtonSteps);
+    result.FirstSettlementSweeps = result.Sweeps = first.Iterations;
+    result.SweepsPerSettlement.push_back(first.Iterations);
+    if (!first.Settled || !TakeNetwork(pd, melt, first, initial))
+        return stop(CalculationOutcome::NotConverging, NotConvergingMessage);
+    const bool inMPa = unit == UnitPaSec;
+    if (!WriteResultsBefore(pd, unit, separator, store))
+        return stop(CalculationOutcome::ReportNotOpened, FileCanNotOpenMessage);
+    result.SummaryBefore = ResultsBeforeSummary(pd, unit, separator);
+    pd.PressureInMPa = inMPa;
+    if (!WritePressureDistribution(pd, inMPa, separator, store))
+        return stop(CalculationOutcome::ReportNotOpened, FileCanNotOpenMessage);
+    pd.BeforeResultsWritten = true;
+    record.FirstSettlement = pd;
+
+    const AdjustedMeltNetwork adjusted = AdjustMeltNetwork(
+        pd, melt, first, ConvergedTolerance, MeltNewtonSteps, ConvergedMaxAdjustmentPasses);
+    result.AdjustmentPasses = adjusted.Passes;
+    if (!adjusted.Finished || !TakeNetwork(pd, melt, adjusted.Network, adjusted.LipOpening)) {
+        stop(CalculationOutcome::NotConverging, NotConvergingMessage);
+        if (!adjusted.Problem.empty()) messages.ShowMessage(adjusted.Problem);
+        return;
+    }
+    ComputeMidFlows(pd);
+    ComputeRetentionTimes(pd);
+    if (!WriteResultsAfter(pd, unit, separator, store))
+        return stop(CalculationOutcome::ReportNotOpened, FileCanNotOpenMessage);
+    result.SummaryAfter = ResultsAfterSummary(pd, unit, separator);
+    if (!WritePressureDistribution(pd, inMPa, separator, store))
+        return stop(CalculationOutcome::ReportNotOpened, FileCanNotOpenMessage);
+}
+
 // The fluid options laid over the fields, then the calculation. A fluid
 // refused by its checks stops the run before the report is opened.
 RunOutcome Calculate(RunOutcome run, InputFields fields, char separator, const RunOptions& options,
@@ -83,7 +228,10 @@ RunOutcome Calculate(RunOutcome run, InputFields fields, char separator, const R
     }
     record.SettlementTolerance = calculation.SettlementTolerance;
     try {
-        record.Result = RunCalculation(record.Input, record.End, messages, store, calculation);
+        if (options.Fluid.Model && options.Fluid.Entry)
+            CalculateMelt(record, fields, separator, *options.Fluid.Model, store, messages);
+        else
+            record.Result = RunCalculation(record.Input, record.End, messages, store, calculation);
         run.ExitCode = ExitCodeFor(record.Result.Outcome);
     } catch (const ConversionError& e) {
         messages.ShowMessage(e.BoxText());
