@@ -312,10 +312,10 @@ int RunBatchCommand(const std::vector<std::string>& names, const std::string& ou
 
 // What takes a power-law melt only so far refuses a material of another
 // model by name, rather than calculate the default fluid in its place.
-bool RefusedMelt(const FluidSelection& fluid, const char* what, std::ostream& err) {
-    if (!fluid.Entry) return false;
-    err << what << ": material \"" << fluid.Material << "\" is a " << ModelName(*fluid.Entry)
-        << " melt; " << what << " takes a power-law melt only\n";
+bool RefusedMelt(const FluidSelection& fluid, MeltUse use, std::ostream& err) {
+    const std::string refusal = MeltRefusal(fluid, use);
+    if (refusal.empty()) return false;
+    err << refusal << '\n';
     return true;
 }
 
@@ -698,7 +698,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         }
         const auto fluid = SelectedFluid(designOptions.Fluid, err);
         if (!fluid) return ExitInputRefused;
-        if (RefusedMelt(*fluid, "design", err)) return ExitInputRefused;
+        if (RefusedMelt(*fluid, MeltUse::Design, err)) return ExitInputRefused;
         return RunDesignCommand(designOptions, *fluid, SeparatorFrom(designOptions.SeparatorText),
                                 out, err);
     }
@@ -722,7 +722,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         CalculationChoices choices;
         const auto fluid = SelectedFluid(boltsFluidTexts, err);
         if (!fluid) return ExitInputRefused;
-        if (RefusedMelt(*fluid, "bolts", err)) return ExitInputRefused;
+        if (RefusedMelt(*fluid, MeltUse::Bolts, err)) return ExitInputRefused;
         choices.Fluid = *fluid;
         choices.Converged = boltsOptions.Converged;
         return RunBoltsCommand(boltsOptions, SeparatorFrom(boltsOptions.SeparatorText), choices,
@@ -749,7 +749,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     CalculationChoices choices;
     const auto fluid = SelectedFluid(fluidTexts, err);
     if (!fluid) return ExitInputRefused;
-    if (accuracy && RefusedMelt(*fluid, "--accuracy", err)) return ExitInputRefused;
+    if (accuracy && RefusedMelt(*fluid, MeltUse::Accuracy, err)) return ExitInputRefused;
     choices.Fluid = *fluid;
     choices.Converged = converged;
     StreamMessages messages(err);

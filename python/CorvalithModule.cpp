@@ -13,6 +13,7 @@
 
 #include "corvalith/Version.h"
 #include "fluid/Materials.h"
+#include "fluid/Melt.h"
 #include "lip/BoltSchedule.h"
 #include "run/RunDesign.h"
 #include "run/RunOutcome.h"
@@ -38,9 +39,14 @@ shear_rate      standard shear rate, 1/s
 flow_index      flow index of the power-law fluid
 fluid_from_file take lines 14 to 16 of the data file
 material        a built-in material's name; temperature (degC) shifts it
+melt            a melt as a dict of a materials file entry's keys ("model",
+                "zero_shear_viscosity", "critical_stress", "flow_index", ...,
+                "reference_temperature", "temperature_shift"; "name"
+                defaults to "melt"); temperature (degC) shifts it
 converged       iterate the network to a settlement tolerance of 1e-10
                 instead of the window's 0.001
-A value out of range raises ValueError naming the argument.
+A value out of range raises ValueError naming the argument (for melt, the
+key, as a materials file's entry is refused).
 
 The dict holds:
   exit_code          corvalith-cli's exit code (0 finished, 1 input refused,
@@ -165,13 +171,64 @@ std::string AnyTemperature(double value) {
                : std::string("must lie above absolute zero");
 }
 
+// A JSON value Python's json cannot write (a NumPy integer, a set) goes as
+// its text, which the entry reader then refuses naming the key; NaN and
+// infinity likewise, since JSON has no word for them.
+py::object Writable(const py::handle& value) {
+    if (py::isinstance<py::dict>(value)) {
+        py::dict out;
+        for (const auto& [key, item] : py::reinterpret_borrow<py::dict>(value))
+            out[key] = Writable(item);
+        return out;
+    }
+    if (py::isinstance<py::list>(value) || py::isinstance<py::tuple>(value)) {
+        py::list out;
+        for (const auto& item : value) out.append(Writable(item));
+        return out;
+    }
+    if (py::isinstance<py::bool_>(value) || py::isinstance<py::str>(value) || value.is_none())
+        return py::reinterpret_borrow<py::object>(value);
+    if (py::isinstance<py::int_>(value)) return py::reinterpret_borrow<py::object>(value);
+    if (py::isinstance<py::float_>(value) || py::hasattr(value, "__float__")) {
+        const double number = py::cast<double>(value);
+        if (std::isfinite(number)) return py::float_(number);
+    }
+    return py::str(value);
+}
+
+// A melt given as a dict of a materials file entry's keys, read by the same
+// reader as the file, so that it takes and refuses what the file does.
+corvalith::Material MeltEntry(const py::dict& melt) {
+    py::dict entry = py::reinterpret_borrow<py::dict>(Writable(melt));
+    if (!entry.contains("name")) entry["name"] = "melt";
+    py::dict document;
+    py::list materials;
+    materials.append(entry);
+    document["materials"] = materials;
+    // On one line, so that the reader's "melt:1: " can be told as "melt: ".
+    const std::string text =
+        py::cast<std::string>(py::module_::import("json").attr("dumps")(document));
+    try {
+        return corvalith::ParseMaterials(text, "melt").front();
+    } catch (const corvalith::FluidError& e) {
+        const std::string what = e.what();
+        const std::string line = "melt:1: ";
+        throw py::value_error(what.rfind(line, 0) == 0 ? "melt: " + what.substr(line.size())
+                                                       : what);
+    }
+}
+
 corvalith::FluidSelection Fluid(std::optional<double> viscosity, std::optional<double> shearRate,
                                 std::optional<double> flowIndex, bool fromFile,
                                 const std::optional<std::string>& material,
+                                const std::optional<py::dict>& melt,
                                 std::optional<double> temperature) {
     corvalith::FluidSelection fluid;
     if (fromFile && material) throw py::value_error("fluid_from_file: excludes material");
+    if (fromFile && melt) throw py::value_error("fluid_from_file: excludes melt");
+    if (material && melt) throw py::value_error("melt: excludes material");
     fluid.FromFile = fromFile;
+    std::optional<corvalith::Material> chosen;
     if (material) {
         const auto& materials = corvalith::BuiltInMaterials();
         const corvalith::Material* found = corvalith::FindMaterial(materials, *material);
@@ -181,20 +238,48 @@ corvalith::FluidSelection Fluid(std::optional<double> viscosity, std::optional<d
             throw py::value_error("material: no material named \"" + *material +
                                   "\" (there are: " + names + ")");
         }
-        fluid.Material = found->Name;
+        chosen = *found;
+    } else if (melt) {
+        chosen = MeltEntry(*melt);
+    }
+    if (chosen) {
+        fluid.Material = chosen->Name;
         if (temperature) fluid.Temperature = Checked("temperature", *temperature, AnyTemperature);
         try {
-            fluid.Base = corvalith::FluidOf(*found, fluid.Temperature);
+            if (chosen->Model) {
+                fluid.Entry = chosen->Model;
+                fluid.MeltTemperature =
+                    fluid.Temperature ? fluid.Temperature : chosen->ReferenceTemperature;
+                fluid.Model = corvalith::MeltOf(*chosen, fluid.Temperature);
+            } else {
+                fluid.Base = corvalith::FluidOf(*chosen, fluid.Temperature);
+            }
         } catch (const corvalith::FluidError& e) {
             throw py::value_error(std::string("temperature: ") + e.what());
         }
+        // A model's parameters come from its entry alone.
+        const std::pair<const char*, bool> powerLawOnly[] = {{"viscosity", viscosity.has_value()},
+                                                             {"shear_rate", shearRate.has_value()},
+                                                             {"flow_index", flowIndex.has_value()}};
+        for (const auto& [argument, given] : powerLawOnly) {
+            if (fluid.Entry && given)
+                throw py::value_error(std::string(argument) + ": \"" + chosen->Name + "\" is a " +
+                                      corvalith::ModelName(*fluid.Entry) +
+                                      " melt; give its parameters in the melt");
+        }
     } else if (temperature) {
-        throw py::value_error("temperature: needs a material");
+        throw py::value_error("temperature: needs a material or a melt");
     }
     if (viscosity) fluid.Viscosity = Checked("viscosity", *viscosity, corvalith::ViscosityProblem);
     if (shearRate) fluid.ShearRate = Checked("shear_rate", *shearRate, corvalith::ShearRateProblem);
     if (flowIndex) fluid.FlowIndex = Checked("flow_index", *flowIndex, corvalith::FlowIndexProblem);
     return fluid;
+}
+
+// What the core does not take a melt into yet arrives as its own refusal.
+void MeltTakenBy(const corvalith::FluidSelection& fluid, corvalith::MeltUse use) {
+    const std::string refusal = corvalith::MeltRefusal(fluid, use);
+    if (!refusal.empty()) throw py::value_error(refusal);
 }
 
 std::string TextOf(const py::object& data) {
@@ -216,7 +301,8 @@ py::dict Design(const py::object& data, const std::string& separator, const std:
                 std::optional<double> radiusMin, std::optional<double> radiusInlet,
                 std::optional<double> viscosity, std::optional<double> shearRate,
                 std::optional<double> flowIndex, bool fluidFromFile,
-                const std::optional<std::string>& material, std::optional<double> temperature) {
+                const std::optional<std::string>& material, const std::optional<py::dict>& melt,
+                std::optional<double> temperature) {
     const std::string text = TextOf(data);
     CheckSeparator(separator);
     corvalith::DesignOptions design;
@@ -242,7 +328,9 @@ py::dict Design(const py::object& data, const std::string& separator, const std:
 
     corvalith::RunOptions options;
     options.DataFileName = name;
-    options.Fluid = Fluid(viscosity, shearRate, flowIndex, fluidFromFile, material, temperature);
+    options.Fluid =
+        Fluid(viscosity, shearRate, flowIndex, fluidFromFile, material, melt, temperature);
+    MeltTakenBy(options.Fluid, corvalith::MeltUse::Design);
     corvalith::DesignOutcome outcome;
     std::string json;
     {
@@ -328,8 +416,8 @@ py::dict Bolts(const py::object& data, const std::string& separator, const std::
                std::optional<std::vector<std::vector<double>>> influence, bool sensitivity,
                std::optional<double> viscosity, std::optional<double> shearRate,
                std::optional<double> flowIndex, bool fluidFromFile,
-               const std::optional<std::string>& material, std::optional<double> temperature,
-               bool converged) {
+               const std::optional<std::string>& material, const std::optional<py::dict>& melt,
+               std::optional<double> temperature, bool converged) {
     using corvalith::Matrix;
     const std::string text = TextOf(data);
     CheckSeparator(separator);
@@ -385,8 +473,10 @@ py::dict Bolts(const py::object& data, const std::string& separator, const std::
 
     corvalith::RunOptions options;
     options.DataFileName = name;
-    options.Fluid = Fluid(viscosity, shearRate, flowIndex, fluidFromFile, material, temperature);
+    options.Fluid =
+        Fluid(viscosity, shearRate, flowIndex, fluidFromFile, material, melt, temperature);
     options.Converged = converged;
+    MeltTakenBy(options.Fluid, corvalith::MeltUse::Bolts);
     BoltsRun run;
     {
         py::gil_scoped_release released;
@@ -454,14 +544,15 @@ py::dict Bolts(const py::object& data, const std::string& separator, const std::
 py::dict Calculate(const py::object& data, const std::string& separator, const std::string& name,
                    std::optional<double> viscosity, std::optional<double> shearRate,
                    std::optional<double> flowIndex, bool fluidFromFile,
-                   const std::optional<std::string>& material, std::optional<double> temperature,
-                   bool converged) {
+                   const std::optional<std::string>& material, const std::optional<py::dict>& melt,
+                   std::optional<double> temperature, bool converged) {
     const std::string text = TextOf(data);
     CheckSeparator(separator);
 
     corvalith::RunOptions options;
     options.DataFileName = name;
-    options.Fluid = Fluid(viscosity, shearRate, flowIndex, fluidFromFile, material, temperature);
+    options.Fluid =
+        Fluid(viscosity, shearRate, flowIndex, fluidFromFile, material, melt, temperature);
     options.Converged = converged;
     corvalith::RunOutcome run;
     {
@@ -498,8 +589,8 @@ PYBIND11_MODULE(corvalith, m) {
           py::arg("separator") = ".", py::kw_only(), py::arg("name") = "data file",
           py::arg("viscosity") = py::none(), py::arg("shear_rate") = py::none(),
           py::arg("flow_index") = py::none(), py::arg("fluid_from_file") = false,
-          py::arg("material") = py::none(), py::arg("temperature") = py::none(),
-          py::arg("converged") = false);
+          py::arg("material") = py::none(), py::arg("melt") = py::none(),
+          py::arg("temperature") = py::none(), py::arg("converged") = false);
     m.def("design", &Design, DesignDoc, py::arg("data") = py::str(""), py::arg("separator") = ".",
           py::kw_only(), py::arg("name") = "data file", py::arg("manifold") = "taper",
           py::arg("path") = "straight", py::arg("slit1_end") = py::none(),
@@ -507,7 +598,7 @@ PYBIND11_MODULE(corvalith, m) {
           py::arg("radius_inlet") = py::none(), py::arg("viscosity") = py::none(),
           py::arg("shear_rate") = py::none(), py::arg("flow_index") = py::none(),
           py::arg("fluid_from_file") = false, py::arg("material") = py::none(),
-          py::arg("temperature") = py::none());
+          py::arg("melt") = py::none(), py::arg("temperature") = py::none());
     m.def("bolts", &Bolts, BoltsDoc, py::arg("data") = py::str(""), py::arg("separator") = ".",
           py::kw_only(), py::arg("name") = "data file", py::arg("pitch"), py::arg("first"),
           py::arg("lead"), py::arg("transmission") = 1.0, py::arg("min_turn") = 1.0 / 16.0,
@@ -516,5 +607,6 @@ PYBIND11_MODULE(corvalith, m) {
           py::arg("sensitivity") = false, py::arg("viscosity") = py::none(),
           py::arg("shear_rate") = py::none(), py::arg("flow_index") = py::none(),
           py::arg("fluid_from_file") = false, py::arg("material") = py::none(),
-          py::arg("temperature") = py::none(), py::arg("converged") = false);
+          py::arg("melt") = py::none(), py::arg("temperature") = py::none(),
+          py::arg("converged") = false);
 }

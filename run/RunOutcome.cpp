@@ -290,4 +290,13 @@ RunOutcome CalculateFields(const FieldTexts& fields, int unitIndex, char separat
     return Calculate(RunOutcome(), std::move(given), separator, options, reportFile);
 }
 
+std::string MeltRefusal(const FluidSelection& fluid, MeltUse use) {
+    if (!fluid.Entry) return {};
+    const char* what = use == MeltUse::Design  ? "design"
+                       : use == MeltUse::Bolts ? "bolts"
+                                               : "--accuracy";
+    return std::string(what) + ": material \"" + fluid.Material + "\" is a " +
+           ModelName(*fluid.Entry) + " melt; " + what + " takes a power-law melt only";
+}
+
 }  // namespace corvalith

@@ -97,4 +97,11 @@ RunOutcome CalculateDataText(std::optional<std::string_view> dataText, char sepa
 RunOutcome CalculateFields(const FieldTexts& fields, int unitIndex, char separator,
                            const RunOptions& options, ReportStore* reportFile = nullptr);
 
+// What a melt goes into besides the calculation.
+enum class MeltUse { Design, Bolts, Accuracy };
+
+// Why `fluid` cannot go into `use` yet (a melt that is not a power law), as
+// every front end shows it; empty when it can.
+std::string MeltRefusal(const FluidSelection& fluid, MeltUse use);
+
 }  // namespace corvalith

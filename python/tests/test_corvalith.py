@@ -194,6 +194,127 @@ class BoltsAgainstTheCommandLine(unittest.TestCase):
                     corvalith.bolts(**{**common, **kwargs})
 
 
+CROSS = {"model": "cross", "zero_shear_viscosity": 5000, "critical_stress": 30000,
+         "flow_index": 0.3, "reference_temperature": 230,
+         "temperature_shift": {"law": "arrhenius", "activation_energy": 40000}}
+CARREAU = {"model": "carreau-yasuda", "zero_shear_viscosity": 8000,
+           "infinite_shear_viscosity": 2.0, "relaxation_time": 0.5, "yasuda_exponent": 2,
+           "flow_index": 0.35, "reference_temperature": 200,
+           "temperature_shift": {"law": "exponential", "coefficient": 0.01}}
+CROSS_WLF = {"model": "cross-wlf", "flow_index": 0.25, "critical_stress": 2.0e4, "d1": 3.0e12,
+             "d2": 263.15, "d3": 0, "a1": 28.0, "a2": 51.6, "reference_temperature": 230}
+
+
+def materials_file(work, entry):
+    """A materials file in `work` holding `entry` alone, named "melt" unless it says."""
+    path = pathlib.Path(work, "materials.json")
+    path.write_text(json.dumps({"materials": [{"name": "melt", **entry}]}), "utf-8")
+    return str(path)
+
+
+class MeltsAgainstTheCommandLine(unittest.TestCase):
+    check = AgainstTheCommandLine.check
+
+    def test_each_model_as_the_materials_file_gives_it(self):
+        data = GOLDEN / "default_gf.dat.txt"
+        rows = [
+            ("cross shifted by Arrhenius", CROSS, {"temperature": 245.0}, "."),
+            ("cross at its reference temperature", CROSS, {}, "."),
+            ("carreau-yasuda shifted exponentially, default die", CARREAU,
+             {"temperature": 190.0}, ","),
+            ("cross-wlf, named", {**CROSS_WLF, "name": "pp-wlf"}, {"temperature": 250.0}, "."),
+            ("power law", {"viscosity": 900.0, "shear_rate": 100.0, "flow_index": 0.4}, {}, "."),
+        ]
+        with tempfile.TemporaryDirectory() as work:
+            for name, entry, kwargs, separator in rows:
+                with self.subTest(name):
+                    # The golden data file is written with a point.
+                    path = data if separator == "." else None
+                    outcome = corvalith.calculate(path.read_bytes() if path else "", separator,
+                                                  melt=entry, **kwargs)
+                    self.assertEqual(outcome["exit_code"], 0)
+                    args = ["--materials", materials_file(work, entry),
+                            "--material", entry.get("name", "melt")]
+                    if "temperature" in kwargs:
+                        args += ["--temperature", str(kwargs["temperature"])]
+                    self.check(outcome, ["--decimal-separator", separator, *args,
+                                         *([str(path.resolve())] if path else [])])
+
+    def test_a_melt_is_refused_as_the_materials_file_refuses_it(self):
+        rows = [
+            ("missing key", {k: v for k, v in CROSS.items() if k != "critical_stress"},
+             "critical_stress"),
+            ("key of another model", {**CROSS, "relaxation_time": 1.0}, "relaxation_time"),
+            ("text for a number", {**CARREAU, "yasuda_exponent": "2"}, "yasuda_exponent"),
+            ("out of the model's range", {**CROSS, "flow_index": 1.5}, "flow_index"),
+            ("unknown model", {**CROSS, "model": "ellis"}, "model"),
+            ("unknown shift law", {**CROSS, "temperature_shift": {"law": "wlf"}},
+             "temperature_shift.law"),
+        ]
+        with tempfile.TemporaryDirectory() as work:
+            for name, entry, key in rows:
+                with self.subTest(name):
+                    with self.assertRaises(ValueError) as raised:
+                        corvalith.calculate(melt=entry)
+                    told = str(raised.exception)
+                    self.assertIn(f'"{key}"', told)
+                    _, _, messages = command_line(
+                        ["--materials", materials_file(work, entry), "--material", "melt"])
+                    # The file's refusal, its path and line aside.
+                    said = messages[0].split(": ", 2)[2]
+                    self.assertEqual(told, "melt: " + said)
+
+    def test_numbers_json_cannot_carry_are_refused_naming_the_key(self):
+        for value in (float("nan"), float("inf"), {1, 2}):
+            with self.subTest(value=str(value)):
+                with self.assertRaisesRegex(ValueError, '"critical_stress" must be a number'):
+                    corvalith.calculate(melt={**CROSS, "critical_stress": value})
+        # NumPy numbers are numbers.
+        numpy_melt = {**CROSS, "zero_shear_viscosity": numpy.float64(5000),
+                      "critical_stress": numpy.int64(30000)}
+        self.assertEqual(corvalith.calculate(melt=numpy_melt)["report"],
+                         corvalith.calculate(melt=CROSS)["report"])
+
+    def test_melt_arguments_that_do_not_go_together(self):
+        rows = [
+            ({"melt": CROSS, "material": "ldpe-rao"}, "melt"),
+            ({"melt": CROSS, "fluid_from_file": True}, "fluid_from_file"),
+            ({"melt": CROSS, "flow_index": 0.5}, "flow_index"),
+            ({"melt": CROSS, "temperature": -300.0}, "temperature"),
+        ]
+        for kwargs, argument in rows:
+            with self.subTest(argument):
+                with self.assertRaisesRegex(ValueError, "^" + argument + ": "):
+                    corvalith.calculate(**kwargs)
+        with self.assertRaises(TypeError):
+            corvalith.calculate(melt=[CROSS])
+
+    def test_design_and_bolts_take_a_melt_as_the_command_line_does(self):
+        with tempfile.TemporaryDirectory() as work:
+            for entry in (CROSS, {"viscosity": 900.0, "shear_rate": 100.0, "flow_index": 0.4}):
+                args = ["--materials", materials_file(work, entry), "--material", "melt"]
+                runs = [("design", {}, []),
+                        ("bolts", {"pitch": 25.4, "first": 12.7, "lead": 0.5},
+                         ["--pitch", "25.4", "--first", "12.7", "--lead", "0.5"])]
+                for command, kwargs, own in runs:
+                    with self.subTest(command=command, model=entry.get("model", "power-law")):
+                        exit_code, written, messages = json_command_line(command, [*own, *args])
+                        call = getattr(corvalith, command)
+                        if exit_code == 1 and written is None:
+                            with self.assertRaises(ValueError) as raised:
+                                call(melt=entry, **kwargs)
+                            self.assertEqual([str(raised.exception)], messages)
+                            continue
+                        outcome = call(melt=entry, **kwargs)
+                        self.assertEqual(outcome["exit_code"], exit_code)
+                        self.assertEqual(outcome["messages"], messages)
+                        if command == "design":
+                            self.assertEqual(outcome["design"], written)
+                        else:
+                            self.assertEqual(outcome["turns"].tolist(),
+                                             [b["turns"] for b in written["bolts"]])
+
+
 class Outcome(unittest.TestCase):
     def test_arrays_before_and_after_adjustment(self):
         r = corvalith.calculate()
