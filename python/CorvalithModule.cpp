@@ -171,9 +171,9 @@ std::string AnyTemperature(double value) {
                : std::string("must lie above absolute zero");
 }
 
-// A JSON value Python's json cannot write (a NumPy integer, a set) goes as
-// its text, which the entry reader then refuses naming the key; NaN and
-// infinity likewise, since JSON has no word for them.
+// A value JSON cannot carry (a set, NaN, infinity, an integer beyond a
+// double) goes as its text, which the entry reader then refuses naming the
+// key; NumPy numbers go as the numbers they are.
 py::object Writable(const py::handle& value) {
     if (py::isinstance<py::dict>(value)) {
         py::dict out;
@@ -188,7 +188,13 @@ py::object Writable(const py::handle& value) {
     }
     if (py::isinstance<py::bool_>(value) || py::isinstance<py::str>(value) || value.is_none())
         return py::reinterpret_borrow<py::object>(value);
-    if (py::isinstance<py::int_>(value)) return py::reinterpret_borrow<py::object>(value);
+    if (py::isinstance<py::int_>(value)) {
+        // An integer beyond the range of a double is no number the reader takes.
+        PyLong_AsDouble(value.ptr());
+        if (PyErr_Occurred() == nullptr) return py::reinterpret_borrow<py::object>(value);
+        PyErr_Clear();
+        return py::str(value);
+    }
     if (py::isinstance<py::float_>(value) || py::hasattr(value, "__float__")) {
         const double number = py::cast<double>(value);
         if (std::isfinite(number)) return py::float_(number);

@@ -265,7 +265,7 @@ class MeltsAgainstTheCommandLine(unittest.TestCase):
                     self.assertEqual(told, "melt: " + said)
 
     def test_numbers_json_cannot_carry_are_refused_naming_the_key(self):
-        for value in (float("nan"), float("inf"), {1, 2}):
+        for value in (float("nan"), float("inf"), 10**400, {1, 2}):
             with self.subTest(value=str(value)):
                 with self.assertRaisesRegex(ValueError, '"critical_stress" must be a number'):
                     corvalith.calculate(melt={**CROSS, "critical_stress": value})
