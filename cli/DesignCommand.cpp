@@ -36,8 +36,9 @@ row per segment and checks the designed die through the forward network
 iterated to convergence. Pressures are in MPa.
 
   --manifold taper           the die's manifold radii, linear inlet to end
-  --manifold constant-shear  each manifold piece's wall shear rate equal to
-                             slit(1)'s (R^3 proportional to its flow)
+  --manifold constant-shear  each manifold piece's wall shear stress (and so
+                             rate) equal to slit(1)'s (R^3 proportional to
+                             its flow)
   --path straight            each manifold piece one segment width long, as
                              in the calculation's network
   --path inclined            each piece as long as the manifold's centre line
