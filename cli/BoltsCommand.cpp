@@ -18,6 +18,7 @@
 #include "cli/PlotProgram.h"
 #include "cli/ResultsExport.h"
 #include "fluid/FluidFields.h"
+#include "fluid/Melt.h"
 #include "lip/BoltFiles.h"
 #include "lip/BoltSchedule.h"
 #include "report/Chars.h"
@@ -200,7 +201,20 @@ struct Run {
     std::string Coupling;  // how the lip couples, for the table
     BoltSchedule Schedule;
     std::optional<Matrix> Sensitivity;
+    // A melt other than the fields' power law, and what chose it.
+    std::optional<Melt> MeltLaw;
+    std::string Material;
+    std::optional<double> MeltTemperature;  // °C
 };
+
+// The melt and the material it is taken from, as the fluid line gives them.
+std::string MeltText(const Run& run) {
+    std::string text = MeltParameters(*run.MeltLaw);
+    if (run.Material.empty()) return text;
+    text += " (material " + run.Material;
+    if (run.MeltTemperature) text += " at " + ShortestText(*run.MeltTemperature) + " \u00b0C";
+    return text + ")";
+}
 
 std::string TableText(const Run& run) {
     const BoltSettings& s = run.Settings;
@@ -214,9 +228,12 @@ std::string TableText(const Run& run) {
       << ShortestText(s.Transmission) << ": " << Fixed(schedule.GapPerTurnMm * 1000.0, 1)
       << " um of gap per turn\n";
     const FieldTexts& f = run.Input.Fields;
-    t << "Fluid: " << f[ViscosityField]
-      << (run.Input.ViscosityUnitIndex == UnitPaSec ? " Pa.s" : " gf.s/cm2") << " at "
-      << f[ShearRateField] << " 1/s, flow index " << f[FlowIndexField] << '\n';
+    if (run.MeltLaw)
+        t << "Fluid: " << MeltText(run) << '\n';
+    else
+        t << "Fluid: " << f[ViscosityField]
+          << (run.Input.ViscosityUnitIndex == UnitPaSec ? " Pa.s" : " gf.s/cm2") << " at "
+          << f[ShearRateField] << " 1/s, flow index " << f[FlowIndexField] << '\n';
     t << "Target: the adjusted lip openings at the segment middles ("
       << (run.Converged ? "network converged to 1e-10" : "settled to 0.001, as in the report")
       << "), "
@@ -285,6 +302,7 @@ std::string ScheduleJson(const Run& run, const ProblemData& adjusted) {
         {"viscosity_unit", run.Input.ViscosityUnitIndex == UnitPaSec ? "Pa.s" : "gf.s/cm2"},
         {"shear_rate", f[ShearRateField]},
         {"flow_index", f[FlowIndexField]}};
+    if (run.MeltLaw) input["fluid"] = {{"model", ModelName(*run.MeltLaw)}, {"text", MeltText(run)}};
     input["converged"] = run.Converged;
     input["interpolation"] = s.Interpolation == LipInterpolation::Linear ? "linear" : "cubic";
     input["current_file"] =
@@ -493,7 +511,11 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
     const ProblemData& adjusted = calculation.Record.End;
     run.DataFile = calculation.Record.DataFile;
     run.Input = calculation.Record.Input;
-    run.Converged = choices.Converged;
+    run.MeltLaw = choices.Fluid.Model;
+    // A melt's network is always solved to 1e-10.
+    run.Converged = choices.Converged || run.MeltLaw.has_value();
+    run.Material = choices.Fluid.Material;
+    run.MeltTemperature = choices.Fluid.MeltTemperature;
 
     try {
         const std::size_t bolts =
@@ -525,7 +547,9 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
 
     if (o.Sensitivity) {
         try {
-            run.Sensitivity = OutflowSensitivity(adjusted, run.Schedule);
+            run.Sensitivity = choices.Fluid.Model
+                                  ? OutflowSensitivity(adjusted, run.Schedule, *choices.Fluid.Model)
+                                  : OutflowSensitivity(adjusted, run.Schedule);
         } catch (const ArithmeticFault& e) {
             messages.ShowMessage(e.BoxText());
             if (!e.Explanation().empty()) messages.ShowMessage(e.Explanation());

@@ -698,7 +698,6 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         }
         const auto fluid = SelectedFluid(designOptions.Fluid, err);
         if (!fluid) return ExitInputRefused;
-        if (RefusedMelt(*fluid, MeltUse::Design, err)) return ExitInputRefused;
         return RunDesignCommand(designOptions, *fluid, SeparatorFrom(designOptions.SeparatorText),
                                 out, err);
     }
@@ -722,7 +721,6 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         CalculationChoices choices;
         const auto fluid = SelectedFluid(boltsFluidTexts, err);
         if (!fluid) return ExitInputRefused;
-        if (RefusedMelt(*fluid, MeltUse::Bolts, err)) return ExitInputRefused;
         choices.Fluid = *fluid;
         choices.Converged = boltsOptions.Converged;
         return RunBoltsCommand(boltsOptions, SeparatorFrom(boltsOptions.SeparatorText), choices,

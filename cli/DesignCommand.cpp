@@ -36,8 +36,9 @@ row per segment and checks the designed die through the forward network
 iterated to convergence. Pressures are in MPa.
 
   --manifold taper           the die's manifold radii, linear inlet to end
-  --manifold constant-shear  each manifold piece's wall shear rate equal to
-                             slit(1)'s (R^3 proportional to its flow)
+  --manifold constant-shear  each manifold piece's wall shear stress (and so
+                             rate) equal to slit(1)'s (R^3 proportional to
+                             its flow)
   --path straight            each manifold piece one segment width long, as
                              in the calculation's network
   --path inclined            each piece as long as the manifold's centre line
@@ -119,19 +120,26 @@ std::string DesignText(const DesignRun& run) {
             run.AsBuilt->LargestSpread * 100.0);
         t += line;
     }
-    t += "\nRobustness: largest deviation from the mean outflow of this geometry for a melt\n"
-         "of another flow index (same viscosity at the standard shear rate)\n";
-    t += "    flow index   largest deviation (%)\n";
-    for (const RobustnessRow& r : run.Robustness) {
-        if (r.Settled)
-            std::snprintf(line, sizeof line, "    %10.2f   %21.3f\n", r.FlowIndex,
-                          r.LargestDeviation * 100.0);
-        else
-            std::snprintf(line, sizeof line, "    %10.2f   %21s\n", r.FlowIndex, "does not settle");
-        t += line;
+    if (d.MeltLaw) {
+        t += "\nA melt with a Newtonian plateau does not scale with the flow rate as a power law\n"
+             "does: the distribution holds at the designed flow rate and temperature.\n";
+    } else {
+        t += "\nRobustness: largest deviation from the mean outflow of this geometry for a melt\n"
+             "of another flow index (same viscosity at the standard shear rate)\n";
+        t += "    flow index   largest deviation (%)\n";
+        for (const RobustnessRow& r : run.Robustness) {
+            if (r.Settled)
+                std::snprintf(line, sizeof line, "    %10.2f   %21.3f\n", r.FlowIndex,
+                              r.LargestDeviation * 100.0);
+            else
+                std::snprintf(line, sizeof line, "    %10.2f   %21s\n", r.FlowIndex,
+                              "does not settle");
+            t += line;
+        }
+        t += "Flow rate and viscosity level do not change a power-law die's distribution: "
+             "every\npressure scales with (flow rate)^n and with the viscosity, the geometry "
+             "stays.\n";
     }
-    t += "Flow rate and viscosity level do not change a power-law die's distribution: every\n"
-         "pressure scales with (flow rate)^n and with the viscosity, the geometry stays.\n";
     const DesignedDataFile& f = run.DataFile;
     t += "\nNearest straight tapers (least squares), as a data file gives them:\n";
     std::snprintf(line, sizeof line,
@@ -142,7 +150,9 @@ std::string DesignText(const DesignRun& run) {
                   "    manifold radius %.4f cm at the die inlet, %.4f cm at the die end\n",
                   f.Tapers.RadiusInlet, f.Tapers.RadiusEnd);
     t += line;
-    t += "The window's calculation before adjustment (uniformity, largest deviation):\n";
+    t += d.MeltLaw
+             ? "The melt network before adjustment (uniformity, largest deviation):\n"
+             : "The window's calculation before adjustment (uniformity, largest deviation):\n";
     std::snprintf(line, sizeof line, "    nearest straight tapers  %.4f  %6.2f %%\n",
                   f.Designed.Uniformity, f.Designed.LargestDeviation * 100.0);
     t += line;

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "solver/Accuracy.h"
 #include "solver/ForwardNetwork.h"
+#include "solver/MeltNetwork.h"
 #include "solver/Stages.h"
 
 namespace corvalith {
@@ -28,6 +30,31 @@ public:
     }
     std::string shown;
 };
+
+// The melt network at the initial lip height for a data file's die, as a
+// melt's calculation settles it before adjustment.
+WindowSpread SpreadOfMelt(const std::string& dataFileText, const Melt& melt,
+                          const InputFields& fluid, char separator) {
+    InputFields fields = DefaultInputFields(separator);
+    CollectedMessages messages;
+    if (!ApplyDataLines(DataLinesFromText(dataFileText), "designed data file", fields, messages))
+        throw DesignRefused("the designed data file is refused: " + messages.shown);
+    for (const std::size_t k : {13u, 14u, 15u}) fields.Texts[k] = fluid.Texts[k];
+    ProblemData pd;
+    if (ReadInputFields(fields.Texts, fields.UnitIndex, separator, pd) != InputCheck::Accepted)
+        throw DesignRefused("the designed data file's division count is refused");
+    DeriveConstants(pd);
+    DiscretiseDie(pd);
+    const MeltNetwork network = SolveMeltNetwork(pd, melt, ConvergedTolerance, 100);
+    if (!network.Settled)
+        throw DesignRefused("the melt network does not settle for the designed data file");
+    WindowSpread spread;
+    spread.Uniformity =
+        1.0 - RootMeanSquare(static_cast<int>(pd.DivisionCount), network.Deviation.data(), 0.0).v();
+    for (const double d : network.Deviation)
+        spread.LargestDeviation = std::max(spread.LargestDeviation, std::fabs(d));
+    return spread;
+}
 
 }  // namespace
 
@@ -67,6 +94,11 @@ DesignedDataFile NearestDataFile(const DieDesign& design, const InputFields& fie
     designed.Texts[9] = FieldText(t.RadiusInlet, separator);
     designed.Texts[10] = FieldText(t.RadiusEnd, separator);
     file.Text = DataFileText(designed);
+    if (design.MeltLaw) {
+        file.Designed = SpreadOfMelt(file.Text, *design.MeltLaw, fields, separator);
+        file.Original = SpreadOfMelt(DataFileText(fields), *design.MeltLaw, fields, separator);
+        return file;
+    }
     file.Designed = SpreadInWindow(file.Text, fields, separator);
     file.Original = SpreadInWindow(DataFileText(fields), fields, separator);
     return file;

@@ -14,7 +14,8 @@ struct WindowSpread {
 };
 
 // The 17-line data file of the straight tapers nearest to a design, with
-// how the window's calculation spreads it beside the original die.
+// how the window's calculation spreads it beside the original die (for a
+// melt's design, how the melt network does before adjustment).
 struct DesignedDataFile {
     std::string Text;  // CR LF, as DataFileText writes it
     StraightTapers Tapers;

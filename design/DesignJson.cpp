@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <variant>
 
 namespace corvalith {
 
@@ -46,6 +47,26 @@ std::string DesignJsonText(const DesignResults& run) {
                 {"viscosity_gf_s_cm2", pd.Viscosity},
                 {"shear_rate_1_s", pd.ShearRate},
                 {"flow_index", pd.FlowIndex}};
+    if (d.MeltLaw) {
+        // The die's power-law fields were not designed with: the melt's own law instead.
+        const Melt& melt = *d.MeltLaw;
+        j["die"]["viscosity_gf_s_cm2"] = nullptr;
+        j["die"]["shear_rate_1_s"] = nullptr;
+        Json parameters;
+        if (const auto* cross = std::get_if<CrossMelt>(&melt)) {
+            parameters = {{"zero_shear_viscosity", cross->ZeroShearViscosity},
+                          {"critical_stress", cross->CriticalStress},
+                          {"flow_index", cross->FlowIndex}};
+        } else if (const auto* cy = std::get_if<CarreauYasudaMelt>(&melt)) {
+            parameters = {{"zero_shear_viscosity", cy->ZeroShearViscosity},
+                          {"infinite_shear_viscosity", cy->InfiniteShearViscosity},
+                          {"relaxation_time", cy->RelaxationTime},
+                          {"yasuda_exponent", cy->YasudaExponent},
+                          {"flow_index", cy->FlowIndex}};
+        }
+        j["die"]["flow_index"] = std::visit([](const auto& m) { return m.FlowIndex; }, melt);
+        j["melt"] = {{"model", ModelName(melt)}, {"parameters", parameters}};
+    }
     j["manifold"] = RuleName(d.Options.Manifold);
     j["path"] = PathName(d.Options.Path);
     j["inlet_pressure_mpa"] = d.InletPressure * MpaPerGfCm2;

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <string>
 
+#include "fluid/ElementLaws.h"
 #include "solver/Accuracy.h"
 #include "solver/Errors.h"
+#include "solver/MeltNetwork.h"
 #include "solver/Stages.h"
 
 namespace corvalith {
@@ -19,6 +22,8 @@ constexpr double Pi = 3.1415926;
 constexpr int MaxPathIterations = 2000;
 // Relative change of the piece lengths at which the inclined path counts as found.
 constexpr double PathTolerance = 1e-14;
+// Newton steps of the melt network, as the calculation allows them.
+constexpr int MeltNewtonSteps = 100;
 
 std::string Number(double value) {
     char text[32];
@@ -62,7 +67,42 @@ struct Laws {
     }
 };
 
-void CheckInputs(const ProblemData& pd, const DesignOptions& options) {
+// The same for a generalized Newtonian melt, through its SI element laws.
+struct MeltLaws {
+    const Melt& melt;
+    double dx;
+
+    static constexpr double PaPerGfCm2 = 98.0665;
+    static constexpr double MetresPerCm = 0.01;
+
+    double SlitStress(double h, double q) const {
+        return SlitWallStress(melt, h * MetresPerCm, q / dx * MetresPerCm * MetresPerCm);
+    }
+    double PipeStress(double r, double q) const {
+        return TubeWallStress(melt, r * MetresPerCm, q * 1e-6);
+    }
+    double SlitDrop(double h, double l, double q) const {
+        return 2.0 * SlitStress(h, q) * l / h / PaPerGfCm2;
+    }
+    double SlitLength(double h, double drop, double q) const {
+        return drop * PaPerGfCm2 * h / (2.0 * SlitStress(h, q));
+    }
+    double PipeDrop(double r, double l, double q) const {
+        return 2.0 * PipeStress(r, q) * l / r / PaPerGfCm2;
+    }
+    double PipeShearRate(double r, double q) const { return ShearRateAt(melt, PipeStress(r, q)); }
+    double SlitShearRate(double h, double q) const { return ShearRateAt(melt, SlitStress(h, q)); }
+    // The radius (cm) of the tube passing `flow` at the wall stress slit(1)
+    // of height h has at the segment flow q: Q = pi R^3 M(tau) / tau^3.
+    double EqualStressRadius(double h, double q, double flow) const {
+        const double stress = SlitStress(h, q);
+        const double moment = MomentsAtWall(melt, stress).Tube;
+        return std::cbrt(flow * 1e-6 * stress * stress * stress / (std::numbers::pi * moment)) /
+               MetresPerCm;
+    }
+};
+
+void CheckInputs(const ProblemData& pd, const DesignOptions& options, bool powerLaw) {
     RequirePositive(pd.DieLength, "the die length");
     RequirePositive(pd.Slit1Height, "the slit(1) height");
     RequirePositive(pd.Slit2Height, "the slit(2) height");
@@ -71,9 +111,11 @@ void CheckInputs(const ProblemData& pd, const DesignOptions& options) {
     RequirePositive(pd.Slit2LengthEnd, "the slit(2) length at the die end");
     RequirePositive(pd.LipLength, "the lip length");
     RequirePositive(pd.TotalFlowRate, "the total flow rate");
-    RequirePositive(pd.Viscosity, "the viscosity");
-    RequirePositive(pd.ShearRate, "the standard shear rate");
-    RequirePositive(pd.FlowIndex, "the flow index");
+    if (powerLaw) {
+        RequirePositive(pd.Viscosity, "the viscosity");
+        RequirePositive(pd.ShearRate, "the standard shear rate");
+        RequirePositive(pd.FlowIndex, "the flow index");
+    }
     if (options.Manifold == ManifoldRule::Taper) {
         RequirePositive(pd.ManifoldRadiusInlet, "the manifold radius at the die inlet");
         RequirePositive(pd.ManifoldRadiusEnd, "the manifold radius at the die end");
@@ -88,7 +130,7 @@ void CheckInputs(const ProblemData& pd, const DesignOptions& options) {
 }
 
 std::vector<double> ManifoldRadii(const ProblemData& pd, const DesignOptions& options,
-                                  const std::vector<double>& flow) {
+                                  const std::vector<double>& flow, const MeltLaws* melt) {
     const std::size_t count = pd.DivisionCount;
     std::vector<double> radius(count);
     if (options.Manifold == ManifoldRule::Taper) {
@@ -103,9 +145,11 @@ std::vector<double> ManifoldRadii(const ProblemData& pd, const DesignOptions& op
         options.RadiusMin.value_or(DefaultRadiusMinInSlit1Heights * pd.Slit1Height);
     for (std::size_t i = 0; i < count; ++i) {
         const double share = flow[i] / pd.TotalFlowRate;
+        const double q = pd.TotalFlowRate / static_cast<double>(count);
         const double r =
-            options.RadiusInlet
-                ? *options.RadiusInlet * std::cbrt(share)
+            options.RadiusInlet ? *options.RadiusInlet * std::cbrt(share)
+            : melt != nullptr
+                ? melt->EqualStressRadius(pd.Slit1Height, q, flow[i])
                 : std::cbrt(a * pd.Slit1Height * pd.Slit1Height * share * pd.DieLength);
         radius[i] = std::max(r, floor);
     }
@@ -134,7 +178,8 @@ struct PressureProfile {
 };
 
 // Manifold pressures and slit(1) lengths for given piece lengths.
-PressureProfile Slit1ForPieces(const ProblemData& pd, const DesignOptions& options, const Laws& law,
+template <class Law>
+PressureProfile Slit1ForPieces(const ProblemData& pd, const DesignOptions& options, const Law& law,
                                const std::vector<double>& radius, const std::vector<double>& flow,
                                const std::vector<double>& piece) {
     const std::size_t count = pd.DivisionCount;
@@ -208,24 +253,31 @@ SegmentProfiles DieDesign::Profiles() const {
     return profiles;
 }
 
-DieDesign DesignDie(const ProblemData& inputs, const DesignOptions& options) {
+namespace {
+
+DieDesign DiscretisedDesign(const ProblemData& inputs, const DesignOptions& options,
+                            bool powerLaw) {
     if (inputs.DivisionCount < MinDivisionCount || inputs.DivisionCount > MaxDivisionCount)
         throw DesignRefused("the number of division must be 10 to 100");
-    CheckInputs(inputs, options);
+    CheckInputs(inputs, options, powerLaw);
     DieDesign design;
     design.Options = options;
-    ProblemData& pd = design.Inputs;
-    pd = inputs;
-    DeriveConstants(pd);
-    DiscretiseDie(pd);
+    design.Inputs = inputs;
+    DeriveConstants(design.Inputs);
+    DiscretiseDie(design.Inputs);
+    return design;
+}
 
+template <class Law>
+void LayOut(DieDesign& design, const Law& law, const MeltLaws* melt) {
+    const DesignOptions& options = design.Options;
+    const ProblemData& pd = design.Inputs;
     const std::size_t count = pd.DivisionCount;
     const double dx = pd.SegmentWidth;
-    const Laws law{pd.FlowIndex, pd.Viscosity * pd.ShearRate, pd.ShearRate, dx};
     std::vector<double> flow(count);
     for (std::size_t i = 0; i < count; ++i)
         flow[i] = pd.TotalFlowRate - pd.TotalFlowRate / pd.DieLength * pd.Position[i + 1];
-    const std::vector<double> radius = ManifoldRadii(pd, options, flow);
+    const std::vector<double> radius = ManifoldRadii(pd, options, flow, melt);
 
     std::vector<double> piece(count, dx);
     PressureProfile p = Slit1ForPieces(pd, options, law, radius, flow, piece);
@@ -292,12 +344,56 @@ DieDesign DesignDie(const ProblemData& inputs, const DesignOptions& options) {
         }
         design.Segments.push_back(s);
     }
+}
+
+}  // namespace
+
+DieDesign DesignDie(const ProblemData& inputs, const DesignOptions& options) {
+    DieDesign design = DiscretisedDesign(inputs, options, true);
+    const ProblemData& pd = design.Inputs;
+    const Laws law{pd.FlowIndex, pd.Viscosity * pd.ShearRate, pd.ShearRate, pd.SegmentWidth};
+    LayOut(design, law, nullptr);
+    return design;
+}
+
+DieDesign DesignDie(const ProblemData& inputs, const DesignOptions& options, const Melt& melt) {
+    if (const std::string problem = MeltProblem(melt); !problem.empty())
+        throw DesignRefused("the melt cannot be designed for: " + problem);
+    DieDesign design = DiscretisedDesign(inputs, options, false);
+    design.MeltLaw = melt;
+    const MeltLaws law{melt, design.Inputs.SegmentWidth};
+    LayOut(design, law, &law);
     return design;
 }
 
 namespace {
 
+DesignCheck CheckMeltProfiles(const DieDesign& design, const Melt& melt,
+                              const SegmentProfiles& profiles) {
+    DesignCheck check;
+    ProblemData& pd = check.Network;
+    pd = design.Inputs;
+    ApplySegmentProfiles(profiles, pd);
+    const MeltNetwork network = SolveMeltNetwork(pd, melt, ConvergedTolerance, MeltNewtonSteps);
+    check.Settled = network.Settled;
+    check.Sweeps = network.Iterations;
+    check.InletPressure = network.NodePressure.front() / MeltLaws::PaPerGfCm2;
+    if (!check.Settled) return check;
+    const double mean = pd.TotalFlowRate * 1e-6 / static_cast<double>(pd.DivisionCount);
+    for (std::size_t i = 0; i < pd.DivisionCount; ++i) {
+        const double deviation = std::fabs(network.SegmentFlow[i] / mean - 1.0);
+        if (deviation > check.LargestDeviation || check.Segment == 0) {
+            check.LargestDeviation = deviation;
+            check.Segment = static_cast<int>(i + 1);
+        }
+        check.LargestSpread = std::max(check.LargestSpread, std::fabs(network.Deviation[i]));
+    }
+    check.LipAdjustmentNeeded = check.LargestSpread > 0.01;
+    return check;
+}
+
 DesignCheck CheckProfiles(const DieDesign& design, const SegmentProfiles& profiles) {
+    if (design.MeltLaw) return CheckMeltProfiles(design, *design.MeltLaw, profiles);
     DesignCheck check;
     ProblemData& pd = check.Network;
     pd = design.Inputs;
@@ -342,6 +438,7 @@ std::vector<double> RobustnessFlowIndices() {
 std::vector<RobustnessRow> DesignRobustness(const DieDesign& design,
                                             const std::vector<double>& flowIndices) {
     std::vector<RobustnessRow> rows;
+    if (design.MeltLaw) return rows;
     const SegmentProfiles profiles = design.Profiles();
     for (const double n : flowIndices) {
         RobustnessRow row;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "fluid/Melt.h"
 #include "solver/ForwardNetwork.h"
 #include "solver/ProblemData.h"
 
@@ -15,7 +16,8 @@ inline constexpr double MpaPerGfCm2 = 9.80665e-5;
 // How the manifold radius is chosen along the die.
 enum class ManifoldRule {
     Taper,          // the die's own radii, linear from inlet to end
-    ConstantShear,  // wall shear rate of the manifold equal to slit(1)'s
+    ConstantShear,  // wall shear stress of the manifold equal to slit(1)'s (for a
+                    // power law the same as equal wall shear rates)
 };
 
 // How long each manifold piece is.
@@ -60,6 +62,8 @@ struct DieDesign {
     std::vector<double> NodePressure;  // gf/cm2, die inlet first
     double InletPressure = 0.0;        // gf/cm2
     int PathIterations = 1;
+    // The melt designed for when it is not the inputs' power law.
+    std::optional<Melt> MeltLaw;
 
     // The geometry for the forward network.
     SegmentProfiles Profiles() const;
@@ -75,13 +79,17 @@ public:
 // die whose inputs `inputs` holds lets out Q / N, slit(2) and the lip as
 // they are. `inputs` as ReadInputFields leaves it. Throws DesignRefused.
 DieDesign DesignDie(const ProblemData& inputs, const DesignOptions& options);
+// The same for a generalized Newtonian melt in place of the inputs' power
+// law: every element through the melt's element laws, as its network has them.
+DieDesign DesignDie(const ProblemData& inputs, const DesignOptions& options, const Melt& melt);
 
 // Manifold piece lengths of a manifold whose centre line follows the back
 // edge of a preland of these slit(1) lengths (segment middles), segments
 // `width` wide: the width and the change of slit(1) length combined.
 std::vector<double> InclinedPieceLengths(const std::vector<double>& slit1Length, double width);
 
-// The designed die through the forward network, settled to ConvergedTolerance.
+// The designed die through the forward network, settled to ConvergedTolerance
+// (a melt's design through the melt network, its Newton steps as sweeps).
 struct DesignCheck {
     bool Settled = false;
     int Sweeps = 0;
@@ -101,6 +109,7 @@ DesignCheck CheckAsBuiltInclined(const DieDesign& design);
 
 // Largest deviation from the mean outflow of the designed geometry for a
 // melt of another flow index (same viscosity at the standard shear rate).
+// A power-law design only: none for a melt's.
 struct RobustnessRow {
     double FlowIndex = 0.0;
     double LargestDeviation = 0.0;  // fraction; NaN never: Settled false instead

@@ -9,6 +9,7 @@
 
 #include "solver/Accuracy.h"
 #include "solver/ForwardNetwork.h"
+#include "solver/MeltNetwork.h"
 
 namespace corvalith {
 
@@ -281,7 +282,16 @@ Matrix SegmentChangePerAdvance(const std::vector<double>& boltXMm,
     return blend;
 }
 
-Matrix OutflowSensitivity(const ProblemData& adjusted, const BoltSchedule& schedule) {
+namespace {
+
+// Newton steps a melt network takes at most, as the calculation allows them.
+constexpr int MeltNewtonSteps = 100;
+
+// The central differences of `deviations` (every segment's N q / sum q - 1
+// at a lip opening profile in cm) along each bolt's turn.
+template <class Deviations>
+Matrix SensitivityOf(const ProblemData& adjusted, const BoltSchedule& schedule,
+                     const Deviations& deviations) {
     const std::size_t segments = adjusted.DivisionCount;
     const std::size_t bolts = schedule.Rows.size();
     std::vector<double> x;
@@ -290,18 +300,6 @@ Matrix OutflowSensitivity(const ProblemData& adjusted, const BoltSchedule& sched
 
     std::vector<double> opening(segments);
     for (std::size_t k = 0; k < segments; ++k) opening[k] = adjusted.LipOpening[k + 1];
-
-    const auto deviations = [&](const std::vector<double>& lip) {
-        ProblemData pd = adjusted;
-        const NetworkSolution solution =
-            SolveForwardNetwork(pd, {{}, {}, lip}, ConvergedTolerance, ConvergedMaxSweeps);
-        if (!solution.Settled) {
-            throw SensitivityNotSettled("the network at a changed lip did not settle within " +
-                                        std::to_string(ConvergedMaxSweeps) + " sweeps");
-        }
-        return std::vector<double>(pd.FlowDeviation.begin() + 1,
-                                   pd.FlowDeviation.begin() + 1 + static_cast<long>(segments));
-    };
 
     Matrix sensitivity(bolts, std::vector<double>(segments, 0.0));
     for (std::size_t j = 0; j < bolts; ++j) {
@@ -335,6 +333,36 @@ Matrix OutflowSensitivity(const ProblemData& adjusted, const BoltSchedule& sched
         }
     }
     return sensitivity;
+}
+
+}  // namespace
+
+Matrix OutflowSensitivity(const ProblemData& adjusted, const BoltSchedule& schedule) {
+    const std::size_t segments = adjusted.DivisionCount;
+    return SensitivityOf(adjusted, schedule, [&](const std::vector<double>& lip) {
+        ProblemData pd = adjusted;
+        const NetworkSolution solution =
+            SolveForwardNetwork(pd, {{}, {}, lip}, ConvergedTolerance, ConvergedMaxSweeps);
+        if (!solution.Settled) {
+            throw SensitivityNotSettled("the network at a changed lip did not settle within " +
+                                        std::to_string(ConvergedMaxSweeps) + " sweeps");
+        }
+        return std::vector<double>(pd.FlowDeviation.begin() + 1,
+                                   pd.FlowDeviation.begin() + 1 + static_cast<long>(segments));
+    });
+}
+
+Matrix OutflowSensitivity(const ProblemData& adjusted, const BoltSchedule& schedule,
+                          const Melt& melt) {
+    return SensitivityOf(adjusted, schedule, [&](const std::vector<double>& lip) {
+        const MeltNetwork network =
+            SolveMeltNetwork(adjusted, melt, ConvergedTolerance, MeltNewtonSteps, lip);
+        if (!network.Settled) {
+            throw SensitivityNotSettled("the melt network at a changed lip did not settle within " +
+                                        std::to_string(MeltNewtonSteps) + " Newton steps");
+        }
+        return network.Deviation;
+    });
 }
 
 }  // namespace corvalith

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fluid/Melt.h"
 #include "solver/ProblemData.h"
 
 namespace corvalith {
@@ -129,5 +130,11 @@ public:
 // are those at constant total flow. Throws SensitivityNotSettled, the
 // network's ArithmeticFault, and BoltInputError for a change beyond a double.
 Matrix OutflowSensitivity(const ProblemData& adjusted, const BoltSchedule& schedule);
+
+// The same for a generalized Newtonian melt, from its network at the total
+// flow rate (whose split does depend on the flow level): `adjusted` as a
+// melt's calculation leaves it.
+Matrix OutflowSensitivity(const ProblemData& adjusted, const BoltSchedule& schedule,
+                          const Melt& melt);
 
 }  // namespace corvalith

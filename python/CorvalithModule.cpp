@@ -282,12 +282,6 @@ corvalith::FluidSelection Fluid(std::optional<double> viscosity, std::optional<d
     return fluid;
 }
 
-// What the core does not take a melt into yet arrives as its own refusal.
-void MeltTakenBy(const corvalith::FluidSelection& fluid, corvalith::MeltUse use) {
-    const std::string refusal = corvalith::MeltRefusal(fluid, use);
-    if (!refusal.empty()) throw py::value_error(refusal);
-}
-
 std::string TextOf(const py::object& data) {
     if (py::isinstance<py::bytes>(data) || py::isinstance<py::str>(data))
         return py::cast<std::string>(data);
@@ -336,7 +330,6 @@ py::dict Design(const py::object& data, const std::string& separator, const std:
     options.DataFileName = name;
     options.Fluid =
         Fluid(viscosity, shearRate, flowIndex, fluidFromFile, material, melt, temperature);
-    MeltTakenBy(options.Fluid, corvalith::MeltUse::Design);
     corvalith::DesignOutcome outcome;
     std::string json;
     {
@@ -482,7 +475,6 @@ py::dict Bolts(const py::object& data, const std::string& separator, const std::
     options.Fluid =
         Fluid(viscosity, shearRate, flowIndex, fluidFromFile, material, melt, temperature);
     options.Converged = converged;
-    MeltTakenBy(options.Fluid, corvalith::MeltUse::Bolts);
     BoltsRun run;
     {
         py::gil_scoped_release released;

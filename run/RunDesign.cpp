@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "fluid/Fluid.h"
+#include "fluid/Melt.h"
 #include "solver/Errors.h"
 #include "solver/Stages.h"
 
@@ -12,13 +13,15 @@ namespace {
 
 // The fluid as the fields give it, and what chose it.
 std::string FluidText(const InputFields& fields, const FluidSelection& fluid) {
-    std::string text = fields.Texts[13] + (fields.UnitIndex == 1 ? " Pa.s" : " gf.s/cm2") + " at " +
-                       fields.Texts[14] + " 1/s, flow index " + fields.Texts[15];
+    std::string text = fluid.Model
+                           ? MeltParameters(*fluid.Model)
+                           : fields.Texts[13] + (fields.UnitIndex == 1 ? " Pa.s" : " gf.s/cm2") +
+                                 " at " + fields.Texts[14] + " 1/s, flow index " + fields.Texts[15];
     if (!fluid.Material.empty()) {
         text += " (material " + fluid.Material;
-        if (fluid.Temperature) {
+        if (const auto temperature = fluid.Model ? fluid.MeltTemperature : fluid.Temperature) {
             char degrees[64];
-            std::snprintf(degrees, sizeof degrees, "%g", *fluid.Temperature);
+            std::snprintf(degrees, sizeof degrees, "%g", *temperature);
             text += std::string(" at ") + degrees + " \u00b0C";
         }
         text += ")";
@@ -53,7 +56,8 @@ DesignOutcome DesignDataText(std::optional<std::string_view> dataText, char sepa
             messages.ShowMessage(InputCheckMessage(check));
             return outcome;
         }
-        run.Design = DesignDie(inputs, design);
+        run.Design = options.Fluid.Model ? DesignDie(inputs, design, *options.Fluid.Model)
+                                         : DesignDie(inputs, design);
         run.Check = CheckDesign(run.Design);
         if (design.Path == ManifoldPath::Straight) run.AsBuilt = CheckAsBuiltInclined(run.Design);
         run.Robustness = DesignRobustness(run.Design, RobustnessFlowIndices());

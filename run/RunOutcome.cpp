@@ -292,9 +292,7 @@ RunOutcome CalculateFields(const FieldTexts& fields, int unitIndex, char separat
 
 std::string MeltRefusal(const FluidSelection& fluid, MeltUse use) {
     if (!fluid.Entry) return {};
-    const char* what = use == MeltUse::Design  ? "design"
-                       : use == MeltUse::Bolts ? "bolts"
-                                               : "--accuracy";
+    const char* what = use == MeltUse::Accuracy ? "--accuracy" : "";
     return std::string(what) + ": material \"" + fluid.Material + "\" is a " +
            ModelName(*fluid.Entry) + " melt; " + what + " takes a power-law melt only";
 }

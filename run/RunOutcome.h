@@ -97,10 +97,11 @@ RunOutcome CalculateDataText(std::optional<std::string_view> dataText, char sepa
 RunOutcome CalculateFields(const FieldTexts& fields, int unitIndex, char separator,
                            const RunOptions& options, ReportStore* reportFile = nullptr);
 
-// What a melt goes into besides the calculation.
-enum class MeltUse { Design, Bolts, Accuracy };
+// What a melt goes into besides the calculation: design and bolts take any
+// melt; the accuracy check measures the power-law sweep only.
+enum class MeltUse { Accuracy };
 
-// Why `fluid` cannot go into `use` yet (a melt that is not a power law), as
+// Why `fluid` cannot go into `use` (a melt that is not a power law), as
 // every front end shows it; empty when it can.
 std::string MeltRefusal(const FluidSelection& fluid, MeltUse use);
 

@@ -8,6 +8,8 @@
 #include "lip/BoltSchedule.h"
 #include "solver/Accuracy.h"
 #include "solver/ForwardNetwork.h"
+#include "solver/MeltNetwork.h"
+#include "solver/Stages.h"
 #include "tests/CalculationFixture.h"
 
 namespace corvalith {
@@ -336,6 +338,51 @@ TEST(BoltFilesTest, InfluenceMatrixRows) {
         } catch (const BoltInputError& e) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos)
                 << c.name << ": " << e.what();
+        }
+    }
+}
+
+// The default die with a Cross melt after the melt's calculation: the
+// adjusted openings in LipOpening.
+ProblemData CrossAdjusted(const Melt& melt) {
+    ProblemData pd;
+    ReadInputFields(DefaultFieldTexts('.'), 1, '.', pd);
+    DeriveConstants(pd);
+    DiscretiseDie(pd);
+    const MeltNetwork first = SolveMeltNetwork(pd, melt, ConvergedTolerance, 100);
+    EXPECT_TRUE(first.Settled);
+    const AdjustedMeltNetwork adjusted =
+        AdjustMeltNetwork(pd, melt, first, ConvergedTolerance, 100, 100);
+    EXPECT_TRUE(adjusted.Finished) << adjusted.Problem;
+    for (std::size_t i = 1; i <= pd.DivisionCount; ++i)
+        pd.LipOpening[i] = adjusted.LipOpening[i - 1];
+    return pd;
+}
+
+// The sensitivity column of a Cross melt is the slope of two melt network
+// runs, one with the segment's lip opened and one with it closed.
+TEST(BoltScheduleTest, CrossMeltSensitivityColumnAgreesWithTwoMeltNetworkRuns) {
+    const Melt melt = CrossMelt{5000.0, 3.0e4, 0.3};
+    const ProblemData pd = CrossAdjusted(melt);
+    BoltSettings s = BoltsAtMiddles(pd);
+    s.Transmission = 0.6;
+    const BoltSchedule schedule = ComputeBoltSchedule(pd, s);
+    const Matrix sensitivity = OutflowSensitivity(pd, schedule, melt);
+    // A turn of the bolt at a segment's middle opens that segment alone, by 0.6 * 0.5 mm.
+    const double step = 3e-4;
+    for (const std::size_t segment : {1u, 7u, 20u}) {
+        std::vector<double> up(pd.LipOpening.begin() + 1, pd.LipOpening.begin() + 21);
+        std::vector<double> down = up;
+        up[segment - 1] += step;
+        down[segment - 1] -= step;
+        const MeltNetwork opened = SolveMeltNetwork(pd, melt, 1e-12, 100, up);
+        const MeltNetwork closed = SolveMeltNetwork(pd, melt, 1e-12, 100, down);
+        ASSERT_TRUE(opened.Settled && closed.Settled);
+        for (std::size_t k = 0; k < 20; ++k) {
+            const double expected =
+                100.0 * (opened.Deviation[k] - closed.Deviation[k]) / (2.0 * step) * 0.03;
+            EXPECT_NEAR(sensitivity[segment - 1][k], expected, 1e-4 * std::fabs(expected) + 1e-7)
+                << "segment " << segment << ", row " << k + 1;
         }
     }
 }

@@ -6,6 +6,9 @@
 #include "datafile/DataFile.h"
 #include "design/DesignJson.h"
 #include "design/DieDesign.h"
+#include "fluid/ElementLaws.h"
+#include "solver/Accuracy.h"
+#include "solver/MeltNetwork.h"
 #include "tests/CalculationFixture.h"
 
 namespace corvalith {
@@ -310,6 +313,118 @@ TEST(DieDesignTest, RefusalsNameTheCause) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
                 << c.name << ": " << e.what();
         }
+    }
+}
+
+// A Cross melt of the default die's viscosity level with a plateau the die's
+// low rates reach: 5000 Pa.s, tau* 30 kPa, n 0.3.
+const Melt CrossForDie = CrossMelt{5000.0, 3.0e4, 0.3};
+
+struct MeltDesignCase {
+    const char* name;
+    Melt melt;
+    ManifoldRule rule;
+    ManifoldPath path;
+    const char* divisions;
+};
+
+class MeltDesignedDieTest : public ::testing::TestWithParam<MeltDesignCase> {};
+
+// The melt network, solved on its own from the designed geometry, lets out
+// Q / N from every segment to round-off.
+TEST_P(MeltDesignedDieTest, MeltNetworkSpreadsItEvenly) {
+    const MeltDesignCase& c = GetParam();
+    DesignOptions options;
+    options.Manifold = c.rule;
+    options.Path = c.path;
+    const DieDesign design = DesignDie(DieWith({{12, c.divisions}}), options, c.melt);
+    ProblemData pd = design.Inputs;
+    ApplySegmentProfiles(design.Profiles(), pd);
+    const MeltNetwork network = SolveMeltNetwork(pd, c.melt, ConvergedTolerance, 100);
+    ASSERT_TRUE(network.Settled);
+    const double mean = pd.TotalFlowRate * 1e-6 / static_cast<double>(pd.DivisionCount);
+    for (std::size_t i = 0; i < pd.DivisionCount; ++i)
+        EXPECT_NEAR(network.SegmentFlow[i] / mean, 1.0, 1e-12) << "segment " << i + 1;
+    EXPECT_NEAR(network.NodePressure.front() / 98.0665, design.InletPressure,
+                1e-12 * design.InletPressure);
+    const DesignCheck check = CheckDesign(design);
+    ASSERT_TRUE(check.Settled);
+    EXPECT_LE(check.LargestDeviation, 1e-12);
+    EXPECT_FALSE(check.LipAdjustmentNeeded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Melts, MeltDesignedDieTest,
+    ::testing::Values(MeltDesignCase{"CrossTaperStraight20", CrossForDie, ManifoldRule::Taper,
+                                     ManifoldPath::Straight, "20"},
+                      MeltDesignCase{"CrossShearStraight100", CrossForDie,
+                                     ManifoldRule::ConstantShear, ManifoldPath::Straight, "100"},
+                      MeltDesignCase{"CrossShearInclined20", CrossForDie,
+                                     ManifoldRule::ConstantShear, ManifoldPath::Inclined, "20"},
+                      MeltDesignCase{"CarreauYasudaTaperInclined20",
+                                     CarreauYasudaMelt{8000.0, 10.0, 0.5, 0.7, 0.35},
+                                     ManifoldRule::Taper, ManifoldPath::Inclined, "20"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Constant shear for a melt is equal wall shear stress: every manifold piece
+// carries at its wall the stress slit(1) carries at Q / N.
+TEST(DieDesignTest, MeltManifoldCarriesTheSlitWallStress) {
+    DesignOptions options;
+    options.Manifold = ManifoldRule::ConstantShear;
+    options.RadiusMin = 0.01;
+    const DieDesign design = DesignDie(DieWith({}), options, CrossForDie);
+    const ProblemData& pd = design.Inputs;
+    const double q = pd.TotalFlowRate / static_cast<double>(pd.DivisionCount);
+    const double slit =
+        SlitWallStress(CrossForDie, pd.Slit1Height * 0.01, q / pd.SegmentWidth * 1e-4);
+    for (const DesignedSegment& s : design.Segments) {
+        EXPECT_NEAR(TubeWallStress(CrossForDie, s.ManifoldRadius * 0.01, s.ManifoldFlow * 1e-6),
+                    slit, 1e-10 * slit)
+            << "at " << s.Position << " cm";
+        EXPECT_NEAR(s.ManifoldShearRate, s.Slit1ShearRate, 1e-9 * s.Slit1ShearRate);
+    }
+}
+
+// A Cross melt of n = 1 is Newtonian at eta0 / 2: its design is the power-law
+// design of n = 1 at that viscosity, but for the power-law pipe's pi of
+// 3.1415926 (a relative 2e-8).
+TEST(DieDesignTest, NewtonianCrossMeltDesignsThePowerLawDie) {
+    for (const ManifoldRule rule : {ManifoldRule::Taper, ManifoldRule::ConstantShear}) {
+        DesignOptions options;
+        options.Manifold = rule;
+        const ProblemData die = DieWith({{16, "1"}});
+        const DieDesign power = DesignDie(die, options);
+        const Melt newtonian = CrossMelt{2.0 * die.Viscosity * 98.0665, 1.0e5, 1.0};
+        const DieDesign melt = DesignDie(die, options, newtonian);
+        EXPECT_NEAR(melt.InletPressure / power.InletPressure, 1.0, 1e-7);
+        for (std::size_t i = 0; i < power.Segments.size(); ++i) {
+            const DesignedSegment& a = power.Segments[i];
+            const DesignedSegment& b = melt.Segments[i];
+            EXPECT_NEAR(b.Slit1Length / a.Slit1Length, 1.0, 1e-7) << "segment " << i + 1;
+            EXPECT_NEAR(b.ManifoldRadius / a.ManifoldRadius, 1.0, 1e-7) << "segment " << i + 1;
+            EXPECT_NEAR(b.Slit1ShearRate / a.Slit1ShearRate, 1.0, 1e-9) << "segment " << i + 1;
+            EXPECT_NEAR(b.ManifoldShearRate / a.ManifoldShearRate, 1.0, 1e-7)
+                << "segment " << i + 1;
+        }
+    }
+}
+
+// Anchored by its own inlet pressure, a melt's design comes out again.
+TEST(DieDesignTest, MeltDesignAnchoredByItsInletPressureIsTheSame) {
+    const DieDesign design = DesignDie(DieWith({}), {}, CrossForDie);
+    DesignOptions byPressure;
+    byPressure.InletPressure = design.InletPressure;
+    const DieDesign again = DesignDie(DieWith({}), byPressure, CrossForDie);
+    for (std::size_t i = 0; i < design.Segments.size(); ++i)
+        EXPECT_NEAR(again.Segments[i].Slit1Length, design.Segments[i].Slit1Length, 1e-9);
+}
+
+TEST(DieDesignTest, MeltDesignRefusesAMeltItCannotCalculate) {
+    try {
+        DesignDie(DieWith({}), {}, CrossMelt{5000.0, 0.0, 0.3});
+        ADD_FAILURE() << "not refused";
+    } catch (const DesignRefused& e) {
+        EXPECT_NE(std::string(e.what()).find("\"critical_stress\""), std::string::npos) << e.what();
     }
 }
 

@@ -183,6 +183,47 @@ TEST(MeltCli, CrossWlfAtItsReferenceTemperatureStatesIt) {
     EXPECT_EQ(reading.Contents->Input("D1"), 3.0e12);
 }
 
+// A die designed for a Cross melt at a temperature, checked through the melt
+// network; the JSON names the melt it was designed for.
+TEST(MeltCli, DesignsForACrossMelt) {
+    test::TempFolder folder;
+    const test::CliRun run =
+        Cli({"design", "--materials", Melts.string(), "--material", "pp-cross", "--temperature",
+             "240", "--manifold", "constant-shear", "--json", "design.json"},
+            folder.Path());
+    ASSERT_FALSE(run.notStarted);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Fluid: cross: eta0 = "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("(material pp-cross at 240 \u00b0C)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("lip adjustment still needed: none"), std::string::npos) << run.out;
+    const auto json = nlohmann::json::parse(
+        test::ReadFileIfAny(folder.Path() / "design.json").value_or("null"), nullptr, false);
+    ASSERT_TRUE(json.is_object());
+    EXPECT_EQ(json["melt"]["model"], "cross");
+    EXPECT_EQ(json["melt"]["parameters"]["critical_stress"], 30000.0);
+    EXPECT_TRUE(json["die"]["viscosity_gf_s_cm2"].is_null());
+    EXPECT_LE(json["check"]["largest_deviation"].get<double>(), 1e-12);
+    EXPECT_TRUE(json["robustness"].empty());
+}
+
+// Bolts for a Cross melt: targets and sensitivity from its network, the fluid
+// line naming the melt.
+TEST(MeltCli, BoltsForACrossMelt) {
+    test::TempFolder folder;
+    const test::CliRun run =
+        Cli({"bolts", "--pitch", "50", "--first", "20", "--lead", "1.5", "--sensitivity",
+             "--materials", Melts.string(), "--material", "pp-cross", "--json", "bolts.json"},
+            folder.Path());
+    ASSERT_FALSE(run.notStarted);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Fluid: cross: eta0 = 5000 Pa.s"), std::string::npos) << run.out;
+    const auto json = nlohmann::json::parse(
+        test::ReadFileIfAny(folder.Path() / "bolts.json").value_or("null"), nullptr, false);
+    ASSERT_TRUE(json.is_object());
+    EXPECT_EQ(json["input"]["fluid"]["model"], "cross");
+    EXPECT_EQ(json["input"]["converged"], true);
+}
+
 struct Refusal {
     const char* name;
     std::vector<std::string> args;
@@ -193,13 +234,13 @@ const Refusal Refusals[] = {
     {"entry_without_its_key",
      {"--materials", "bad.json", "--material", "pp-x"},
      "\"critical_stress\" is missing (entry \"pp-x\")"},
-    {"design",
-     {"design", "--materials", "melts.json", "--material", "pp-cross"},
-     "design: material \"pp-cross\" is a cross melt; design takes a power-law melt only"},
-    {"bolts",
-     {"bolts", "--pitch", "50", "--first", "20", "--lead", "1.5", "--materials", "melts.json",
-      "--material", "pp-cross"},
-     "bolts: material \"pp-cross\" is a cross melt; bolts takes a power-law melt only"},
+    {"design_entry_without_its_key",
+     {"design", "--materials", "bad.json", "--material", "pp-x"},
+     "\"critical_stress\" is missing (entry \"pp-x\")"},
+    {"bolts_entry_without_its_key",
+     {"bolts", "--pitch", "50", "--first", "20", "--lead", "1.5", "--materials", "bad.json",
+      "--material", "pp-x"},
+     "\"critical_stress\" is missing (entry \"pp-x\")"},
     {"cross_wlf_below_its_t_star",
      {"--materials", "melts.json", "--material", "pp-wlf", "--temperature", "-20"},
      "--temperature: material \"pp-wlf\": -20 °C is not above its T* = D2 = 263.15 K"},
