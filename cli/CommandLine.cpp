@@ -315,6 +315,10 @@ int RunBatchCommand(const std::vector<std::string>& names, const std::string& ou
     const std::string summary = (std::filesystem::path(outDir) / "summary.csv").string();
     std::size_t failed = 0;
     for (const auto& e : entries) failed += e.Finished() ? 0u : 1u;
+    for (const auto& e : entries) {
+        for (const std::string& warning : e.Warnings)
+            err << "Warning: " << e.File << ": " << warning << '\n';
+    }
     out << entries.size() - failed << " of " << entries.size()
         << " data files finished; summary: " << AbsolutePath(summary) << '\n';
     if (!WriteTextFile(summary, BatchSummaryCsv(entries))) {

@@ -104,6 +104,24 @@ TEST(PlausibilityCli, WarnsOfEachDoubtAndOfNothingElse) {
     }
 }
 
+TEST(PlausibilityCli, BatchWarnsForEachFileByName) {
+    test::TempFolder folder;
+    test::WriteFile(folder.Path() / "m.json", Ranged);
+    const std::string data =
+        test::ReadFileIfAny(path(CORVALITH_GOLDEN_DIR) / "default.dat.txt").value_or("");
+    ASSERT_FALSE(data.empty());
+    test::WriteFile(folder.Path() / "a.txt", data);
+    test::WriteFile(folder.Path() / "b.txt", data);
+    const test::CliRun run = Cli({"batch", "a.txt", "b.txt", "--out", "out", "--materials",
+                                  "m.json", "--material", "pp-narrow"},
+                                 folder.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> printed = WarningLines(run.err);
+    ASSERT_EQ(printed.size(), 2U) << run.err;
+    EXPECT_EQ(printed[0].rfind("a.txt: the die's wall shear rates span ", 0), 0U) << printed[0];
+    EXPECT_EQ(printed[1].rfind("b.txt: the die's wall shear rates span ", 0), 0U) << printed[1];
+}
+
 // The wall rates over every manifold piece, slit(1), slit(2) and lip, from
 // the end state's flows by the closed forms of a power law of index n
 // (n = 1: Newtonian).
