@@ -79,6 +79,7 @@ BatchEntry Calculate(const std::string& file, const std::string& report,
     entry.Report = report;
     entry.Outcome = OutcomeText(run.ExitCode);
     entry.Message = messages.Text();
+    entry.Warnings = run.Record.Warnings;
     if (run.ReachedFirstSettlement) {
         entry.PressureUnit = run.PressureUnit;
         entry.TotalPressure = run.TotalPressure;
@@ -155,8 +156,8 @@ std::vector<BatchEntry> RunBatch(const std::vector<std::string>& files,
                 entries[k] = Calculate(files[k], reports[k], options);
             } catch (const std::exception& e) {
                 // Out of memory and the like: this file fails, the others go on.
-                entries[k] =
-                    BatchEntry{files[k], reports[k], "failed", e.what(), {}, {}, {}, {}, {}, {}};
+                entries[k] = BatchEntry{files[k], reports[k], "failed", e.what(), {}, {},
+                                        {},       {},         {},       {},       {}};
             }
             if (!entries[k].Finished()) ++failed;
             ++done;

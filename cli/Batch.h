@@ -29,6 +29,7 @@ struct BatchEntry {
     std::optional<double> MaxAbsDeviationAfter;  // largest |FlowDeviation| at the end
     std::optional<double> MinLipOpening;         // adjusted, cm
     std::optional<double> MaxLipOpening;
+    std::vector<std::string> Warnings;  // as the single run prints them
     bool Finished() const { return Outcome == "finished"; }
 };
 

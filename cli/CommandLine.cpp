@@ -31,6 +31,7 @@
 #include "fluid/PowerLawFit.h"
 #include "report/ReportSections.h"
 #include "report/ReportStore.h"
+#include "run/Plausibility.h"
 #include "solver/Accuracy.h"
 #include "solver/Errors.h"
 #include "solver/TextConversion.h"
@@ -136,6 +137,17 @@ std::string AbsolutePath(const std::string& name) {
     return path.empty() ? name : path.string();
 }
 
+void PrintWallShearRates(std::ostream& out, const CalculationRecord& record) {
+    if (!record.WallShearRates) return;
+    std::string text = WallShearRateText(*record.WallShearRates);
+    text[0] = 'T';
+    out << text << '\n';
+}
+
+void PrintWarnings(std::ostream& err, const CalculationRecord& record) {
+    for (const std::string& warning : record.Warnings) err << "Warning: " << warning << '\n';
+}
+
 void PrintSummary(std::ostream& out, const std::string& reportName, const CalculationRecord& record,
                   const CalculationChoices& choices) {
     const CalculationResult& result = record.Result;
@@ -156,6 +168,7 @@ void PrintSummary(std::ostream& out, const std::string& reportName, const Calcul
         out << "After adjustment (" << result.AdjustmentPasses
             << (result.AdjustmentPasses == 1 ? " pass):\n" : " passes):\n");
         for (const auto& line : result.SummaryAfter) out << line << '\n';
+        PrintWallShearRates(out, record);
         return;
     }
     if (choices.Fluid.Any()) {
@@ -184,6 +197,7 @@ void PrintSummary(std::ostream& out, const std::string& reportName, const Calcul
         << (result.AdjustmentPasses == 1 ? " pass, " : " passes, ") << result.Sweeps
         << (result.Sweeps == 1 ? " sweep in all):\n" : " sweeps in all):\n");
     for (const auto& line : result.SummaryAfter) out << line << '\n';
+    PrintWallShearRates(out, record);
 }
 
 std::string SweepText(const CalculationResult& result) {
@@ -301,6 +315,10 @@ int RunBatchCommand(const std::vector<std::string>& names, const std::string& ou
     const std::string summary = (std::filesystem::path(outDir) / "summary.csv").string();
     std::size_t failed = 0;
     for (const auto& e : entries) failed += e.Finished() ? 0u : 1u;
+    for (const auto& e : entries) {
+        for (const std::string& warning : e.Warnings)
+            err << "Warning: " << e.File << ": " << warning << '\n';
+    }
     out << entries.size() - failed << " of " << entries.size()
         << " data files finished; summary: " << AbsolutePath(summary) << '\n';
     if (!WriteTextFile(summary, BatchSummaryCsv(entries))) {
@@ -380,7 +398,7 @@ void ReadRange(const std::string& text, FitOptions& options) {
 }
 
 // Prints the fitted parameters with their standard errors and the entry.
-int FitOtherModel(const FitRequest& request, FitModel model, std::ostream& out) {
+int FitOtherModel(const FitRequest& request, FitModel model, std::ostream& out, std::ostream& err) {
     if (!request.ShearRate.empty())
         throw FluidError("--shear-rate: only a power law has a standard shear rate");
     FitOptions options;
@@ -418,14 +436,15 @@ int FitOtherModel(const FitRequest& request, FitModel model, std::ostream& out) 
         out << "Activation energy: not determined (rows at one temperature or none)\n";
     out << "Largest relative error: " << Fixed(fit.LargestRelativeError * 100.0, 2) << " %\n";
     out << "Materials entry:\n" << MaterialJson(entry) << '\n';
+    for (const std::string& warning : fit.Warnings) err << "Warning: " << warning << '\n';
     return ExitDone;
 }
 
 int FitFluid(const FitRequest& request, std::ostream& out, std::ostream& err) {
     try {
-        if (request.Model == "cross") return FitOtherModel(request, FitModel::Cross, out);
+        if (request.Model == "cross") return FitOtherModel(request, FitModel::Cross, out, err);
         if (request.Model == "carreau-yasuda")
-            return FitOtherModel(request, FitModel::CarreauYasuda, out);
+            return FitOtherModel(request, FitModel::CarreauYasuda, out, err);
         if (!request.Model.empty() && request.Model != "power-law")
             throw FluidError("--model: \"" + request.Model +
                              "\" must be power-law, cross or carreau-yasuda");
@@ -473,6 +492,7 @@ int FitFluid(const FitRequest& request, std::ostream& out, std::ostream& err) {
         }
         out << "Largest relative error: " << Fixed(fit.LargestRelativeError * 100.0, 2) << " %\n";
         out << "Materials entry:\n" << MaterialJson(entry) << '\n';
+        for (const std::string& warning : fit.Warnings) err << "Warning: " << warning << '\n';
         return ExitDone;
     } catch (const FluidError& e) {
         err << e.what() << '\n';
@@ -753,6 +773,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     StreamMessages messages(err);
     const RunOutcome run =
         CalculateFile(dataFile, SeparatorFrom(separatorText), reportName, messages, choices);
+    PrintWarnings(err, run.Record);
     if (run.ExitCode != ExitDone) {
         if (extra.Any())
             err << "No --json, --csv or --plot output: the calculation did not finish.\n";

@@ -91,6 +91,8 @@ FluidSelection SelectFluid(const FluidOptionTexts& texts, const std::vector<Mate
                              "\" (there are: " + names + ")");
         }
         selection.Material = material->Name;
+        selection.ShearRateRange = material->ShearRateRange;
+        selection.TemperatureRange = material->TemperatureRange;
         if (!texts.Temperature.empty())
             selection.Temperature =
                 OptionNumber("--temperature", texts.Temperature, AnyTemperature);

@@ -272,6 +272,13 @@ std::string ResultsJson(const CalculationRecord& record, const AccuracyReport* a
     for (const auto& e : Scalars) units[e.Name] = e.Unit;
     for (const auto& e : Segments) units[e.Name] = e.Unit;
     for (const auto& e : Nodes) units[e.Name] = e.Unit;
+    if (record.WallShearRates) {
+        json["wall_shear_rates"] = {{"low", record.WallShearRates->Low},
+                                    {"high", record.WallShearRates->High}};
+    } else {
+        json["wall_shear_rates"] = nullptr;
+    }
+    json["warnings"] = record.Warnings;
     // Field texts and paths come from files of any encoding.
     return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }

@@ -55,6 +55,13 @@ struct TemperatureShift {
     double ActivationEnergy = 0.0;  // J/mol, Arrhenius
 };
 
+// A closed interval [Low, High] of one quantity.
+struct ValueRange {
+    double Low = 0.0;
+    double High = 0.0;
+    bool Contains(double value) const { return value >= Low && value <= High; }
+};
+
 struct Material {
     std::string Name;
     std::string Description;
@@ -62,6 +69,9 @@ struct Material {
     std::optional<GeneralizedMelt> Model;        // in place of Fluid when given
     std::optional<double> ReferenceTemperature;  // °C
     TemperatureShift Shift;
+    // Where the data behind the entry were measured or fitted: 1/s and °C.
+    std::optional<ValueRange> ShearRateRange;
+    std::optional<ValueRange> TemperatureRange;
     std::string Source;
 };
 

@@ -25,6 +25,9 @@ struct FluidSelection {
     // The temperature the melt is taken at: --temperature, else the
     // material's reference temperature when it has one.
     std::optional<double> MeltTemperature;
+    // The material's measured ranges (1/s, °C), for the plausibility warnings.
+    std::optional<ValueRange> ShearRateRange;
+    std::optional<ValueRange> TemperatureRange;
     bool Any() const { return FromFile || Base || Model || Viscosity || ShearRate || FlowIndex; }
 };
 

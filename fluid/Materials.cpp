@@ -86,10 +86,12 @@ public:
     bool start_array(std::size_t /*elements*/) override {
         Value();
         stack_.push_back('[');
-        inMaterials_ = stack_.size() == 2 && lastTopKey_ == "materials";
+        // Arrays inside an entry (its ranges) leave the entries' count alone.
+        if (stack_.size() == 2) inMaterials_ = lastTopKey_ == "materials";
         return true;
     }
     bool end_array() override {
+        if (stack_.size() == 2) inMaterials_ = false;
         stack_.pop_back();
         return true;
     }
@@ -184,14 +186,23 @@ public:
         }
         if (entry_.contains("temperature_shift") && !entry_.at("temperature_shift").is_null())
             m.Shift = Shift(m);
+        if (entry_.contains("shear_rate_range"))
+            m.ShearRateRange = Range("shear_rate_range", "1/s", ShearRateProblem);
+        if (entry_.contains("temperature_range"))
+            m.TemperatureRange = Range("temperature_range", "°C", TemperatureProblem);
         return m;
     }
 
 private:
     // The keys an entry of `model` may carry; empty for an unknown model.
     static std::vector<std::string> KeysOf(const std::string& model) {
-        std::vector<std::string> keys = {"name", "description", "model", "reference_temperature",
-                                         "source"};
+        std::vector<std::string> keys = {"name",
+                                         "description",
+                                         "model",
+                                         "reference_temperature",
+                                         "source",
+                                         "shear_rate_range",
+                                         "temperature_range"};
         std::vector<std::string> own;
         if (model == "power-law") {
             own = {"viscosity", "viscosity_unit", "shear_rate", "flow_index", "temperature_shift"};
@@ -298,10 +309,26 @@ private:
         return number;
     }
 
+    // [low, high] with low <= high, each passing `problem`.
+    ValueRange Range(const std::string& key, const char* unit,
+                     std::string (*problem)(double)) const {
+        const Json& value = entry_.at(key);
+        const std::string shape = "\"" + key + "\" must be [low, high] in " + unit;
+        if (!value.is_array() || value.size() != 2 || !value.at(0).is_number() ||
+            !value.at(1).is_number())
+            Fail(key, shape);
+        const ValueRange range{value.at(0).get<double>(), value.at(1).get<double>()};
+        for (const double end : {range.Low, range.High}) {
+            const std::string wrong = problem(end);
+            if (!wrong.empty()) Fail(key, "\"" + key + "\": each end " + wrong);
+        }
+        if (range.Low > range.High) Fail(key, shape + ", low not above high");
+        return range;
+    }
+
     static std::string AnyFinite(double value) {
         return std::isfinite(value) ? std::string() : std::string("must be a finite number");
     }
-    static std::string Positive(double value) { return ViscosityProblem(value); }
 
     TemperatureShift Shift(const Material& m) const {
         const Json& shift = entry_.at("temperature_shift");
@@ -328,7 +355,7 @@ private:
             result.Law = ShiftLaw::Arrhenius;
             wanted = "activation_energy";
             result.ActivationEnergy =
-                NumberIn(shift, wanted, "temperature_shift.activation_energy", Positive);
+                NumberIn(shift, wanted, "temperature_shift.activation_energy", AnyFinite);
         } else {
             Fail("temperature_shift.law",
                  "\"temperature_shift.law\" must be \"exponential\" or \"arrhenius\"");
@@ -507,6 +534,12 @@ std::string MaterialJson(const Material& material) {
     } else if (material.Shift.Law == ShiftLaw::Arrhenius) {
         entry["temperature_shift"] = {{"law", "arrhenius"},
                                       {"activation_energy", material.Shift.ActivationEnergy}};
+    }
+    if (material.ShearRateRange)
+        entry["shear_rate_range"] = {material.ShearRateRange->Low, material.ShearRateRange->High};
+    if (material.TemperatureRange) {
+        entry["temperature_range"] = {material.TemperatureRange->Low,
+                                      material.TemperatureRange->High};
     }
     if (!material.Source.empty()) entry["source"] = material.Source;
     return entry.dump(2);

@@ -175,6 +175,9 @@ MeltFitResult FitMelt(const std::vector<ViscosityPoint>& points, FitModel model,
     MeltFitResult fit;
     fit.RowsUsed = static_cast<int>(used.size());
     fit.Temperatures = static_cast<int>(temperatures.size());
+    fit.ShearRates = {*rates.begin(), *rates.rbegin()};
+    if (!temperatures.empty())
+        fit.TemperatureRange = {*temperatures.begin(), *temperatures.rbegin()};
     double reference = 0.0;
     if (!temperatures.empty()) {
         // The middle measured temperature (the lower of two middles), as the power law takes.
@@ -315,10 +318,7 @@ MeltFitResult FitMelt(const std::vector<ViscosityPoint>& points, FitModel model,
     if (shifted) {
         const auto k = static_cast<Eigen::Index>(curve);
         const double energy = x(k) * GasConstant * ShiftScale;
-        if (!(energy > 0.0)) {
-            throw FluidError("the fitted activation energy " + Text(energy / 1000.0) +
-                             " kJ/mol is not above zero: the viscosity rises with temperature");
-        }
+        if (!(energy > 0.0)) fit.Warnings.push_back(RisingWithTemperature(energy));
         fit.ActivationEnergy = energy;
         fit.Parameters.push_back(
             {"Activation energy", energy, logErrors(k) * GasConstant * ShiftScale, "J/mol"});
@@ -346,6 +346,8 @@ Material FittedMaterial(const MeltFitResult& fit, const std::string& name,
         m.Shift.Law = ShiftLaw::Arrhenius;
         m.Shift.ActivationEnergy = *fit.ActivationEnergy;
     }
+    m.ShearRateRange = fit.ShearRates;
+    m.TemperatureRange = fit.TemperatureRange;
     m.Source = source;
     return m;
 }

@@ -31,7 +31,12 @@ struct MeltFitResult {
     std::vector<FittedParameter> Parameters;     // the melt's, then the activation energy
     double LargestRelativeError = 0.0;           // |fit - measured| / measured over the rows used
     int RowsUsed = 0;
-    int Temperatures = 0;  // distinct temperatures among the rows used
+    int Temperatures = 0;                        // distinct temperatures among the rows used
+    ValueRange ShearRates;                       // 1/s, of the rows used
+    std::optional<ValueRange> TemperatureRange;  // °C, of the rows used when they give one
+    // What makes the fit doubtful without refusing it: a viscosity that
+    // rises with temperature.
+    std::vector<std::string> Warnings;
 };
 
 // Nonlinear least squares of ln(viscosity) over the rows within the options'

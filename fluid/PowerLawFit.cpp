@@ -156,6 +156,11 @@ std::string Text(double value) {
 
 }  // namespace
 
+std::string RisingWithTemperature(double activationEnergy) {
+    return "the fitted viscosity rises with temperature (activation energy " +
+           Text(activationEnergy / 1000.0) + " kJ/mol): check the rows' temperatures";
+}
+
 PowerLawFitResult FitPowerLaw(const std::vector<ViscosityPoint>& points,
                               const FitOptions& options) {
     std::vector<ViscosityPoint> used;
@@ -184,6 +189,9 @@ PowerLawFitResult FitPowerLaw(const std::vector<ViscosityPoint>& points,
     PowerLawFitResult fit;
     fit.RowsUsed = static_cast<int>(used.size());
     fit.Temperatures = static_cast<int>(temperatures.size());
+    fit.ShearRates = {*rates.begin(), *rates.rbegin()};
+    if (!temperatures.empty())
+        fit.TemperatureRange = {*temperatures.begin(), *temperatures.rbegin()};
     const double standardRate = options.StandardShearRate
                                     ? *options.StandardShearRate
                                     : std::sqrt(*rates.begin() * *rates.rbegin());
@@ -244,6 +252,8 @@ PowerLawFitResult FitPowerLaw(const std::vector<ViscosityPoint>& points,
         (fit.ActivationEnergy && !std::isfinite(*fit.ActivationEnergy))) {
         throw FluidError("the rows span too wide a range for the fit to be evaluated");
     }
+    if (fit.ActivationEnergy && !(*fit.ActivationEnergy > 0.0))
+        fit.Warnings.push_back(RisingWithTemperature(*fit.ActivationEnergy));
     return fit;
 }
 
@@ -259,6 +269,8 @@ Material FittedMaterial(const PowerLawFitResult& fit, const std::string& name,
         m.Shift.Law = ShiftLaw::Arrhenius;
         m.Shift.ActivationEnergy = *fit.ActivationEnergy;
     }
+    m.ShearRateRange = fit.ShearRates;
+    m.TemperatureRange = fit.TemperatureRange;
     m.Source = source;
     return m;
 }

@@ -40,7 +40,12 @@ struct PowerLawFitResult {
     std::optional<double> ActivationEnergy;      // J/mol, from two or more temperatures
     double LargestRelativeError = 0.0;           // |fit - measured| / measured over the rows used
     int RowsUsed = 0;
-    int Temperatures = 0;  // distinct temperatures among the rows used
+    int Temperatures = 0;                        // distinct temperatures among the rows used
+    ValueRange ShearRates;                       // 1/s, of the rows used
+    std::optional<ValueRange> TemperatureRange;  // °C, of the rows used when they give one
+    // What makes the fit doubtful without refusing it: a viscosity that
+    // rises with temperature.
+    std::vector<std::string> Warnings;
 };
 
 // Least squares in log-log: ln eta = ln K + (n - 1) ln rate, plus
@@ -49,6 +54,9 @@ struct PowerLawFitResult {
 // a flow index outside (0, 1.5] or rows that do not all give a temperature.
 PowerLawFitResult FitPowerLaw(const std::vector<ViscosityPoint>& points,
                               const FitOptions& options = {});
+
+// The warning of a fit whose activation energy (J/mol) is not above zero.
+std::string RisingWithTemperature(double activationEnergy);
 
 // The fitted fluid as a materials entry.
 Material FittedMaterial(const PowerLawFitResult& fit, const std::string& name,

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,10 @@ bool Usable(const PowerLawFluid& f) {
            ShearRateProblem(f.StandardShearRate).empty() && FlowIndexProblem(f.FlowIndex).empty();
 }
 
+bool SameRange(const std::optional<ValueRange>& a, const std::optional<ValueRange>& b) {
+    return a.has_value() == b.has_value() && (!a || (a->Low == b->Low && a->High == b->High));
+}
+
 bool Same(const Material& a, const Material& b) {
     return a.Name == b.Name && a.Description == b.Description && a.Source == b.Source &&
            a.Fluid.StandardViscosity == b.Fluid.StandardViscosity &&
@@ -30,7 +35,19 @@ bool Same(const Material& a, const Material& b) {
            a.ReferenceTemperature == b.ReferenceTemperature && a.Shift.Law == b.Shift.Law &&
            a.Shift.Coefficient == b.Shift.Coefficient &&
            a.Shift.ActivationEnergy == b.Shift.ActivationEnergy &&
-           a.Model.has_value() == b.Model.has_value() && MaterialJson(a) == MaterialJson(b);
+           a.Model.has_value() == b.Model.has_value() &&
+           SameRange(a.ShearRateRange, b.ShearRateRange) &&
+           SameRange(a.TemperatureRange, b.TemperatureRange) && MaterialJson(a) == MaterialJson(b);
+}
+
+// A range read is ordered, each end passing the quantity's own check.
+bool Sound(const std::optional<ValueRange>& range, std::string (*problem)(double)) {
+    return !range || (range->Low <= range->High && problem(range->Low).empty() &&
+                      problem(range->High).empty());
+}
+
+std::string AboveAbsoluteZero(double celsius) {
+    return std::isfinite(celsius) && celsius > -ZeroCelsius ? std::string() : std::string("no");
 }
 
 }  // namespace
@@ -54,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(m.Model ? MeltProblem(*m.Model).empty() : Usable(m.Fluid));
         for (std::size_t j = 0; j < k; ++j) FUZZ_CHECK(entries[j].Name != m.Name);
         FUZZ_CHECK(m.Shift.Law == ShiftLaw::None || m.ReferenceTemperature.has_value());
+        FUZZ_CHECK(Sound(m.ShearRateRange, ShearRateProblem));
+        FUZZ_CHECK(Sound(m.TemperatureRange, AboveAbsoluteZero));
 
         const auto again = ParseMaterials("{\"materials\": [" + MaterialJson(m) + "]}", "again");
         FUZZ_CHECK(again.size() == 1);

@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <variant>
 
 #include "fluid/ElementLaws.h"
 #include "report/ReportSections.h"
+#include "run/Plausibility.h"
 #include "solver/Accuracy.h"
 #include "solver/Errors.h"
 #include "solver/MeltNetwork.h"
@@ -214,6 +216,7 @@ RunOutcome Calculate(RunOutcome run, InputFields fields, char separator, const R
     }
     CalculationRecord& record = run.Record;
     record.Fluid = options.Fluid;
+    record.Warnings = FluidWarnings(options.Fluid);
     record.Input.Fields = fields.Texts;
     record.Input.ViscosityUnitIndex = fields.UnitIndex;
     record.Input.DecimalSeparator = separator;
@@ -256,7 +259,16 @@ RunOutcome Calculate(RunOutcome run, InputFields fields, char separator, const R
         run.UniformityBefore = 1.0 - before.DeviationRms;
         run.Before = TableOf(record.FirstSettlement, inMPa, false);
     }
-    if (run.ExitCode == ExitDone) run.After = TableOf(record.End, inMPa, true);
+    if (run.ExitCode == ExitDone) {
+        run.After = TableOf(record.End, inMPa, true);
+        const bool melt = options.Fluid.Model && options.Fluid.Entry;
+        record.WallShearRates =
+            WallShearRateSpan(record.End, melt ? &*options.Fluid.Model : nullptr);
+        if (record.WallShearRates) {
+            std::string warning = WallShearRateWarning(options.Fluid, *record.WallShearRates);
+            if (!warning.empty()) record.Warnings.push_back(std::move(warning));
+        }
+    }
     return run;
 }
 

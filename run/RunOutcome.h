@@ -23,6 +23,10 @@ struct CalculationRecord {
     ProblemData End;
     FluidSelection Fluid;                // how the options chose the fluid
     double SettlementTolerance = 0.001;  // ConvergedTolerance with Converged
+    // Over the die's elements at the end, once the calculation finished (1/s).
+    std::optional<ValueRange> WallShearRates;
+    // What makes the result doubtful without stopping it, in the order found.
+    std::vector<std::string> Warnings;
 };
 
 // How one run is made. Options of the calculation beyond the classic window

@@ -113,6 +113,37 @@ TEST(MaterialsFileTest, EntriesOverrideBuiltInsByNameAndAddNewOnes) {
     EXPECT_EQ(again[0].Description, "a PP");
 }
 
+TEST(MaterialsFileTest, MeasuredRangesOfAnyModelAreReadAndWrittenBack) {
+    const std::string text = R"({"materials": [
+      {"name": "pl", "viscosity": 800, "shear_rate": 100, "flow_index": 0.3,
+       "shear_rate_range": [0.5, 2000], "temperature_range": [190, 250]},
+      {"name": "c", "model": "cross", "zero_shear_viscosity": 5000, "critical_stress": 30000,
+       "flow_index": 0.3, "temperature_range": [200, 200]},
+      {"name": "w", "model": "cross-wlf", "flow_index": 0.25, "critical_stress": 2e4,
+       "d1": 3e12, "d2": 263.15, "a1": 28, "a2": 51.6, "shear_rate_range": [1, 1e4]}]})";
+    const std::vector<Material> read = ParseMaterials(text, "m.json");
+    ASSERT_EQ(read.size(), 3U);
+    ASSERT_TRUE(read[0].ShearRateRange && read[0].TemperatureRange);
+    EXPECT_EQ(read[0].ShearRateRange->Low, 0.5);
+    EXPECT_EQ(read[0].ShearRateRange->High, 2000.0);
+    EXPECT_EQ(read[0].TemperatureRange->Low, 190.0);
+    EXPECT_FALSE(read[1].ShearRateRange);
+    EXPECT_EQ(read[1].TemperatureRange->High, 200.0);
+    EXPECT_EQ(read[2].ShearRateRange->High, 1e4);
+    for (const Material& m : read) {
+        const Material back =
+            ParseMaterials("{\"materials\": [" + MaterialJson(m) + "]}", "back.json").at(0);
+        EXPECT_EQ(back.ShearRateRange.has_value(), m.ShearRateRange.has_value()) << m.Name;
+        EXPECT_EQ(back.TemperatureRange.has_value(), m.TemperatureRange.has_value()) << m.Name;
+        if (m.ShearRateRange) {
+            EXPECT_EQ(back.ShearRateRange->Low, m.ShearRateRange->Low);
+        }
+        if (m.TemperatureRange) {
+            EXPECT_EQ(back.TemperatureRange->High, m.TemperatureRange->High);
+        }
+    }
+}
+
 TEST(MaterialsFileTest, BrokenFilesNameThePathLineAndWhatIsWrong) {
     const std::string good = R"("viscosity": 800, "shear_rate": 100, "flow_index": 0.3)";
     struct Row {
@@ -155,6 +186,29 @@ TEST(MaterialsFileTest, BrokenFilesNameThePathLineAndWhatIsWrong) {
              ", \"reference_temperature\": 200, \"temperature_shift\": {\"law\": \"arrhenius\",\n"
              "\"coefficient\": 1}}]}",
          "\"temperature_shift.activation_energy\" is missing"},
+        {"range not a pair",
+         "{\"materials\": [{\"name\": \"a\", " + good + ",\n \"shear_rate_range\": [1]}]}",
+         "m.json:2: \"shear_rate_range\" must be [low, high] in 1/s (entry \"a\")"},
+        {"range of texts",
+         "{\"materials\": [{\"name\": \"a\", " + good +
+             ",\n \"temperature_range\": [\"200\", \"250\"]}]}",
+         "m.json:2: \"temperature_range\" must be [low, high] in \u00b0C (entry \"a\")"},
+        {"shear rate range reaching zero",
+         "{\"materials\": [{\"name\": \"a\", " + good + ",\n \"shear_rate_range\": [0, 10]}]}",
+         "m.json:2: \"shear_rate_range\": each end must"},
+        {"temperature range below absolute zero",
+         "{\"materials\": [{\"name\": \"a\", " + good +
+             ",\n\n \"temperature_range\": [-300, 200]}]}",
+         "m.json:3: \"temperature_range\": each end must be a temperature in \u00b0C above "
+         "absolute zero (entry \"a\")"},
+        {"range upside down",
+         "{\"materials\": [{\"name\": \"a\", " + good + ",\n \"shear_rate_range\": [100, 10]}]}",
+         "m.json:2: \"shear_rate_range\" must be [low, high] in 1/s, low not above high"},
+        {"an entry after one with ranges keeps its lines",
+         "{\"materials\": [{\"name\": \"a\", " + good +
+             ", \"shear_rate_range\": [1, 10]},\n{\"name\": \"b\", " + good +
+             ",\n\n \"flow_idx\": 1}]}",
+         "m.json:4: unknown key \"flow_idx\" (entry \"b\")"},
         {"same name twice",
          "{\"materials\": [{\"name\": \"a\", " + good + "},\n{\"name\": \"a\", " + good + "}]}",
          "m.json:2: \"a\" is given twice"},

@@ -206,16 +206,19 @@ TEST(MeltFitTest, RefusesRowsThatCannotDetermineTheModel) {
          "a cross fit of 3 parameters needs more rows than parameters, at 3 distinct shear "
          "rates or more; 0 rows at 0 shear rates given within the range"},
         {powerLaw, FitModel::Cross, {}, "the rows do not determine the cross melt's"},
-        {warmerIsThicker,
-         FitModel::Cross,
-         {},
-         "the fitted activation energy -45 kJ/mol is not above zero: the viscosity rises with "
-         "temperature"},
     };
     for (const Refusal& r : refusals) {
         const std::string message = FluidErrorOf([&] { FitMelt(r.Rows, r.Model, r.Options); });
         EXPECT_NE(message.find(r.Message), std::string::npos) << message;
     }
+    // A viscosity that rises with temperature is fitted as measured, and warned of.
+    const MeltFitResult rising = FitMelt(warmerIsThicker, FitModel::Cross);
+    ASSERT_TRUE(rising.ActivationEnergy);
+    EXPECT_NEAR(*rising.ActivationEnergy, -45000.0, 1e-3);
+    ASSERT_EQ(rising.Warnings.size(), 1U);
+    EXPECT_EQ(rising.Warnings[0],
+              "the fitted viscosity rises with temperature (activation energy "
+              "-45 kJ/mol): check the rows' temperatures");
 }
 
 }  // namespace
