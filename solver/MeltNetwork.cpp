@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "fluid/ElementLaws.h"
+#include "solver/Stages.h"
 
 namespace corvalith {
 
@@ -422,6 +423,71 @@ AdjustedMeltNetwork AdjustMeltNetwork(const ProblemData& pd, const Melt& melt,
     }
     result.Finished = true;
     return result;
+}
+
+bool TakeMeltNetwork(ProblemData& pd, const Melt& melt, const MeltNetwork& network,
+                     const std::vector<double>& lipOpenings) {
+    constexpr double PaPerGfCm2 = 98.0665;
+    const std::size_t n = pd.DivisionCount;
+    const double inlet = network.NodePressure[0];
+    for (std::size_t k = 1; k <= n + 1; ++k) {
+        pd.InletSidePressure[k] = network.NodePressure[k - 1] / PaPerGfCm2;
+        pd.ReducedPressure[k] = network.NodePressure[k - 1] / inlet;
+    }
+    pd.InletPressure = pd.InletSidePressure[1];
+    const double width = pd.SegmentWidth * MetresPerCm;
+    const auto drop = [&](double gapCm, double lengthCm, double flow) {
+        const double gap = gapCm * MetresPerCm;
+        return 2.0 * SlitWallStress(melt, gap, flow / width) * lengthCm * MetresPerCm / gap /
+               PaPerGfCm2;
+    };
+    double total = 0.0;
+    for (std::size_t i = 1; i <= n; ++i) {
+        const double flow = network.SegmentFlow[i - 1];
+        if (!(flow > 0.0)) return false;
+        total += flow * 1e6;
+        pd.SegmentFlow[i] = flow * 1e6;
+        pd.FlowDeviation[i] = network.Deviation[i - 1];
+        pd.LipOpening[i] = lipOpenings[i - 1];
+        pd.MiddlePressure[i] = (pd.InletSidePressure[i] + pd.InletSidePressure[i + 1]) / 2.0;
+        pd.Slit2EntryPressure[i] =
+            pd.MiddlePressure[i] - drop(pd.Slit1Height, pd.Slit1Length[i], flow);
+        pd.LipEntryPressure[i] =
+            pd.Slit2EntryPressure[i] - drop(pd.Slit2Height, pd.Slit2Length[i], flow);
+    }
+    pd.AdjustedFlowRate = total;
+    pd.DeviationRms = RootMeanSquare(static_cast<int>(n), &pd.FlowDeviation[1], 0.0).v();
+    for (std::size_t i = 1; i <= n; ++i) {
+        for (double v : {pd.InletSidePressure[i], pd.ReducedPressure[i], pd.MiddlePressure[i],
+                         pd.Slit2EntryPressure[i], pd.LipEntryPressure[i], pd.FlowDeviation[i]})
+            if (!std::isfinite(v)) return false;
+    }
+    return std::isfinite(pd.InletSidePressure[n + 1]) && std::isfinite(pd.DeviationRms);
+}
+
+ShearRateSpan WallShearRateSpan(const ProblemData& pd, const Melt& melt, const MeltNetwork& network,
+                                const std::vector<double>& lipOpenings) {
+    const std::size_t n = pd.DivisionCount;
+    const double width = pd.SegmentWidth * MetresPerCm;
+    ShearRateSpan span{std::numeric_limits<double>::infinity(), 0.0};
+    const auto take = [&](double stress) {
+        const double rate = ShearRateAt(melt, stress);
+        span.Lowest = std::min(span.Lowest, rate);
+        span.Highest = std::max(span.Highest, rate);
+    };
+    double upstream = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t k = i + 1;
+        const double flow = network.SegmentFlow[i];
+        const double carried = pd.TotalFlowRate * CubicMetresPerCm3 - upstream - 0.5 * flow;
+        upstream += flow;
+        if (carried > 0.0)
+            take(TubeWallStress(melt, pd.ManifoldRadius[k] * MetresPerCm, carried));
+        for (const double gapCm : {pd.Slit1Height, pd.Slit2Height, lipOpenings[i]})
+            take(SlitWallStress(melt, gapCm * MetresPerCm, flow / width));
+    }
+    if (!(span.Lowest <= span.Highest)) span = {};
+    return span;
 }
 
 }  // namespace corvalith
