@@ -73,8 +73,7 @@ void EvaluateMelt(const Project& project, const Melt& melt, const ProblemData& i
         project.Profiles.LipOpening.empty()
             ? std::vector<double>(pd.DivisionCount, pd.InitialLipHeight)
             : project.Profiles.LipOpening;
-    const MeltNetwork first =
-        SolveMeltNetwork(pd, melt, ConvergedTolerance, NewtonSteps, initial);
+    const MeltNetwork first = SolveMeltNetwork(pd, melt, ConvergedTolerance, NewtonSteps, initial);
     result.AdjustmentPasses = 0;
     if (!first.Settled || !TakeMeltNetwork(pd, melt, first, initial)) {
         result.Problem = NotConvergingMessage;
@@ -92,7 +91,6 @@ void EvaluateMelt(const Project& project, const Melt& melt, const ProblemData& i
     }
     ComputeMidFlows(pd);
     ComputeRetentionTimes(pd);
-    result.WallShearRates = WallShearRateSpan(pd, melt, adjusted.Network, adjusted.LipOpening);
 }
 
 }  // namespace
@@ -117,20 +115,27 @@ void Evaluate(const Project& project, Evaluation& result) {
     try {
         ProblemData inputs;
         ReadInputFields(ProjectFieldTexts(project), PaSecondIndex, '.', inputs);
+        result.Law =
+            PowerLawFluid{project.Melt.Viscosity, project.Melt.ShearRate, project.Melt.FlowIndex};
         if (const auto melt = GeneralizedMeltOf(project.Melt)) {
+            result.Law = *melt;
             result.ConvergedSettled = false;
             EvaluateMelt(project, *melt, inputs, result);
-            return;
-        }
-        if (HasProfiles(project)) {
-            EvaluateProfiles(project, inputs, result);
         } else {
-            EvaluateTapers(project, result);
+            if (HasProfiles(project)) {
+                EvaluateProfiles(project, inputs, result);
+            } else {
+                EvaluateTapers(project, result);
+            }
+            result.Converged = inputs;
+            result.ConvergedSettled = SolveForwardNetwork(result.Converged, project.Profiles,
+                                                          ConvergedTolerance, ConvergedMaxSweeps)
+                                          .Settled;
         }
-        result.Converged = inputs;
-        result.ConvergedSettled = SolveForwardNetwork(result.Converged, project.Profiles,
-                                                      ConvergedTolerance, ConvergedMaxSweeps)
-                                      .Settled;
+        if (result.Finished()) {
+            const ShearRateSpan span = WallShearRateSpan(result.After, result.Law);
+            if (span.Lowest > 0.0) result.WallShearRates = span;
+        }
     } catch (const CalculationError& error) {
         result.Problem = error.BoxText();
     } catch (const std::invalid_argument& error) {

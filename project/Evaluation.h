@@ -31,6 +31,8 @@ struct Evaluation {
     // adjustment (the network is converged from the start, so Converged
     // equals Before).
     std::optional<ShearRateSpan> WallShearRates;
+    // The melt's viscosity law the die was calculated with (Pa.s).
+    Melt Law;
 
     bool Finished() const { return Problem.empty(); }
 };

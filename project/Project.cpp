@@ -257,12 +257,11 @@ Project ProjectFromJson(std::string_view text) {
             if (profiles.Has(key)) project.Profiles.*member = profiles.Numbers(key);
         }
     }
-    ReadMelt(
-        Reader(top.At("melt"), "melt",
-               Keys({"source", "material", "temperature", "viscosity", "shearRate", "flowIndex",
-                     "model", "zeroShearViscosity", "criticalStress", "infiniteShearViscosity",
-                     "relaxationTime", "yasudaExponent"})),
-        project.Melt);
+    ReadMelt(Reader(top.At("melt"), "melt",
+                    Keys({"source", "material", "temperature", "viscosity", "shearRate",
+                          "flowIndex", "model", "zeroShearViscosity", "criticalStress",
+                          "infiniteShearViscosity", "relaxationTime", "yasudaExponent"})),
+             project.Melt);
     project.FlowRate =
         Reader(top.At("operation"), "operation", Keys({"flowRate"})).Number("flowRate");
     if (top.Has("design")) {

@@ -465,8 +465,7 @@ bool TakeMeltNetwork(ProblemData& pd, const Melt& melt, const MeltNetwork& netwo
     return std::isfinite(pd.InletSidePressure[n + 1]) && std::isfinite(pd.DeviationRms);
 }
 
-ShearRateSpan WallShearRateSpan(const ProblemData& pd, const Melt& melt, const MeltNetwork& network,
-                                const std::vector<double>& lipOpenings) {
+ShearRateSpan WallShearRateSpan(const ProblemData& pd, const Melt& melt) {
     const std::size_t n = pd.DivisionCount;
     const double width = pd.SegmentWidth * MetresPerCm;
     ShearRateSpan span{std::numeric_limits<double>::infinity(), 0.0};
@@ -475,18 +474,18 @@ ShearRateSpan WallShearRateSpan(const ProblemData& pd, const Melt& melt, const M
         span.Lowest = std::min(span.Lowest, rate);
         span.Highest = std::max(span.Highest, rate);
     };
-    double upstream = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t k = i + 1;
-        const double flow = network.SegmentFlow[i];
-        const double carried = pd.TotalFlowRate * CubicMetresPerCm3 - upstream - 0.5 * flow;
-        upstream += flow;
-        if (carried > 0.0)
-            take(TubeWallStress(melt, pd.ManifoldRadius[k] * MetresPerCm, carried));
-        for (const double gapCm : {pd.Slit1Height, pd.Slit2Height, lipOpenings[i]})
+    // Downstream sums, so that a split that does not add up to the flow rate
+    // exactly (the window's rule) still carries what leaves the die.
+    double downstream = 0.0;
+    for (std::size_t i = n; i >= 1; --i) {
+        const double flow = pd.SegmentFlow[i] * CubicMetresPerCm3;
+        const double carried = downstream + 0.5 * flow;
+        downstream += flow;
+        if (carried > 0.0) take(TubeWallStress(melt, pd.ManifoldRadius[i] * MetresPerCm, carried));
+        for (const double gapCm : {pd.Slit1Height, pd.Slit2Height, pd.LipOpening[i]})
             take(SlitWallStress(melt, gapCm * MetresPerCm, flow / width));
     }
-    if (!(span.Lowest <= span.Highest)) span = {};
+    if (!(span.Lowest <= span.Highest) || !std::isfinite(span.Highest)) span = {};
     return span;
 }
 

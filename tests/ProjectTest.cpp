@@ -1,11 +1,11 @@
 // Project files, the workbench's evaluation of a project, and sweeps.
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <numbers>
 #include <nlohmann/json.hpp>
+#include <numbers>
 #include <random>
 #include <string>
 
@@ -254,8 +254,8 @@ TEST(EvaluationTest, ConvergedSplitIsFreeOfFlowRateAndViscosityLevel) {
 // Melts that are Newtonian at the die's rates go through the melt network
 // and must land on the converged power-law network of n = 1: a Cross melt
 // of n = 1 has eta = eta0 / 2 at every rate, a Carreau-Yasuda melt of
-// vanishing relaxation time eta0. Their wall shear rates are then the
-// Newtonian 6 q / (w h^2) and 4 Q / (pi R^3).
+// vanishing relaxation time eta0. Their wall shear rates, and the power
+// law's, are then the Newtonian 6 q / (w h^2) and 4 Q / (pi R^3).
 TEST(EvaluationTest, NewtonianLimitsOfOtherMeltsAreTheNewtonianDie) {
     Project newtonian;
     newtonian.Melt.Viscosity = 1000.0;
@@ -263,7 +263,6 @@ TEST(EvaluationTest, NewtonianLimitsOfOtherMeltsAreTheNewtonianDie) {
     Evaluation reference;
     Evaluate(newtonian, reference);
     ASSERT_TRUE(reference.ConvergedSettled);
-    EXPECT_FALSE(reference.WallShearRates);
 
     Project cross;
     cross.Melt.Model = "cross";
@@ -275,15 +274,15 @@ TEST(EvaluationTest, NewtonianLimitsOfOtherMeltsAreTheNewtonianDie) {
     carreau.Melt.ZeroShearViscosity = 1000.0;
     carreau.Melt.RelaxationTime = 1e-12;
     carreau.Melt.FlowIndex = 0.4;
-    for (const Project& project : {cross, carreau}) {
+    for (const Project& project : {newtonian, cross, carreau}) {
         SCOPED_TRACE(project.Melt.Model);
         Evaluation evaluation;
         Evaluate(project, evaluation);
         ASSERT_TRUE(evaluation.Finished()) << evaluation.Problem;
         ASSERT_TRUE(evaluation.ConvergedSettled);
         for (std::size_t i = 1; i <= 20; ++i) {
-            EXPECT_NEAR(evaluation.Converged.FlowDeviation[i],
-                        reference.Converged.FlowDeviation[i], 1e-9);
+            EXPECT_NEAR(evaluation.Converged.FlowDeviation[i], reference.Converged.FlowDeviation[i],
+                        1e-9);
             EXPECT_LE(std::fabs(evaluation.After.FlowDeviation[i]), 0.01);
         }
 
@@ -294,13 +293,12 @@ TEST(EvaluationTest, NewtonianLimitsOfOtherMeltsAreTheNewtonianDie) {
             lowest = std::min(lowest, rate);
             highest = std::max(highest, rate);
         };
-        double upstream = 0.0;
-        for (std::size_t i = 1; i <= 20; ++i) {
+        double downstream = 0.0;
+        for (std::size_t i = 20; i >= 1; --i) {
             const double q = pd.SegmentFlow[i];
             const double radius = pd.ManifoldRadius[i];
-            take(4.0 * (pd.TotalFlowRate - upstream - 0.5 * q) /
-                 (std::numbers::pi * radius * radius * radius));
-            upstream += q;
+            take(4.0 * (downstream + 0.5 * q) / (std::numbers::pi * radius * radius * radius));
+            downstream += q;
             for (const double h : {pd.Slit1Height, pd.Slit2Height, pd.LipOpening[i]})
                 take(6.0 * q / (pd.SegmentWidth * h * h));
         }
