@@ -59,7 +59,7 @@ bool TakeMeltNetwork(ProblemData& pd, const Melt& melt, const MeltNetwork& netwo
 // The lowest and highest wall shear rate (1/s) over the die's elements as
 // `pd` holds them (cm, cm3/s): each manifold piece at the flow it carries
 // (half its segment's outflow and every outflow downstream), each segment's
-// slit(1), slit(2) and lip at its outflow. Zeros when a flow is not usable.
+// slit(1), slit(2) and lip at its outflow. Zeros when no flow is usable.
 struct ShearRateSpan {
     double Lowest = 0.0;
     double Highest = 0.0;
