@@ -18,11 +18,13 @@
 #include <QTest>
 #include <cmath>
 #include <memory>
+#include <variant>
 
 #include "app/MainForm.h"
 #include "charts/LiveChart.h"
 #include "datafile/DataFile.h"
 #include "fluid/Materials.h"
+#include "fluid/Melt.h"
 #include "project/Evaluation.h"
 #include "project/Sweep.h"
 #include "tests/gui/GuiFixture.h"
@@ -138,6 +140,7 @@ private slots:
     void ScreenshotOptionWritesEachPanel();
     void CrossMeltFieldsDriveTheResultsAndUndo();
     void ProjectWithACrossMeltRoundTrips();
+    void MaterialOfAnotherModelBringsItsLaw();
 
 private:
     std::unique_ptr<ModalGuard> guard_;
@@ -777,6 +780,32 @@ void WorkbenchTest::ProjectWithACrossMeltRoundTrips() {
     QCOMPARE(window_->Inputs()->MeltModel()->currentData().toString(), QString("cross"));
     QCOMPARE(window_->Inputs()->Edit("zeroShearViscosity")->text(), QString("7100.5"));
     QCOMPARE(Ys(window_->Analyse()->Lip(), 1), charts);
+}
+
+void WorkbenchTest::MaterialOfAnotherModelBringsItsLaw() {
+    Material wlf;
+    wlf.Name = "wlf-grade";
+    wlf.Model = CrossWlfMelt{0.3, 25000.0, 4e12, 373.15, 0.0, 28.0, 51.6};
+    wlf.ReferenceTemperature = 230.0;
+    window_->Doc().SetMaterials({wlf});
+    window_->Change({{keys::MeltSource, QStringLiteral("material")},
+                     {keys::Material, QStringLiteral("wlf-grade")},
+                     {keys::Temperature, QStringLiteral("240")}},
+                    "material");
+    const auto project = window_->CurrentProject();
+    QVERIFY(project.has_value());
+    const Melt atTemperature = MeltOf(wlf, 240.0);
+    const auto* cross = std::get_if<CrossMelt>(&atTemperature);
+    QVERIFY(cross != nullptr);
+    QCOMPARE(QString::fromStdString(project->Melt.Model), QString("cross"));
+    QCOMPARE(project->Melt.ZeroShearViscosity, cross->ZeroShearViscosity);
+    QCOMPARE(window_->Inputs()->MeltModel()->currentData().toString(), QString("cross"));
+    QVERIFY(!window_->Inputs()->MeltModel()->isEnabled());
+    QCOMPARE(window_->Inputs()->Edit("zeroShearViscosity")->text(),
+             QString::number(cross->ZeroShearViscosity, 'g', 6));
+    QVERIFY(window_->Inputs()->Edit("zeroShearViscosity")->isReadOnly());
+    QVERIFY(!window_->IsStale());
+    QVERIFY(window_->LastEvaluation().WallShearRates);
 }
 
 }  // namespace corvalith::test
