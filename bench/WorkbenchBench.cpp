@@ -33,6 +33,20 @@ void BM_Evaluate(benchmark::State& state) {
 }
 BENCHMARK(BM_Evaluate)->Arg(20)->Arg(100)->Unit(benchmark::kMicrosecond);
 
+// The same with the default Cross melt: the melt network, converged and
+// adjusted, and the die's wall-shear-rate span.
+void BM_EvaluateCross(benchmark::State& state) {
+    Project project = DieOf(static_cast<int>(state.range(0)));
+    project.Melt.Model = "cross";
+    Evaluation evaluation;
+    for (auto _ : state) {
+        Evaluate(project, evaluation);
+        benchmark::DoNotOptimize(evaluation.After.LipOpening.data());
+    }
+    if (!evaluation.Finished()) state.SkipWithError(evaluation.Problem.c_str());
+}
+BENCHMARK(BM_EvaluateCross)->Arg(20)->Arg(100)->Unit(benchmark::kMicrosecond);
+
 // A key typed into the flow rate field until every chart of the analyse
 // panel has been painted again.
 void BM_KeystrokeToRedrawnCharts(benchmark::State& state) {
@@ -59,6 +73,34 @@ void BM_KeystrokeToRedrawnCharts(benchmark::State& state) {
     if (window.IsStale()) state.SkipWithError("the results went stale");
 }
 BENCHMARK(BM_KeystrokeToRedrawnCharts)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The same keystroke with a Cross melt, whose die goes through the melt
+// network (converged, then adjusted) and whose viscosity chart is drawn too.
+void BM_KeystrokeToRedrawnChartsCross(benchmark::State& state) {
+    WorkbenchWindow window;
+    window.resize(1400, 900);
+    window.show();
+    window.Edit("melt.model", "cross");
+    window.Edit("divisionCount", QString::number(state.range(0)));
+    QApplication::processEvents();
+    QLineEdit* field = window.Inputs()->Edit("flowRate");
+    field->setFocus();
+    field->setText("9.2");
+    field->end(false);
+    bool typeSix = true;
+    for (auto _ : state) {
+        if (typeSix) {
+            QTest::keyClick(field, Qt::Key_6);
+        } else {
+            QTest::keyClick(field, Qt::Key_Backspace);
+        }
+        typeSix = !typeSix;
+        for (LiveChartView* chart : window.Analyse()->Charts()) chart->viewport()->repaint();
+    }
+    if (window.IsStale() || !window.LastEvaluation().WallShearRates)
+        state.SkipWithError("the Cross melt's results went stale");
+}
+BENCHMARK(BM_KeystrokeToRedrawnChartsCross)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // The drawing alone: the charts given a result and painted.
 void BM_RedrawCharts(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include "solver/Accuracy.h"
 #include "solver/Errors.h"
 #include "solver/ForwardNetwork.h"
+#include "solver/MeltNetwork.h"
 #include "solver/Stages.h"
 
 namespace corvalith {
@@ -59,6 +60,39 @@ void EvaluateProfiles(const Project& project, const ProblemData& inputs, Evaluat
     if (!adjusted.Finished) result.Problem = NotConvergingMessage;
 }
 
+// As the calculation of such a melt runs: converged, then the lips adjusted.
+void EvaluateMelt(const Project& project, const Melt& melt, const ProblemData& inputs,
+                  Evaluation& result) {
+    constexpr int NewtonSteps = 100;
+    ProblemData& pd = result.After;
+    pd = inputs;
+    DeriveConstants(pd);
+    DiscretiseDie(pd);
+    ApplySegmentProfiles(project.Profiles, pd);
+    const std::vector<double> initial =
+        project.Profiles.LipOpening.empty()
+            ? std::vector<double>(pd.DivisionCount, pd.InitialLipHeight)
+            : project.Profiles.LipOpening;
+    const MeltNetwork first = SolveMeltNetwork(pd, melt, ConvergedTolerance, NewtonSteps, initial);
+    result.AdjustmentPasses = 0;
+    if (!first.Settled || !TakeMeltNetwork(pd, melt, first, initial)) {
+        result.Problem = NotConvergingMessage;
+        return;
+    }
+    result.Before = pd;
+    result.Converged = pd;
+    result.ConvergedSettled = true;
+    const AdjustedMeltNetwork adjusted = AdjustMeltNetwork(
+        pd, melt, first, ConvergedTolerance, NewtonSteps, ConvergedMaxAdjustmentPasses);
+    result.AdjustmentPasses = adjusted.Passes;
+    if (!adjusted.Finished || !TakeMeltNetwork(pd, melt, adjusted.Network, adjusted.LipOpening)) {
+        result.Problem = adjusted.Problem.empty() ? NotConvergingMessage : adjusted.Problem;
+        return;
+    }
+    ComputeMidFlows(pd);
+    ComputeRetentionTimes(pd);
+}
+
 }  // namespace
 
 FieldTexts ProjectFieldTexts(const Project& project) {
@@ -77,18 +111,31 @@ double PressureMPa(double gfPerCm2) { return gfPerCm2 / 1000.0 * 0.0980665; }
 void Evaluate(const Project& project, Evaluation& result) {
     result.Problem.clear();
     result.AdjustmentPasses = 0;
+    result.WallShearRates.reset();
     try {
         ProblemData inputs;
         ReadInputFields(ProjectFieldTexts(project), PaSecondIndex, '.', inputs);
-        if (HasProfiles(project)) {
-            EvaluateProfiles(project, inputs, result);
+        result.Law =
+            PowerLawFluid{project.Melt.Viscosity, project.Melt.ShearRate, project.Melt.FlowIndex};
+        if (const auto melt = GeneralizedMeltOf(project.Melt)) {
+            result.Law = *melt;
+            result.ConvergedSettled = false;
+            EvaluateMelt(project, *melt, inputs, result);
         } else {
-            EvaluateTapers(project, result);
+            if (HasProfiles(project)) {
+                EvaluateProfiles(project, inputs, result);
+            } else {
+                EvaluateTapers(project, result);
+            }
+            result.Converged = inputs;
+            result.ConvergedSettled = SolveForwardNetwork(result.Converged, project.Profiles,
+                                                          ConvergedTolerance, ConvergedMaxSweeps)
+                                          .Settled;
         }
-        result.Converged = inputs;
-        result.ConvergedSettled = SolveForwardNetwork(result.Converged, project.Profiles,
-                                                      ConvergedTolerance, ConvergedMaxSweeps)
-                                      .Settled;
+        if (result.Finished()) {
+            const ShearRateSpan span = WallShearRateSpan(result.After, result.Law);
+            if (span.Lowest > 0.0) result.WallShearRates = span;
+        }
     } catch (const CalculationError& error) {
         result.Problem = error.BoxText();
     } catch (const std::invalid_argument& error) {

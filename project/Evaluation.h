@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "project/Project.h"
 #include "solver/Calculation.h"
+#include "solver/MeltNetwork.h"
 #include "solver/ProblemData.h"
 
 namespace corvalith {
@@ -25,13 +27,20 @@ struct Evaluation {
     // The same die settled to ConvergedTolerance, before adjustment.
     ProblemData Converged;
     bool ConvergedSettled = false;
+    // A melt other than a power law: the die's wall shear rates after the
+    // adjustment (the network is converged from the start, so Converged
+    // equals Before).
+    std::optional<ShearRateSpan> WallShearRates;
+    // The melt's viscosity law the die was calculated with (Pa.s).
+    Melt Law;
 
     bool Finished() const { return Problem.empty(); }
 };
 
 // Straight tapers go through the window's own calculation (report written
 // to memory); per-segment profiles through the forward network and its
-// adjustment. Never throws for a project that CheckProject accepts: a
+// adjustment; a melt other than a power law through the melt network,
+// converged, and its adjustment. Never throws for a project that CheckProject accepts: a
 // fault becomes Problem.
 void Evaluate(const Project& project, Evaluation& result);
 

@@ -1,11 +1,14 @@
 #include "project/Project.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <span>
 #include <tuple>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "solver/ProblemData.h"
@@ -39,6 +42,28 @@ constexpr OptionalKey DesignNumberKeys[] = {
     {"radiusMin", &ProjectDesign::RadiusMin},
     {"radiusInlet", &ProjectDesign::RadiusInlet},
 };
+
+struct MeltParameterKey {
+    const char* Key;
+    double ProjectMelt::*Member;
+};
+constexpr MeltParameterKey CrossKeys[] = {
+    {"zeroShearViscosity", &ProjectMelt::ZeroShearViscosity},
+    {"criticalStress", &ProjectMelt::CriticalStress},
+};
+constexpr MeltParameterKey CarreauYasudaKeys[] = {
+    {"zeroShearViscosity", &ProjectMelt::ZeroShearViscosity},
+    {"infiniteShearViscosity", &ProjectMelt::InfiniteShearViscosity},
+    {"relaxationTime", &ProjectMelt::RelaxationTime},
+    {"yasudaExponent", &ProjectMelt::YasudaExponent},
+};
+
+// The keys a model keeps besides the flow index.
+std::span<const MeltParameterKey> ModelKeys(const std::string& model) {
+    if (model == "cross") return CrossKeys;
+    if (model == "carreau-yasuda") return CarreauYasudaKeys;
+    return {};
+}
 
 [[noreturn]] void Refuse(const std::string& where, const std::string& what) {
     throw ProjectError(where + ": " + what);
@@ -130,6 +155,12 @@ void ReadMelt(const Reader& melt, ProjectMelt& result) {
     result.Viscosity = melt.Number("viscosity");
     result.ShearRate = melt.Number("shearRate");
     result.FlowIndex = melt.Number("flowIndex");
+    if (melt.Has("model")) result.Model = melt.Text("model");
+    if (std::find(std::begin(ProjectMeltModels), std::end(ProjectMeltModels), result.Model) ==
+        std::end(ProjectMeltModels)) {
+        Refuse(melt.Where("model"), "must be \"power-law\", \"cross\" or \"carreau-yasuda\"");
+    }
+    for (const auto& [key, member] : ModelKeys(result.Model)) result.*member = melt.Number(key);
 }
 
 void ReadDesign(const Reader& design, ProjectDesign& result) {
@@ -162,6 +193,10 @@ std::string ProjectToJson(const Project& project) {
     melt["viscosity"] = project.Melt.Viscosity;
     melt["shearRate"] = project.Melt.ShearRate;
     melt["flowIndex"] = project.Melt.FlowIndex;
+    const bool powerLaw = project.Melt.Model == "power-law";
+    if (!powerLaw) melt["model"] = project.Melt.Model;
+    for (const auto& [key, member] : ModelKeys(project.Melt.Model))
+        melt[key] = project.Melt.*member;
 
     Json design;
     design["manifold"] = project.Design.Manifold;
@@ -172,7 +207,7 @@ std::string ProjectToJson(const Project& project) {
 
     Json root;
     root["format"] = FormatName;
-    root["version"] = ProjectFormatVersion;
+    root["version"] = powerLaw ? 1 : ProjectFormatVersion;
     root["die"] = std::move(die);
     Json profiles = Json::object();
     for (const auto& [key, member] : ProfileKeys) {
@@ -222,10 +257,11 @@ Project ProjectFromJson(std::string_view text) {
             if (profiles.Has(key)) project.Profiles.*member = profiles.Numbers(key);
         }
     }
-    ReadMelt(
-        Reader(top.At("melt"), "melt",
-               Keys({"source", "material", "temperature", "viscosity", "shearRate", "flowIndex"})),
-        project.Melt);
+    ReadMelt(Reader(top.At("melt"), "melt",
+                    Keys({"source", "material", "temperature", "viscosity", "shearRate",
+                          "flowIndex", "model", "zeroShearViscosity", "criticalStress",
+                          "infiniteShearViscosity", "relaxationTime", "yasudaExponent"})),
+             project.Melt);
     project.FlowRate =
         Reader(top.At("operation"), "operation", Keys({"flowRate"})).Number("flowRate");
     if (top.Has("design")) {
@@ -260,7 +296,10 @@ void CheckProject(const Project& project) {
     RequirePositive(project.FlowRate, "operation.flowRate");
     RequirePositive(project.Melt.Viscosity, "melt.viscosity");
     RequirePositive(project.Melt.ShearRate, "melt.shearRate");
-    if (!(project.Melt.FlowIndex > 0.0 && project.Melt.FlowIndex <= 1.5)) {
+    if (const auto melt = GeneralizedMeltOf(project.Melt)) {
+        const std::string problem = MeltProblem(*melt);
+        if (!problem.empty()) Refuse("melt", problem);
+    } else if (!(project.Melt.FlowIndex > 0.0 && project.Melt.FlowIndex <= 1.5)) {
         Refuse("melt.flowIndex", "must lie in (0, 1.5]");
     }
     for (const auto& [key, member] : DesignNumberKeys) {
@@ -308,6 +347,35 @@ Project WithNearestTapers(const Project& project) {
 bool HasProfiles(const Project& project) {
     return !project.Profiles.Slit1Length.empty() || !project.Profiles.ManifoldRadius.empty() ||
            !project.Profiles.LipOpening.empty() || !project.Profiles.ManifoldPieceLength.empty();
+}
+
+std::optional<Melt> GeneralizedMeltOf(const ProjectMelt& melt) {
+    if (melt.Model == "cross")
+        return CrossMelt{melt.ZeroShearViscosity, melt.CriticalStress, melt.FlowIndex};
+    if (melt.Model == "carreau-yasuda") {
+        return CarreauYasudaMelt{melt.ZeroShearViscosity, melt.InfiniteShearViscosity,
+                                 melt.RelaxationTime, melt.YasudaExponent, melt.FlowIndex};
+    }
+    return std::nullopt;
+}
+
+void SetMeltModel(ProjectMelt& target, const Melt& melt) {
+    target.Model = ModelName(melt);
+    if (const auto* power = std::get_if<PowerLawFluid>(&melt)) {
+        target.Viscosity = power->StandardViscosity;
+        target.ShearRate = power->StandardShearRate;
+        target.FlowIndex = power->FlowIndex;
+    } else if (const auto* cross = std::get_if<CrossMelt>(&melt)) {
+        target.ZeroShearViscosity = cross->ZeroShearViscosity;
+        target.CriticalStress = cross->CriticalStress;
+        target.FlowIndex = cross->FlowIndex;
+    } else if (const auto* cy = std::get_if<CarreauYasudaMelt>(&melt)) {
+        target.ZeroShearViscosity = cy->ZeroShearViscosity;
+        target.InfiniteShearViscosity = cy->InfiniteShearViscosity;
+        target.RelaxationTime = cy->RelaxationTime;
+        target.YasudaExponent = cy->YasudaExponent;
+        target.FlowIndex = cy->FlowIndex;
+    }
 }
 
 }  // namespace corvalith

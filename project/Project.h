@@ -5,13 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "fluid/Melt.h"
 #include "solver/ForwardNetwork.h"
 
 namespace corvalith {
 
 // The version a project file is written with; files of a later version are
 // refused rather than half read.
-inline constexpr int ProjectFormatVersion = 1;
+// Version 1 files hold a power-law melt only; a project of another melt
+// model is written as version 2, so that a program of version 1 refuses it.
+inline constexpr int ProjectFormatVersion = 2;
 
 // Where the melt's three values come from.
 enum class MeltSource { Typed, Material };
@@ -23,6 +26,15 @@ struct ProjectMelt {
     double Viscosity = 1372.9;          // Pa.s
     double ShearRate = 56.8;            // 1/s
     double FlowIndex = 0.407;
+    // "power-law" (the three values above), "cross" (ZeroShearViscosity,
+    // CriticalStress, FlowIndex) or "carreau-yasuda" (ZeroShearViscosity,
+    // InfiniteShearViscosity, RelaxationTime, YasudaExponent, FlowIndex).
+    std::string Model = "power-law";
+    double ZeroShearViscosity = 5000.0;   // Pa.s
+    double CriticalStress = 30000.0;      // Pa
+    double InfiniteShearViscosity = 0.0;  // Pa.s
+    double RelaxationTime = 0.1;          // s
+    double YasudaExponent = 2.0;
 
     bool operator==(const ProjectMelt&) const = default;
 };
@@ -117,5 +129,16 @@ void CheckProject(const Project& project);
 Project WithNearestTapers(const Project& project);
 
 bool HasProfiles(const Project& project);
+
+// The melt model names a project takes.
+inline constexpr const char* ProjectMeltModels[] = {"power-law", "cross", "carreau-yasuda"};
+
+// The project's melt when it is not a power law (the network calculates it),
+// else nothing.
+std::optional<Melt> GeneralizedMeltOf(const ProjectMelt& melt);
+
+// A melt's model and parameters laid into the project's melt; a power law
+// keeps its three values.
+void SetMeltModel(ProjectMelt& target, const Melt& melt);
 
 }  // namespace corvalith

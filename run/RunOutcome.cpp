@@ -64,7 +64,6 @@ SegmentTable TableOf(const ProblemData& pd, bool inMPa, bool withRetentionTime) 
     return table;
 }
 
-constexpr double PaPerGfCm2 = 98.0665;
 constexpr int MeltNewtonSteps = 100;
 
 std::string ValueText(double value, char sep) {
@@ -106,46 +105,6 @@ std::vector<InputLineText> MeltInputLines(const FluidSelection& fluid, char sep)
     return lines;
 }
 
-// The state the report sections read, from a solved network (SI) at the
-// given lip openings (cm); pressures in gf/cm2 as the classic stages keep them.
-bool TakeNetwork(ProblemData& pd, const Melt& melt, const MeltNetwork& network,
-                 const std::vector<double>& lipOpenings) {
-    const std::size_t n = pd.DivisionCount;
-    const double inlet = network.NodePressure[0];
-    for (std::size_t k = 1; k <= n + 1; ++k) {
-        pd.InletSidePressure[k] = network.NodePressure[k - 1] / PaPerGfCm2;
-        pd.ReducedPressure[k] = network.NodePressure[k - 1] / inlet;
-    }
-    pd.InletPressure = pd.InletSidePressure[1];
-    const double width = pd.SegmentWidth * 0.01;
-    const auto drop = [&](double gapCm, double lengthCm, double flow) {
-        const double gap = gapCm * 0.01;
-        return 2.0 * SlitWallStress(melt, gap, flow / width) * lengthCm * 0.01 / gap / PaPerGfCm2;
-    };
-    double total = 0.0;
-    for (std::size_t i = 1; i <= n; ++i) {
-        const double flow = network.SegmentFlow[i - 1];
-        if (!(flow > 0.0)) return false;
-        total += flow * 1e6;
-        pd.SegmentFlow[i] = flow * 1e6;
-        pd.FlowDeviation[i] = network.Deviation[i - 1];
-        pd.LipOpening[i] = lipOpenings[i - 1];
-        pd.MiddlePressure[i] = (pd.InletSidePressure[i] + pd.InletSidePressure[i + 1]) / 2.0;
-        pd.Slit2EntryPressure[i] =
-            pd.MiddlePressure[i] - drop(pd.Slit1Height, pd.Slit1Length[i], flow);
-        pd.LipEntryPressure[i] =
-            pd.Slit2EntryPressure[i] - drop(pd.Slit2Height, pd.Slit2Length[i], flow);
-    }
-    pd.AdjustedFlowRate = total;
-    pd.DeviationRms = RootMeanSquare(static_cast<int>(n), &pd.FlowDeviation[1], 0.0).v();
-    for (std::size_t i = 1; i <= n; ++i) {
-        for (double v : {pd.InletSidePressure[i], pd.ReducedPressure[i], pd.MiddlePressure[i],
-                         pd.Slit2EntryPressure[i], pd.LipEntryPressure[i], pd.FlowDeviation[i]})
-            if (!std::isfinite(v)) return false;
-    }
-    return std::isfinite(pd.InletSidePressure[n + 1]) && std::isfinite(pd.DeviationRms);
-}
-
 // A melt other than a power law: the network converged, then its lips
 // adjusted, written in the classic report's sections.
 void CalculateMelt(CalculationRecord& record, const InputFields& fields, char separator,
@@ -173,7 +132,7 @@ void CalculateMelt(CalculationRecord& record, const InputFields& fields, char se
     const MeltNetwork first = SolveMeltNetwork(pd, melt, ConvergedTolerance, MeltNewtonSteps);
     result.FirstSettlementSweeps = result.Sweeps = first.Iterations;
     result.SweepsPerSettlement.push_back(first.Iterations);
-    if (!first.Settled || !TakeNetwork(pd, melt, first, initial))
+    if (!first.Settled || !TakeMeltNetwork(pd, melt, first, initial))
         return stop(CalculationOutcome::NotConverging, NotConvergingMessage);
     const bool inMPa = unit == UnitPaSec;
     if (!WriteResultsBefore(pd, unit, separator, store))
@@ -188,7 +147,7 @@ void CalculateMelt(CalculationRecord& record, const InputFields& fields, char se
     const AdjustedMeltNetwork adjusted = AdjustMeltNetwork(
         pd, melt, first, ConvergedTolerance, MeltNewtonSteps, ConvergedMaxAdjustmentPasses);
     result.AdjustmentPasses = adjusted.Passes;
-    if (!adjusted.Finished || !TakeNetwork(pd, melt, adjusted.Network, adjusted.LipOpening)) {
+    if (!adjusted.Finished || !TakeMeltNetwork(pd, melt, adjusted.Network, adjusted.LipOpening)) {
         stop(CalculationOutcome::NotConverging, NotConvergingMessage);
         if (!adjusted.Problem.empty()) messages.ShowMessage(adjusted.Problem);
         return;

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "fluid/ElementLaws.h"
+#include "solver/Stages.h"
 
 namespace corvalith {
 
@@ -422,6 +423,79 @@ AdjustedMeltNetwork AdjustMeltNetwork(const ProblemData& pd, const Melt& melt,
     }
     result.Finished = true;
     return result;
+}
+
+bool TakeMeltNetwork(ProblemData& pd, const Melt& melt, const MeltNetwork& network,
+                     const std::vector<double>& lipOpenings) {
+    constexpr double PaPerGfCm2 = 98.0665;
+    const std::size_t n = pd.DivisionCount;
+    const double inlet = network.NodePressure[0];
+    for (std::size_t k = 1; k <= n + 1; ++k) {
+        pd.InletSidePressure[k] = network.NodePressure[k - 1] / PaPerGfCm2;
+        pd.ReducedPressure[k] = network.NodePressure[k - 1] / inlet;
+    }
+    pd.InletPressure = pd.InletSidePressure[1];
+    const double width = pd.SegmentWidth * MetresPerCm;
+    const auto drop = [&](double gapCm, double lengthCm, double flow) {
+        const double gap = gapCm * MetresPerCm;
+        return 2.0 * SlitWallStress(melt, gap, flow / width) * lengthCm * MetresPerCm / gap /
+               PaPerGfCm2;
+    };
+    double total = 0.0;
+    for (std::size_t i = 1; i <= n; ++i) {
+        const double flow = network.SegmentFlow[i - 1];
+        if (!(flow > 0.0)) return false;
+        total += flow * 1e6;
+        pd.SegmentFlow[i] = flow * 1e6;
+        pd.FlowDeviation[i] = network.Deviation[i - 1];
+        pd.LipOpening[i] = lipOpenings[i - 1];
+        pd.MiddlePressure[i] = (pd.InletSidePressure[i] + pd.InletSidePressure[i + 1]) / 2.0;
+        pd.Slit2EntryPressure[i] =
+            pd.MiddlePressure[i] - drop(pd.Slit1Height, pd.Slit1Length[i], flow);
+        pd.LipEntryPressure[i] =
+            pd.Slit2EntryPressure[i] - drop(pd.Slit2Height, pd.Slit2Length[i], flow);
+    }
+    pd.AdjustedFlowRate = total;
+    pd.DeviationRms = RootMeanSquare(static_cast<int>(n), &pd.FlowDeviation[1], 0.0).v();
+    for (std::size_t i = 1; i <= n; ++i) {
+        for (double v : {pd.InletSidePressure[i], pd.ReducedPressure[i], pd.MiddlePressure[i],
+                         pd.Slit2EntryPressure[i], pd.LipEntryPressure[i], pd.FlowDeviation[i]})
+            if (!std::isfinite(v)) return false;
+    }
+    return std::isfinite(pd.InletSidePressure[n + 1]) && std::isfinite(pd.DeviationRms);
+}
+
+ShearRateSpan WallShearRateSpan(const ProblemData& pd, const Melt& melt) {
+    const std::size_t n = pd.DivisionCount;
+    const double width = pd.SegmentWidth * MetresPerCm;
+    // Prepared, and each element started from its Newtonian wall rate: a
+    // span at every keystroke costs a fraction of the network.
+    const PreparedMelt prepared(melt);
+    ShearRateSpan span{std::numeric_limits<double>::infinity(), 0.0};
+    const auto take = [&](double rate) {
+        span.Lowest = std::min(span.Lowest, rate);
+        span.Highest = std::max(span.Highest, rate);
+    };
+    // Downstream sums, so that a split that does not add up to the flow rate
+    // exactly (the window's rule) still carries what leaves the die.
+    double downstream = 0.0;
+    for (std::size_t i = n; i >= 1; --i) {
+        const double flow = pd.SegmentFlow[i] * CubicMetresPerCm3;
+        const double carried = downstream + 0.5 * flow;
+        downstream += flow;
+        const double radius = pd.ManifoldRadius[i] * MetresPerCm;
+        if (!(flow > 0.0)) continue;
+        const double newtonian = 4.0 * carried / (std::numbers::pi * radius * radius * radius);
+        take(prepared.TubeWallNearRate(radius, carried, newtonian).Moments.WallRate);
+        for (const double gapCm : {pd.Slit1Height, pd.Slit2Height, pd.LipOpening[i]}) {
+            const double gap = gapCm * MetresPerCm;
+            const double perWidth = flow / width;
+            take(prepared.SlitWallNearRate(gap, perWidth, 6.0 * perWidth / (gap * gap))
+                     .Moments.WallRate);
+        }
+    }
+    if (!(span.Lowest <= span.Highest) || !std::isfinite(span.Highest)) span = {};
+    return span;
 }
 
 }  // namespace corvalith

@@ -1,9 +1,11 @@
 // Project files, the workbench's evaluation of a project, and sweeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <numbers>
 #include <random>
 #include <string>
 
@@ -48,12 +50,45 @@ Project FullProject() {
     return project;
 }
 
+Project CrossProject() {
+    Project project;
+    project.Melt.Model = "cross";
+    project.Melt.ZeroShearViscosity = 4200.5;
+    project.Melt.CriticalStress = 27000.0;
+    project.Melt.FlowIndex = 0.31;
+    return project;
+}
+
+Project CarreauYasudaProject() {
+    Project project = FullProject();
+    project.Melt.Model = "carreau-yasuda";
+    project.Melt.InfiniteShearViscosity = 0.25;
+    project.Melt.RelaxationTime = 0.07;
+    project.Melt.YasudaExponent = 0.6;
+    return project;
+}
+
 TEST(ProjectFileTest, WrittenProjectsReadBackUnchanged) {
-    for (const Project& project : {Project{}, FullProject()}) {
+    for (const Project& project :
+         {Project{}, FullProject(), CrossProject(), CarreauYasudaProject()}) {
         const std::string text = ProjectToJson(project);
         EXPECT_EQ(ProjectFromJson(text), project);
         EXPECT_EQ(ProjectToJson(ProjectFromJson(text)), text);
     }
+}
+
+// A power-law project is written as before, so that older programs read
+// it; another model is a later version they refuse.
+TEST(ProjectFileTest, OnlyOtherMeltModelsAreWrittenAsTheLaterVersion) {
+    using Json = nlohmann::json;
+    const Json power = Json::parse(ProjectToJson(Project{}));
+    EXPECT_EQ(power["version"], 1);
+    EXPECT_FALSE(power["melt"].contains("model"));
+    const Json cross = Json::parse(ProjectToJson(CrossProject()));
+    EXPECT_EQ(cross["version"], 2);
+    EXPECT_EQ(cross["melt"]["model"], "cross");
+    EXPECT_EQ(cross["melt"]["criticalStress"], 27000.0);
+    EXPECT_FALSE(cross["melt"].contains("relaxationTime"));
 }
 
 // The workbench hands its numbers to the calculation as field texts: the
@@ -81,7 +116,22 @@ TEST(ProjectFileTest, UnusableFilesAreRefusedNamingThePlace) {
         const char* message;
     };
     const Case cases[] = {
-        {"later version", [](Json& j) { j["version"] = 2; }, "version: 2 is not a version"},
+        {"later version", [](Json& j) { j["version"] = 3; }, "version: 3 is not a version"},
+        {"unknown melt model", [](Json& j) { j["melt"]["model"] = "bingham"; },
+         "melt.model: must be"},
+        {"cross without its stress",
+         [](Json& j) {
+             j["melt"]["model"] = "cross";
+             j["melt"]["zeroShearViscosity"] = 3000.0;
+         },
+         "melt.criticalStress: is missing"},
+        {"cross with a negative stress",
+         [](Json& j) {
+             j["melt"]["model"] = "cross";
+             j["melt"]["zeroShearViscosity"] = 3000.0;
+             j["melt"]["criticalStress"] = -1.0;
+         },
+         "melt: \"critical_stress\" must be"},
         {"other format", [](Json& j) { j["format"] = "x"; }, "format: is not"},
         {"missing die value", [](Json& j) { j["die"].erase("lipLength"); },
          "die.lipLength: is missing"},
@@ -198,6 +248,63 @@ TEST(EvaluationTest, ConvergedSplitIsFreeOfFlowRateAndViscosityLevel) {
         }
         EXPECT_NEAR(evaluation.After.InletPressure / reference.After.InletPressure, c.pressureScale,
                     1e-3 * c.pressureScale);
+    }
+}
+
+// Melts that are Newtonian at the die's rates go through the melt network
+// and must land on the converged power-law network of n = 1: a Cross melt
+// of n = 1 has eta = eta0 / 2 at every rate, a Carreau-Yasuda melt of
+// vanishing relaxation time eta0. Their wall shear rates, and the power
+// law's, are then the Newtonian 6 q / (w h^2) and 4 Q / (pi R^3).
+TEST(EvaluationTest, NewtonianLimitsOfOtherMeltsAreTheNewtonianDie) {
+    Project newtonian;
+    newtonian.Melt.Viscosity = 1000.0;
+    newtonian.Melt.FlowIndex = 1.0;
+    Evaluation reference;
+    Evaluate(newtonian, reference);
+    ASSERT_TRUE(reference.ConvergedSettled);
+
+    Project cross;
+    cross.Melt.Model = "cross";
+    cross.Melt.ZeroShearViscosity = 2000.0;
+    cross.Melt.CriticalStress = 5000.0;
+    cross.Melt.FlowIndex = 1.0;
+    Project carreau;
+    carreau.Melt.Model = "carreau-yasuda";
+    carreau.Melt.ZeroShearViscosity = 1000.0;
+    carreau.Melt.RelaxationTime = 1e-12;
+    carreau.Melt.FlowIndex = 0.4;
+    for (const Project& project : {newtonian, cross, carreau}) {
+        SCOPED_TRACE(project.Melt.Model);
+        Evaluation evaluation;
+        Evaluate(project, evaluation);
+        ASSERT_TRUE(evaluation.Finished()) << evaluation.Problem;
+        ASSERT_TRUE(evaluation.ConvergedSettled);
+        for (std::size_t i = 1; i <= 20; ++i) {
+            EXPECT_NEAR(evaluation.Converged.FlowDeviation[i], reference.Converged.FlowDeviation[i],
+                        1e-9);
+            EXPECT_LE(std::fabs(evaluation.After.FlowDeviation[i]), 0.01);
+        }
+
+        const ProblemData& pd = evaluation.After;
+        double lowest = 1e300;
+        double highest = 0.0;
+        const auto take = [&](double rate) {
+            lowest = std::min(lowest, rate);
+            highest = std::max(highest, rate);
+        };
+        double downstream = 0.0;
+        for (std::size_t i = 20; i >= 1; --i) {
+            const double q = pd.SegmentFlow[i];
+            const double radius = pd.ManifoldRadius[i];
+            take(4.0 * (downstream + 0.5 * q) / (std::numbers::pi * radius * radius * radius));
+            downstream += q;
+            for (const double h : {pd.Slit1Height, pd.Slit2Height, pd.LipOpening[i]})
+                take(6.0 * q / (pd.SegmentWidth * h * h));
+        }
+        ASSERT_TRUE(evaluation.WallShearRates);
+        EXPECT_NEAR(evaluation.WallShearRates->Lowest / lowest, 1.0, 1e-9);
+        EXPECT_NEAR(evaluation.WallShearRates->Highest / highest, 1.0, 1e-9);
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QPen>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "charts/LiveChart.h"
 #include "workbench/DieOutlineView.h"
@@ -58,6 +60,9 @@ AnalysePanel::AnalysePanel(QWidget* parent)
                                   tr("Pressure (MPa)"))),
       retention_(new LiveChartView("retentionTime", tr("Retention time after adjustment"), Position,
                                    tr("Retention time (s)"))),
+      viscosity_(new LiveChartView("viscosity", tr("Melt viscosity"),
+                                   tr("log\u2081\u2080 shear rate (1/s)"),
+                                   tr("log\u2081\u2080 viscosity (Pa\u00b7s)"))),
       topView_(new DieOutlineView),
       summary_(new QLabel),
       staleNote_(new QLabel),
@@ -73,7 +78,10 @@ AnalysePanel::AnalysePanel(QWidget* parent)
     // to the segment middle's and would hide under it.
     pressure_->AddSeries(tr("Manifold"), Blue, Qt::DashLine);
     retention_->AddSeries(tr("Retention time"), Blue);
-    charts_ = {deviation_, lip_, pressure_, retention_};
+    viscosity_->AddSeries(tr("Viscosity"), Blue);
+    viscosity_->AddSeries(tr("Die's wall shear rates"), Red);
+    viscosity_->Series(1)->setPen(QPen(Red, 4.0));
+    charts_ = {deviation_, lip_, pressure_, retention_, viscosity_};
 
     summary_->setObjectName("summary");
     summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -90,7 +98,8 @@ AnalysePanel::AnalysePanel(QWidget* parent)
     grid_->addWidget(lip_, 0, 1);
     grid_->addWidget(pressure_, 1, 0);
     grid_->addWidget(retention_, 1, 1);
-    grid_->addWidget(topView_, 0, 2, 2, 1);
+    grid_->addWidget(topView_, 0, 2);
+    grid_->addWidget(viscosity_, 1, 2);
     for (int column = 0; column < 3; ++column) grid_->setColumnStretch(column, 1);
     layout->addLayout(grid_, 1);
     for (LiveChartView* chart : charts_) ApplyChartTheme(*chart);
@@ -120,6 +129,7 @@ void AnalysePanel::Show(const Evaluation& evaluation) {
     retention_->SetPoints(0, x, Segments(after.RetentionTime, n));
     retention_->FitAxes(0.0, length, 1e-3);
     topView_->SetDies(OutlineOf(after), std::nullopt);
+    ShowViscosity(evaluation);
 
     double largest = 0.0;
     double largestConverged = 0.0;
@@ -136,7 +146,41 @@ void AnalysePanel::Show(const Evaluation& evaluation) {
             .arg(100.0 * largest, 0, 'f', 2)
             .arg(100.0 * largestConverged, 0, 'f', 2)
             .arg(PressureMPa(after.InletPressure), 0, 'f', 3)
-            .arg(evaluation.AdjustmentPasses));
+            .arg(evaluation.AdjustmentPasses) +
+        (evaluation.WallShearRates ? tr("   Wall shear rates %1\u2013%2 1/s")
+                                         .arg(evaluation.WallShearRates->Lowest, 0, 'g', 2)
+                                         .arg(evaluation.WallShearRates->Highest, 0, 'g', 3)
+                                   : QString()));
+}
+
+void AnalysePanel::ShowViscosity(const Evaluation& evaluation) {
+    // The usual die rates, widened to take in the die's own.
+    double low = -2.0;
+    double high = 4.0;
+    const auto& span = evaluation.WallShearRates;
+    const bool marked = span && span->Lowest > 0.0;
+    if (marked) {
+        low = std::min(low, std::floor(std::log10(span->Lowest)));
+        high = std::max(high, std::ceil(std::log10(span->Highest)));
+    }
+    const auto draw = [&](int series, double from, double to, int points) {
+        std::vector<double> x;
+        std::vector<double> y;
+        for (int k = 0; k < points; ++k) {
+            const double logRate = from + (to - from) * k / (points - 1);
+            x.push_back(logRate);
+            y.push_back(std::log10(corvalith::Viscosity(evaluation.Law, std::pow(10.0, logRate))));
+        }
+        viscosity_->SetPoints(series, x, y);
+    };
+    draw(0, low, high, 121);
+    if (marked) {
+        draw(1, std::log10(span->Lowest), std::log10(span->Highest), 41);
+    } else {
+        viscosity_->SetPoints(1, {}, {});
+    }
+    viscosity_->SetSeriesVisible(1, marked);
+    viscosity_->FitAxes(low, high, 0.5);
 }
 
 void AnalysePanel::SetStale(bool stale, const QString& reason) {

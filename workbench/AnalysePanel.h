@@ -15,7 +15,7 @@ class DieOutlineView;
 
 // The live results: outflow deviation before adjustment by the window's rule
 // and by the converged network, lip opening after adjustment, the four
-// pressures and the retention time along the die.
+// pressures and the retention time along the die, and the melt's viscosity.
 class AnalysePanel final : public QWidget {
     Q_OBJECT
 
@@ -32,15 +32,21 @@ public:
     LiveChartView* Lip() const { return lip_; }
     LiveChartView* Pressure() const { return pressure_; }
     LiveChartView* Retention() const { return retention_; }
+    // log10 viscosity over log10 shear rate; the die's wall shear rates
+    // drawn over the curve when the melt network gives them.
+    LiveChartView* Viscosity() const { return viscosity_; }
     DieOutlineView* TopView() const { return topView_; }
     QLabel* Summary() const { return summary_; }
     QLabel* StaleNote() const { return staleNote_; }
 
 private:
+    void ShowViscosity(const Evaluation& evaluation);
+
     LiveChartView* deviation_;
     LiveChartView* lip_;
     LiveChartView* pressure_;
     LiveChartView* retention_;
+    LiveChartView* viscosity_;
     DieOutlineView* topView_;
     std::vector<LiveChartView*> charts_;
     QLabel* summary_;

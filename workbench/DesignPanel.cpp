@@ -149,6 +149,11 @@ void DesignPanel::Update(const std::optional<Project>& project) {
         status_->setText(tr("An input cannot be used; mend it to design."));
         return;
     }
+    if (project->Melt.Model != "power-law") {
+        status_->setText(tr("The design takes a power-law melt only; this melt is a %1 melt.")
+                             .arg(QString::fromStdString(project->Melt.Model)));
+        return;
+    }
     const ProblemData current = DiscretisedDie(*project);
     const int n = current.DivisionCount;
     const auto x = Column(current.Position, n);

@@ -31,12 +31,29 @@ constexpr auto DieFields = [] {
 struct MeltField {
     const char* Key;
     double ProjectMelt::*Member;
+    const char* EntryKey;  // as the melt's checks name it
 };
 constexpr MeltField MeltFields[] = {
-    {"viscosity", &ProjectMelt::Viscosity},
-    {"shearRate", &ProjectMelt::ShearRate},
-    {"flowIndex", &ProjectMelt::FlowIndex},
+    {"viscosity", &ProjectMelt::Viscosity, "viscosity"},
+    {"shearRate", &ProjectMelt::ShearRate, "shear_rate"},
+    {"zeroShearViscosity", &ProjectMelt::ZeroShearViscosity, "zero_shear_viscosity"},
+    {"criticalStress", &ProjectMelt::CriticalStress, "critical_stress"},
+    {"infiniteShearViscosity", &ProjectMelt::InfiniteShearViscosity, "infinite_shear_viscosity"},
+    {"relaxationTime", &ProjectMelt::RelaxationTime, "relaxation_time"},
+    {"yasudaExponent", &ProjectMelt::YasudaExponent, "yasuda_exponent"},
+    {"flowIndex", &ProjectMelt::FlowIndex, "flow_index"},
 };
+
+// The melt's values from a material at the temperature: its own model's
+// law when it has one, else its power law. Throws FluidError.
+void TakeMaterial(const Material& material, ProjectMelt& melt) {
+    if (material.Model) {
+        SetMeltModel(melt, MeltOf(material, melt.Temperature));
+    } else {
+        melt.Model = "power-law";
+        SetMeltModel(melt, FluidOf(material, melt.Temperature));
+    }
+}
 
 // The number a field holds, or the reason it cannot be used.
 std::optional<double> Number(const QString& text, QString& problem) {
@@ -88,12 +105,28 @@ const std::vector<FieldSpec>& FieldSpecs() {
         {"manifoldRadiusInlet", "Manifold radius at inlet", "cm", FieldGroup::Geometry},
         {"manifoldRadiusEnd", "Manifold radius at end", "cm", FieldGroup::Geometry},
         {"divisionCount", "Number of segments", "", FieldGroup::Geometry},
-        {"viscosity", "Standard viscosity", "Pa\u00b7s", FieldGroup::Melt},
-        {"shearRate", "Standard shear rate", "1/s", FieldGroup::Melt},
-        {"flowIndex", "Flow index", "", FieldGroup::Melt},
+        {"viscosity", "Standard viscosity", "Pa\u00b7s", FieldGroup::MeltProperties},
+        {"shearRate", "Standard shear rate", "1/s", FieldGroup::MeltProperties},
+        {"zeroShearViscosity", "Zero-shear viscosity", "Pa\u00b7s", FieldGroup::MeltProperties},
+        {"criticalStress", "Critical stress \u03c4*", "Pa", FieldGroup::MeltProperties},
+        {"infiniteShearViscosity", "Infinite-shear viscosity", "Pa\u00b7s",
+         FieldGroup::MeltProperties},
+        {"relaxationTime", "Relaxation time \u03bb", "s", FieldGroup::MeltProperties},
+        {"yasudaExponent", "Yasuda exponent a", "", FieldGroup::MeltProperties},
+        {"flowIndex", "Flow index", "", FieldGroup::MeltProperties},
         {"flowRate", "Flow rate", "cm\u00b3/s", FieldGroup::Operation},
     };
     return specs;
+}
+
+std::vector<QString> MeltFieldKeys(const QString& model) {
+    if (model == QLatin1String("cross"))
+        return {"zeroShearViscosity", "criticalStress", "flowIndex"};
+    if (model == QLatin1String("carreau-yasuda")) {
+        return {"zeroShearViscosity", "infiniteShearViscosity", "relaxationTime", "yasudaExponent",
+                "flowIndex"};
+    }
+    return {"viscosity", "shearRate", "flowIndex"};
 }
 
 QString FieldLabel(const QString& key) {
@@ -106,6 +139,7 @@ QString FieldLabel(const QString& key) {
     } others[] = {
         {keys::MeltSource, QT_TR_NOOP("Melt from")},
         {keys::Material, QT_TR_NOOP("Material")},
+        {keys::MeltModel, QT_TR_NOOP("Melt model")},
         {keys::Temperature, QT_TR_NOOP("Temperature")},
         {keys::DesignManifold, QT_TR_NOOP("Design manifold")},
         {keys::DesignPath, QT_TR_NOOP("Design path")},
@@ -141,10 +175,7 @@ std::optional<ProjectMelt> Document::MaterialMelt() const {
         melt.Temperature = Number(Text(keys::Temperature), problem);
     }
     try {
-        const PowerLawFluid fluid = FluidOf(*material, melt.Temperature);
-        melt.Viscosity = fluid.StandardViscosity;
-        melt.ShearRate = fluid.StandardShearRate;
-        melt.FlowIndex = fluid.FlowIndex;
+        TakeMaterial(*material, melt);
         return melt;
     } catch (const FluidError&) {
         return std::nullopt;
@@ -189,23 +220,44 @@ std::optional<Project> Document::ToProject(QHash<QString, QString>& problems) co
                             tr("\"%1\" is not among the materials.").arg(Text(keys::Material)));
         } else if (!problems.contains(keys::Temperature)) {
             try {
-                const PowerLawFluid fluid = FluidOf(*material, project.Melt.Temperature);
-                project.Melt.Viscosity = fluid.StandardViscosity;
-                project.Melt.ShearRate = fluid.StandardShearRate;
-                project.Melt.FlowIndex = fluid.FlowIndex;
+                TakeMaterial(*material, project.Melt);
             } catch (const FluidError& error) {
                 problems.insert(keys::Temperature, QString::fromStdString(error.what()));
             }
         }
     } else {
-        for (const auto& [key, member] : MeltFields) {
-            if (const auto value = Positive(Text(key), problem)) {
+        const QString model = Text(keys::MeltModel);
+        project.Melt.Model = model.toStdString();
+        const std::vector<QString> used = MeltFieldKeys(model);
+        // The fields of the other models keep their values in the project
+        // when they can be read, so that switching back finds them.
+        for (const auto& [key, member, entryKey] : MeltFields) {
+            const bool zeroAllowed = key == std::string_view("infiniteShearViscosity");
+            QString reason;
+            const auto value =
+                zeroAllowed ? Number(Text(key), reason) : Positive(Text(key), reason);
+            if (value && !(zeroAllowed && *value < 0.0)) {
                 project.Melt.*member = *value;
-            } else {
-                problems.insert(key, problem);
+            } else if (std::find(used.begin(), used.end(), key) != used.end()) {
+                problems.insert(key, value ? tr("Must be zero or greater.") : reason);
             }
         }
-        if (!problems.contains("flowIndex") && project.Melt.FlowIndex > 1.5) {
+        if (const auto melt = GeneralizedMeltOf(project.Melt)) {
+            const std::string wrong = MeltProblem(*melt);
+            if (!wrong.empty()) {
+                QString key = QStringLiteral("flowIndex");
+                for (const auto& field : MeltFields) {
+                    if (wrong.starts_with(std::string("\"") + field.EntryKey + "\""))
+                        key = field.Key;
+                }
+                if (!problems.contains(key)) {
+                    problems.insert(key, key == QLatin1String("flowIndex")
+                                             ? tr("This model takes a flow index above 0 and up "
+                                                  "to 1.")
+                                             : QString::fromStdString(wrong));
+                }
+            }
+        } else if (!problems.contains("flowIndex") && project.Melt.FlowIndex > 1.5) {
             problems.insert("flowIndex",
                             tr("A power-law melt has a flow index above 0 and up to 1.5."));
         }
@@ -245,7 +297,9 @@ std::optional<Project> Document::ToProject(QHash<QString, QString>& problems) co
 QHash<QString, QVariant> Document::ValuesOf(const Project& project) {
     QHash<QString, QVariant> values;
     for (const auto& [key, member] : DieFields) values.insert(key, Shortest(project.*member));
-    for (const auto& [key, member] : MeltFields) values.insert(key, Shortest(project.Melt.*member));
+    for (const auto& field : MeltFields)
+        values.insert(field.Key, Shortest(project.Melt.*(field.Member)));
+    values.insert(keys::MeltModel, QString::fromStdString(project.Melt.Model));
     values.insert("divisionCount", QString::number(project.DivisionCount));
     values.insert(keys::MeltSource, project.Melt.Source == MeltSource::Material
                                         ? QStringLiteral("material")

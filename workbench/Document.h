@@ -15,7 +15,7 @@
 namespace corvalith {
 
 // Groups of the input panel.
-enum class FieldGroup { Geometry, Melt, Operation };
+enum class FieldGroup { Geometry, MeltProperties, Operation };
 
 // One input field: a text the user types, its label and unit.
 struct FieldSpec {
@@ -27,13 +27,17 @@ struct FieldSpec {
 
 const std::vector<FieldSpec>& FieldSpecs();
 
+// The melt fields a model takes, in panel order.
+std::vector<QString> MeltFieldKeys(const QString& model);
+
 // The words a user reads for a value's key (a field's label).
 QString FieldLabel(const QString& key);
 
 // Keys of the values that are not typed fields.
 namespace keys {
-inline constexpr const char* MeltSource = "melt.source";             // "typed" | "material"
-inline constexpr const char* Material = "melt.material";             // name
+inline constexpr const char* MeltSource = "melt.source";  // "typed" | "material"
+inline constexpr const char* Material = "melt.material";  // name
+inline constexpr const char* MeltModel = "melt.model";  // "power-law" | "cross" | "carreau-yasuda"
 inline constexpr const char* Temperature = "melt.temperature";       // text, degC; empty: reference
 inline constexpr const char* ProfileSlit1 = "profiles.slit1Length";  // QList<double>
 inline constexpr const char* ProfileRadius = "profiles.manifoldRadius";      // QList<double>

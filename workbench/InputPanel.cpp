@@ -18,7 +18,7 @@ namespace {
 QString GroupTitle(FieldGroup group) {
     switch (group) {
         case FieldGroup::Geometry: return InputPanel::tr("Geometry");
-        case FieldGroup::Melt: return InputPanel::tr("Melt");
+        case FieldGroup::MeltProperties: return InputPanel::tr("Melt");
         case FieldGroup::Operation: return InputPanel::tr("Operation");
     }
     return {};
@@ -29,13 +29,14 @@ QString GroupTitle(FieldGroup group) {
 InputPanel::InputPanel(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     QHash<int, QGridLayout*> grids;
-    for (const FieldGroup group : {FieldGroup::Geometry, FieldGroup::Melt, FieldGroup::Operation}) {
+    for (const FieldGroup group :
+         {FieldGroup::Geometry, FieldGroup::MeltProperties, FieldGroup::Operation}) {
         auto* box = new QGroupBox(GroupTitle(group));
         auto* grid = new QGridLayout(box);
         grid->setColumnStretch(1, 1);
         grids.insert(static_cast<int>(group), grid);
         layout->addWidget(box);
-        if (group == FieldGroup::Melt) {
+        if (group == FieldGroup::MeltProperties) {
             meltSource_ = new QComboBox;
             meltSource_->setObjectName("meltSource");
             meltSource_->addItem(tr("Typed values"), QString());
@@ -49,6 +50,15 @@ InputPanel::InputPanel(QWidget* parent) : QWidget(parent) {
             grid->addWidget(problem, 1, 0, 1, 3);
             problems_.insert(keys::MeltSource, problem);
             AddField(grid, 2, keys::Temperature, tr("Temperature"), QStringLiteral("\u00b0C"));
+            meltModel_ = new QComboBox;
+            meltModel_->setObjectName("meltModel");
+            meltModel_->addItem(tr("Power law"), QStringLiteral("power-law"));
+            meltModel_->addItem(tr("Cross"), QStringLiteral("cross"));
+            meltModel_->addItem(tr("Carreau\u2013Yasuda"), QStringLiteral("carreau-yasuda"));
+            grid->addWidget(new QLabel(tr("Model")), 4, 0);
+            grid->addWidget(meltModel_, 4, 1, 1, 2);
+            connect(meltModel_, &QComboBox::activated, this,
+                    [this] { emit Edited(keys::MeltModel, meltModel_->currentData().toString()); });
             connect(meltSource_, &QComboBox::activated, this,
                     [this] { emit MeltChosen(meltSource_->currentData().toString()); });
         }
@@ -89,9 +99,11 @@ QLineEdit* InputPanel::AddField(QGridLayout* grid, int row, const QString& key,
     edit->setAlignment(Qt::AlignRight);
     auto* caption = new QLabel(label);
     caption->setBuddy(edit);
+    auto* unitLabel = new QLabel(unit);
     grid->addWidget(caption, row, 0);
     grid->addWidget(edit, row, 1);
-    grid->addWidget(new QLabel(unit), row, 2);
+    grid->addWidget(unitLabel, row, 2);
+    labels_.insert(key, {caption, unitLabel});
     auto* problem = new QLabel;
     problem->setObjectName(key + "Problem");
     problem->setWordWrap(true);
@@ -113,7 +125,18 @@ void InputPanel::Show(const Document& document) {
     const bool material = document.Text(keys::MeltSource) == QLatin1String("material");
     const int source = material ? meltSource_->findData(document.Text(keys::Material)) : 0;
     if (source >= 0) meltSource_->setCurrentIndex(source);
-    for (const char* key : {"viscosity", "shearRate", "flowIndex"}) {
+    const QString model = document.Text(keys::MeltModel);
+    if (!material) meltModel_->setCurrentIndex(std::max(0, meltModel_->findData(model)));
+    // A material brings its own model.
+    meltModel_->setEnabled(!material);
+    const std::vector<QString> used =
+        MeltFieldKeys(material ? meltModel_->currentData().toString() : model);
+    for (const FieldSpec& spec : FieldSpecs()) {
+        if (spec.Group != FieldGroup::MeltProperties) continue;
+        const QString key = QString::fromLatin1(spec.Key);
+        const bool shown = std::find(used.begin(), used.end(), key) != used.end();
+        edits_.value(key)->setVisible(shown);
+        for (QWidget* label : labels_.value(key)) label->setVisible(shown);
         edits_.value(key)->setReadOnly(material);
     }
     edits_.value(keys::Temperature)->setEnabled(material);
@@ -151,8 +174,23 @@ void InputPanel::ShowMaterialMelt(const ProjectMelt& melt, const Material& mater
         const QString text = QString::number(value, 'g', 6);
         if (edits_.value(key)->text() != text) edits_.value(key)->setText(text);
     };
+    meltModel_->setCurrentIndex(
+        std::max(0, meltModel_->findData(QString::fromStdString(melt.Model))));
+    const std::vector<QString> used = MeltFieldKeys(QString::fromStdString(melt.Model));
+    for (const FieldSpec& spec : FieldSpecs()) {
+        if (spec.Group != FieldGroup::MeltProperties) continue;
+        const QString key = QString::fromLatin1(spec.Key);
+        const bool shown = std::find(used.begin(), used.end(), key) != used.end();
+        edits_.value(key)->setVisible(shown);
+        for (QWidget* label : labels_.value(key)) label->setVisible(shown);
+    }
     show("viscosity", melt.Viscosity);
     show("shearRate", melt.ShearRate);
+    show("zeroShearViscosity", melt.ZeroShearViscosity);
+    show("criticalStress", melt.CriticalStress);
+    show("infiniteShearViscosity", melt.InfiniteShearViscosity);
+    show("relaxationTime", melt.RelaxationTime);
+    show("yasudaExponent", melt.YasudaExponent);
     show("flowIndex", melt.FlowIndex);
     QLineEdit* temperature = edits_.value(keys::Temperature);
     temperature->setPlaceholderText(material.ReferenceTemperature

@@ -34,6 +34,7 @@ public:
     QLineEdit* Edit(const QString& key) const { return edits_.value(key); }
     QLabel* Problem(const QString& key) const { return problems_.value(key); }
     QComboBox* MeltSource() const { return meltSource_; }
+    QComboBox* MeltModel() const { return meltModel_; }
     QTableWidget* ProfilesTable() const { return profilesTable_; }
     QGroupBox* ProfilesBox() const { return profilesBox_; }
 
@@ -50,7 +51,10 @@ private:
 
     QHash<QString, QLineEdit*> edits_;
     QHash<QString, QLabel*> problems_;
+    // A field's caption and unit, hidden with it when the model does not take it.
+    QHash<QString, QList<QWidget*>> labels_;
     QComboBox* meltSource_ = nullptr;
+    QComboBox* meltModel_ = nullptr;
     QGroupBox* profilesBox_ = nullptr;
     QTableWidget* profilesTable_ = nullptr;
 };

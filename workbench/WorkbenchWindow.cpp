@@ -233,8 +233,9 @@ void WorkbenchWindow::BuildMenus() {
 
 void WorkbenchWindow::Edit(const QString& key, const QVariant& value) {
     if (document_.Value(key) == value) return;
-    undo_.push(
-        new SetValuesCommand(document_, {{key, value}}, tr("Edit %1").arg(FieldLabel(key)), true));
+    // Typing merges into one step; each choice of a model is its own.
+    undo_.push(new SetValuesCommand(document_, {{key, value}}, tr("Edit %1").arg(FieldLabel(key)),
+                                    key != QLatin1String(keys::MeltModel)));
 }
 
 void WorkbenchWindow::Change(const QHash<QString, QVariant>& values, const QString& what) {

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -17,11 +18,13 @@
 #include <QTest>
 #include <cmath>
 #include <memory>
+#include <variant>
 
 #include "app/MainForm.h"
 #include "charts/LiveChart.h"
 #include "datafile/DataFile.h"
 #include "fluid/Materials.h"
+#include "fluid/Melt.h"
 #include "project/Evaluation.h"
 #include "project/Sweep.h"
 #include "tests/gui/GuiFixture.h"
@@ -95,6 +98,14 @@ void TypeInto(QLineEdit* edit, const QString& text) {
     QTest::keyClicks(edit, text);
 }
 
+void ChooseModel(WorkbenchWindow& window, const QString& model) {
+    QComboBox* combo = window.Inputs()->MeltModel();
+    const int index = combo->findData(model);
+    QVERIFY(index >= 0);
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
 }  // namespace
 
 class WorkbenchTest : public QObject {
@@ -127,6 +138,9 @@ private slots:
     void RobustnessIncludesTheDesignsOwnMelt();
     void FilesThatNeverEndOrNeverArriveAreRefused();
     void ScreenshotOptionWritesEachPanel();
+    void CrossMeltFieldsDriveTheResultsAndUndo();
+    void ProjectWithACrossMeltRoundTrips();
+    void MaterialOfAnotherModelBringsItsLaw();
 
 private:
     std::unique_ptr<ModalGuard> guard_;
@@ -691,6 +705,107 @@ void WorkbenchTest::ScreenshotOptionWritesEachPanel() {
     QVERIFY(wrong.waitForFinished(60000));
     QCOMPARE(wrong.exitCode(), 64);
     QVERIFY(!QFile::exists("x.png"));
+}
+
+void WorkbenchTest::CrossMeltFieldsDriveTheResultsAndUndo() {
+    const auto powerLaw = Ys(window_->Analyse()->Lip(), 1);
+    ChooseModel(*window_, "cross");
+    InputPanel* inputs = window_->Inputs();
+    QVERIFY(inputs->Edit("criticalStress")->isVisible());
+    QVERIFY(!inputs->Edit("viscosity")->isVisible());
+    QVERIFY(!window_->IsStale());
+    const auto crossDefault = Ys(window_->Analyse()->Lip(), 1);
+
+    TypeInto(inputs->Edit("criticalStress"), "60000");
+    QVERIFY(!window_->IsStale());
+    QCOMPARE(window_->UndoStack().undoText(), QString("Edit Critical stress \u03c4*"));
+    Project expected;
+    expected.Melt.Model = "cross";
+    expected.Melt.CriticalStress = 60000.0;
+    Evaluation evaluation;
+    Evaluate(expected, evaluation);
+    QVERIFY2(evaluation.Finished(), evaluation.Problem.c_str());
+    const auto lip = Ys(window_->Analyse()->Lip(), 1);
+    QCOMPARE(lip.size(), std::size_t{20});
+    for (std::size_t i = 1; i <= 20; ++i) QCOMPARE(lip[i - 1], evaluation.After.LipOpening[i]);
+    QVERIFY(lip != crossDefault);
+    QVERIFY(crossDefault != powerLaw);
+    // The viscosity chart marks the die's wall shear rates on the melt's curve.
+    QVERIFY(evaluation.WallShearRates);
+    const auto marked = window_->Analyse()->Viscosity()->Series(1)->points();
+    QVERIFY(!marked.isEmpty());
+    QCOMPARE(marked.front().x(), std::log10(evaluation.WallShearRates->Lowest));
+    QCOMPARE(marked.back().x(), std::log10(evaluation.WallShearRates->Highest));
+    QCOMPARE(marked.front().y(),
+             std::log10(Viscosity(CrossMelt{5000.0, 60000.0, expected.Melt.FlowIndex},
+                                  evaluation.WallShearRates->Lowest)));
+
+    window_->UndoStack().undo();
+    QCOMPARE(inputs->Edit("criticalStress")->text(), QString("30000"));
+    QCOMPARE(Ys(window_->Analyse()->Lip(), 1), crossDefault);
+    QCOMPARE(window_->UndoStack().undoText(), QString("Edit Melt model"));
+    window_->UndoStack().undo();
+    QCOMPARE(inputs->MeltModel()->currentData().toString(), QString("power-law"));
+    QVERIFY(inputs->Edit("viscosity")->isVisible());
+    QCOMPARE(Ys(window_->Analyse()->Lip(), 1), powerLaw);
+    window_->UndoStack().redo();
+    window_->UndoStack().redo();
+    QCOMPARE(Ys(window_->Analyse()->Lip(), 1), lip);
+
+    // A value the model cannot take marks its field.
+    TypeInto(inputs->Edit("flowIndex"), "1.2");
+    QVERIFY(window_->IsStale());
+    QVERIFY(inputs->Problem("flowIndex")->text().contains("up to 1"));
+}
+
+void WorkbenchTest::ProjectWithACrossMeltRoundTrips() {
+    ChooseModel(*window_, "carreau-yasuda");
+    window_->Edit("relaxationTime", "0.035");
+    window_->Edit("infiniteShearViscosity", "2.5");
+    ChooseModel(*window_, "cross");
+    window_->Edit("zeroShearViscosity", "7100.5");
+    const auto saved = window_->CurrentProject();
+    QVERIFY(saved.has_value());
+    QCOMPARE(QString::fromStdString(saved->Melt.Model), QString("cross"));
+    QCOMPARE(saved->Melt.RelaxationTime, 0.035);
+    const auto charts = Ys(window_->Analyse()->Lip(), 1);
+
+    const QString path = scratch_->FilePath("cross.cvproj");
+    QVERIFY(window_->SaveProject(path));
+    QVERIFY(ReadBytes(path).contains("\"model\": \"cross\""));
+    QTest::keySequence(window_.get(), QKeySequence::New);
+    QCOMPARE(QString::fromStdString(window_->CurrentProject()->Melt.Model), QString("power-law"));
+    QVERIFY(window_->OpenProject(path));
+    QVERIFY(*window_->CurrentProject() == ProjectFromJson(ProjectToJson(*saved)));
+    QCOMPARE(window_->Inputs()->MeltModel()->currentData().toString(), QString("cross"));
+    QCOMPARE(window_->Inputs()->Edit("zeroShearViscosity")->text(), QString("7100.5"));
+    QCOMPARE(Ys(window_->Analyse()->Lip(), 1), charts);
+}
+
+void WorkbenchTest::MaterialOfAnotherModelBringsItsLaw() {
+    Material wlf;
+    wlf.Name = "wlf-grade";
+    wlf.Model = CrossWlfMelt{0.3, 25000.0, 4e12, 373.15, 0.0, 28.0, 51.6};
+    wlf.ReferenceTemperature = 230.0;
+    window_->Doc().SetMaterials({wlf});
+    window_->Change({{keys::MeltSource, QStringLiteral("material")},
+                     {keys::Material, QStringLiteral("wlf-grade")},
+                     {keys::Temperature, QStringLiteral("240")}},
+                    "material");
+    const auto project = window_->CurrentProject();
+    QVERIFY(project.has_value());
+    const Melt atTemperature = MeltOf(wlf, 240.0);
+    const auto* cross = std::get_if<CrossMelt>(&atTemperature);
+    QVERIFY(cross != nullptr);
+    QCOMPARE(QString::fromStdString(project->Melt.Model), QString("cross"));
+    QCOMPARE(project->Melt.ZeroShearViscosity, cross->ZeroShearViscosity);
+    QCOMPARE(window_->Inputs()->MeltModel()->currentData().toString(), QString("cross"));
+    QVERIFY(!window_->Inputs()->MeltModel()->isEnabled());
+    QCOMPARE(window_->Inputs()->Edit("zeroShearViscosity")->text(),
+             QString::number(cross->ZeroShearViscosity, 'g', 6));
+    QVERIFY(window_->Inputs()->Edit("zeroShearViscosity")->isReadOnly());
+    QVERIFY(!window_->IsStale());
+    QVERIFY(window_->LastEvaluation().WallShearRates);
 }
 
 }  // namespace corvalith::test
