@@ -4,7 +4,7 @@
 #include <string>
 
 #include "solver/Calculation.h"
-#include "solver/MeltNetwork.h"
+#include "meltnetwork/MeltNetwork.h"
 #include "solver/Stages.h"
 
 namespace corvalith {

@@ -9,7 +9,7 @@
 #include "fluid/ElementLaws.h"
 #include "solver/Accuracy.h"
 #include "solver/Errors.h"
-#include "solver/MeltNetwork.h"
+#include "meltnetwork/MeltNetwork.h"
 #include "solver/Stages.h"
 
 namespace corvalith {

@@ -9,7 +9,7 @@
 
 #include "solver/Accuracy.h"
 #include "solver/ForwardNetwork.h"
-#include "solver/MeltNetwork.h"
+#include "meltnetwork/MeltNetwork.h"
 
 namespace corvalith {
 

@@ -8,7 +8,7 @@
 #include "solver/Accuracy.h"
 #include "solver/Errors.h"
 #include "solver/ForwardNetwork.h"
-#include "solver/MeltNetwork.h"
+#include "meltnetwork/MeltNetwork.h"
 #include "solver/Stages.h"
 
 namespace corvalith {

@@ -5,7 +5,7 @@
 
 #include "project/Project.h"
 #include "solver/Calculation.h"
-#include "solver/MeltNetwork.h"
+#include "meltnetwork/MeltNetwork.h"
 #include "solver/ProblemData.h"
 
 namespace corvalith {

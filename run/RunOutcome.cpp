@@ -10,7 +10,7 @@
 #include "run/Plausibility.h"
 #include "solver/Accuracy.h"
 #include "solver/Errors.h"
-#include "solver/MeltNetwork.h"
+#include "meltnetwork/MeltNetwork.h"
 #include "solver/Stages.h"
 
 namespace corvalith {

@@ -8,7 +8,7 @@
 #include "lip/BoltSchedule.h"
 #include "solver/Accuracy.h"
 #include "solver/ForwardNetwork.h"
-#include "solver/MeltNetwork.h"
+#include "meltnetwork/MeltNetwork.h"
 #include "solver/Stages.h"
 #include "tests/CalculationFixture.h"
 

@@ -8,7 +8,7 @@
 #include "design/DieDesign.h"
 #include "fluid/ElementLaws.h"
 #include "solver/Accuracy.h"
-#include "solver/MeltNetwork.h"
+#include "meltnetwork/MeltNetwork.h"
 #include "tests/CalculationFixture.h"
 
 namespace corvalith {

@@ -10,7 +10,7 @@
 
 #include "solver/Accuracy.h"
 #include "solver/ForwardNetwork.h"
-#include "solver/MeltNetwork.h"
+#include "meltnetwork/MeltNetwork.h"
 #include "solver/Stages.h"
 #include "tests/CalculationFixture.h"
 

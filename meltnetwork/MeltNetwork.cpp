@@ -1,4 +1,4 @@
-#include "solver/MeltNetwork.h"
+#include "meltnetwork/MeltNetwork.h"
 
 #include <algorithm>
 #include <cmath>
