@@ -228,9 +228,12 @@ Observed RunPlainCommandLine(const CalculationInput& input, const std::filesyste
     seen.exitCode = RunCommandLine(static_cast<int>(std::size(args)), argv.data(), out, err);
     seen.err = err.str();
     if (seen.exitCode == ExitDone) {
-        // "Report: <path>", a heading, three lines, a heading, two lines.
+        // "Report: <path>", a heading, three lines, a heading, two lines, and
+        // the wall shear rates' span where every element carries a flow.
         const auto lines = Lines(out.str());
-        FUZZ_CHECK(lines.size() == 8);
+        FUZZ_CHECK(lines.size() == 8 || lines.size() == 9);
+        if (lines.size() == 9)
+            FUZZ_CHECK(lines[8].rfind("The die's wall shear rates span ", 0) == 0);
         FUZZ_CHECK(lines[0] == "Report: " + report.string());
         seen.summary = {lines[2], lines[3], lines[4], lines[6], lines[7]};
     } else {
