@@ -39,11 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const MeltFitResult melt = FitMelt(points, model);
             FUZZ_CHECK(MeltProblem(melt.Melt).empty());
             FUZZ_CHECK(std::isfinite(melt.LargestRelativeError));
-            for (const FittedParameter& p : melt.Parameters) {
-                FUZZ_CHECK(std::isfinite(p.Value) && p.Value > 0.0);
+            for (std::size_t i = 0; i < melt.Parameters.size(); ++i) {
+                const FittedParameter& p = melt.Parameters[i];
+                // The activation energy, last, may come out negative: warned of, not refused.
+                const bool activation = melt.ActivationEnergy && i + 1 == melt.Parameters.size();
+                FUZZ_CHECK(std::isfinite(p.Value) && (activation || p.Value > 0.0));
                 FUZZ_CHECK(std::isfinite(p.StandardError) && p.StandardError >= 0.0);
             }
-            if (melt.ActivationEnergy) FUZZ_CHECK(*melt.ActivationEnergy > 0.0);
+            if (melt.ActivationEnergy) FUZZ_CHECK(std::isfinite(*melt.ActivationEnergy));
         } catch (const FluidError&) {
         }
     }
