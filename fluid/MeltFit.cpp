@@ -144,17 +144,7 @@ const char* FitModelName(FitModel model) {
 MeltFitResult FitMelt(const std::vector<ViscosityPoint>& points, FitModel model,
                       const FitOptions& options) {
     const std::string name = FitModelName(model);
-    std::vector<ViscosityPoint> used;
-    for (const ViscosityPoint& p : points) {
-        if (options.LowShearRate && p.ShearRate < *options.LowShearRate) continue;
-        if (options.HighShearRate && p.ShearRate > *options.HighShearRate) continue;
-        if (!(p.ShearRate > 0.0) || !(p.Viscosity > 0.0))
-            throw FluidError("line " + std::to_string(p.Line) +
-                             ": shear rate and viscosity must be greater than zero");
-        if (p.Temperature.has_value() != points.front().Temperature.has_value())
-            throw FluidError("every row must give a temperature, or none");
-        used.push_back(p);
-    }
+    const std::vector<ViscosityPoint> used = RowsToFit(points, options);
     std::set<double> rates;
     std::set<double> temperatures;
     for (const ViscosityPoint& p : used) {

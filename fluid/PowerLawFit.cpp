@@ -161,8 +161,8 @@ std::string RisingWithTemperature(double activationEnergy) {
            Text(activationEnergy / 1000.0) + " kJ/mol): check the rows' temperatures";
 }
 
-PowerLawFitResult FitPowerLaw(const std::vector<ViscosityPoint>& points,
-                              const FitOptions& options) {
+std::vector<ViscosityPoint> RowsToFit(const std::vector<ViscosityPoint>& points,
+                                      const FitOptions& options) {
     std::vector<ViscosityPoint> used;
     for (const ViscosityPoint& p : points) {
         if (options.LowShearRate && p.ShearRate < *options.LowShearRate) continue;
@@ -174,6 +174,12 @@ PowerLawFitResult FitPowerLaw(const std::vector<ViscosityPoint>& points,
             throw FluidError("every row must give a temperature, or none");
         used.push_back(p);
     }
+    return used;
+}
+
+PowerLawFitResult FitPowerLaw(const std::vector<ViscosityPoint>& points,
+                              const FitOptions& options) {
+    const std::vector<ViscosityPoint> used = RowsToFit(points, options);
     std::set<double> rates;
     std::set<double> temperatures;
     for (const ViscosityPoint& p : used) {

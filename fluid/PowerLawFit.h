@@ -34,6 +34,12 @@ struct FitOptions {
     std::optional<double> HighShearRate;
 };
 
+// The rows inside the options' shear-rate range, every fit's data. Throws
+// FluidError for a rate or viscosity not above zero (naming its line) and for
+// rows of which only some give a temperature.
+std::vector<ViscosityPoint> RowsToFit(const std::vector<ViscosityPoint>& points,
+                                      const FitOptions& options);
+
 struct PowerLawFitResult {
     PowerLawFluid Fluid;                         // at ReferenceTemperature when there is one
     std::optional<double> ReferenceTemperature;  // °C: the middle of the temperatures measured
