@@ -399,10 +399,56 @@ Material LdpeRao() {
     return m;
 }
 
+// Data-sheet melts of the Cross family. The first two carry their own WLF
+// temperature law; the third a Cross curve with eta0 = B * exp(Tb / T).
+Material Ps678e() {
+    Material m;
+    m.Name = "ps-678e";
+    m.Description = "a general-purpose polystyrene (Styron 678E), Cross-WLF";
+    m.Model = CrossWlfMelt{0.252, 30800.0, 4.76e10, 373.15, 0.0, 25.7, 61.06};
+    m.Source =
+        "U. Vietri, A. Sorrentino, V. Speranza, R. Pantani, Polym. Eng. Sci. 51 (2011) 2542, "
+        "as tabulated in the openInjMoldSim tutorial data (github.com/krebeljk/openInjMoldSim, "
+        "tutorials/demo/fill_pack/constant/thermophysicalProperties.poly)";
+    return m;
+}
+
+Material HdpeSabic() {
+    Material m;
+    m.Name = "hdpe-sabic";
+    m.Description = "a high-density polyethylene (a SABIC grade), Cross-WLF";
+    m.Model = CrossWlfMelt{0.393539, 64568.9, 3.76174e15, 153.15, 0.0, 33.21, 51.6};
+    m.Source =
+        "the openInjMoldSim HDPE data (github.com/krebeljk/openInjMoldSim, "
+        "tutorials/demo/dogbone/constant/thermophysicalProperties.poly), the code of "
+        "K. Krebelj et al., Polymers 13 (2021) 138";
+    return m;
+}
+
+// B = 1e-16 g/(cm s) = 1e-17 Pa.s and Tb = 24294 K: eta0(240 °C) = 3637.08 Pa.s,
+// and exp(Tb / T) is the Arrhenius law with E = R * Tb.
+Material PmmaRv825() {
+    constexpr double tb = 24294.0;  // K
+    constexpr double reference = 240.0;
+    Material m;
+    m.Name = "pmma-rv825";
+    m.Description = "a PMMA (Plexiglas RV825), Cross with an Arrhenius law";
+    m.Model = CrossMelt{1e-17 * std::exp(tb / (reference + ZeroCelsius)), 1.48e5, 0.21};
+    m.ReferenceTemperature = reference;
+    m.Shift.Law = ShiftLaw::Arrhenius;
+    m.Shift.ActivationEnergy = GasConstant * tb;
+    m.Source =
+        "Table 1, \"Material properties and parameters of PMMA (Plexiglas RV825)\", "
+        "Polymers (MDPI) 2020, PMC7388655 (n = 0.21, tau* = 1.48e6 dyne/cm2, "
+        "B = 1e-16 g/(cm s), Tb = 24294 K)";
+    return m;
+}
+
 }  // namespace
 
 const std::vector<Material>& BuiltInMaterials() {
-    static const std::vector<Material> materials = {Window(), LdpeRao()};
+    static const std::vector<Material> materials = {Window(), LdpeRao(), Ps678e(), HdpeSabic(),
+                                                    PmmaRv825()};
     return materials;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,44 @@ TEST(MeltMaterialsTest, RefusalsNameTheLineTheEntryAndTheKey) {
     for (const auto& row : rows) {
         EXPECT_EQ(FluidErrorOf([&] { ParseMaterials(row.text, "m.json"); }), row.message)
             << row.name;
+    }
+}
+
+// The built-in data-sheet melts give their sources' own formulas, written out
+// here from the published constants, at temperatures away from any reference.
+TEST(MeltTest, BuiltInDataSheetMeltsFollowTheirPublishedFormulas) {
+    const auto crossWlf = [](double n, double tau, double d1, double d2, double a1, double a2) {
+        return [=](double celsius, double rate) {
+            const double t = celsius + 273.15 - d2;
+            const double eta0 = d1 * std::exp(-a1 * t / (a2 + t));
+            return eta0 / (1.0 + std::pow(eta0 * rate / tau, 1.0 - n));
+        };
+    };
+    const auto pmma = [](double celsius, double rate) {
+        const double eta0 = 1e-17 * std::exp(24294.0 / (celsius + 273.15));
+        return eta0 / (1.0 + std::pow(eta0 * rate / 1.48e5, 1.0 - 0.21));
+    };
+    struct Case {
+        const char* name;
+        std::function<double(double, double)> published;
+    };
+    const std::vector<Case> cases = {
+        {"ps-678e", crossWlf(0.252, 30800.0, 4.76e10, 373.15, 25.7, 61.06)},
+        {"hdpe-sabic", crossWlf(0.393539, 64568.9, 3.76174e15, 153.15, 33.21, 51.6)},
+        {"pmma-rv825", pmma},
+    };
+    for (const Case& c : cases) {
+        const Material* material = FindMaterial(BuiltInMaterials(), c.name);
+        ASSERT_NE(material, nullptr) << c.name;
+        EXPECT_FALSE(material->Source.empty()) << c.name;
+        for (const double celsius : {200.0, 230.0, 265.0}) {
+            const Melt melt = MeltOf(*material, celsius);
+            for (const double rate : {0.01, 10.0, 1000.0}) {
+                const double expected = c.published(celsius, rate);
+                EXPECT_NEAR(Viscosity(melt, rate) / expected, 1.0, 1e-12)
+                    << c.name << " at " << celsius << " °C and " << rate << " 1/s";
+            }
+        }
     }
 }
 

@@ -600,7 +600,7 @@ void WorkbenchTest::LegendsStayWholeInTheirCharts() {
 }
 
 void WorkbenchTest::MaterialMeltShowsWhileAnotherFieldIsUnusable() {
-    const Material& material = BuiltInMaterials().back();
+    const Material& material = *FindMaterial(BuiltInMaterials(), "ldpe-rao");
     const QString name = QString::fromStdString(material.Name);
     window_->Change({{keys::MeltSource, QStringLiteral("material")}, {keys::Material, name}},
                     "material");
@@ -643,7 +643,7 @@ void WorkbenchTest::FilesAreOfferedAsTheClassicWindowLists() {
 
     // A melt from the materials goes into the file, but the classic window
     // uses its fixed fluid: the user is told before the file is written.
-    const QString name = QString::fromStdString(BuiltInMaterials().back().Name);
+    const QString name = QStringLiteral("ldpe-rao");
     window_->Change({{keys::MeltSource, QStringLiteral("material")}, {keys::Material, name}},
                     "material");
     const QString path = scratch_->FilePath("melt.txt");
