@@ -8,12 +8,12 @@ import { roundTicks } from './ticks.js';
 const loadTimes = { start: performance.now() };
 window.corvalithLoadTimes = loadTimes;
 
+// index.html started compiling the module; where it could not stream (the
+// host must serve .wasm as application/wasm), it is fetched whole.
 function compileModule(url) {
   const download = () => fetch(url, { credentials: 'same-origin' })
     .then((response) => response.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes));
-  // Streaming needs the host to serve .wasm as application/wasm.
-  if (!WebAssembly.compileStreaming) return download();
-  return WebAssembly.compileStreaming(fetch(url, { credentials: 'same-origin' })).catch(download);
+  return (window.corvalithWasm ?? Promise.resolve(null)).then((module) => module ?? download());
 }
 
 const corvalith = await CorvalithModule({
