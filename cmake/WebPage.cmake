@@ -21,4 +21,7 @@ install(FILES
   ${web_dir}/page.js
   ${web_dir}/ticks.js
   ${web_dir}/page.css
+  ${web_dir}/manifest.webmanifest
+  ${web_dir}/icon.svg
+  ${web_dir}/sw.js
   DESTINATION ${CMAKE_INSTALL_DATADIR}/corvalith/web)

@@ -1,5 +1,5 @@
-// The Python module `corvalith`: one calculation per call, the same run the
-// command line makes.
+// The extension inside the Python package `corvalith`: one calculation per
+// call, the same run the command line makes.
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -578,7 +578,7 @@ py::dict Calculate(const py::object& data, const std::string& separator, const s
 
 }  // namespace
 
-PYBIND11_MODULE(corvalith, m) {
+PYBIND11_MODULE(_corvalith, m) {
     m.doc() =
         "Corvalith: flow of a polymer melt through a flat sheet-extrusion T-die, calculated "
         "by the same core as corvalith-cli.";

@@ -12,6 +12,7 @@ packages=(
   locales hyperfine valgrind
   dpkg-dev desktop-file-utils help2man lintian
   emscripten pybind11-dev python3-dev python3-numpy nodejs chromium
+  python3-setuptools python3-wheel python3-pip python3-venv python3-pybind11
 )
 # npm comes with nodejs where that is not Debian's own package.
 command -v npm >/dev/null 2>&1 || packages+=(npm)

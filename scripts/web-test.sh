@@ -37,4 +37,11 @@ if [ ! -f web/node_modules/.package-lock.json ] ||
    [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
   (cd web && npm ci --no-audit --no-fund --loglevel=error)
 fi
-node web/tests/browser-test.mjs "$page" "$cli" tests/golden
+# The page as any static host serves it: the bundle's folder, which holds what
+# the installed folder holds.
+bundle=$(mktemp -d)
+trap 'rm -rf "$bundle"' EXIT
+version=$(sed -n 's/^project(Corvalith VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+(cd "$bundle" && cmake -E tar xf "$OLDPWD/build/web/corvalith-web-$version.zip")
+diff -r "$page" "$bundle/corvalith-web-$version"
+node web/tests/browser-test.mjs "$bundle/corvalith-web-$version" "$cli" tests/golden

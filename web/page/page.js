@@ -3,8 +3,36 @@
 import CorvalithModule from './corvalith-web.mjs';
 import { roundTicks } from './ticks.js';
 
-const corvalith = await CorvalithModule();
-window.corvalithModuleReady = performance.now();
+// Where the load's time goes, for the browser test's log: the module compiled
+// (while it streams in), instantiated, ready, and the first report.
+const loadTimes = { start: performance.now() };
+window.corvalithLoadTimes = loadTimes;
+
+// index.html started compiling the module; where it could not stream (the
+// host must serve .wasm as application/wasm), it is fetched whole.
+function compileModule(url) {
+  const download = () => fetch(url, { credentials: 'same-origin' })
+    .then((response) => response.arrayBuffer()).then((bytes) => WebAssembly.compile(bytes));
+  return (window.corvalithWasm ?? Promise.resolve(null)).then((module) => module ?? download());
+}
+
+const corvalith = await CorvalithModule({
+  instantiateWasm(imports, receive) {
+    compileModule(new URL('corvalith-web.wasm', import.meta.url))
+      .then((module) => {
+        loadTimes.compiled = performance.now();
+        return WebAssembly.instantiate(module, imports).then((instance) => {
+          loadTimes.instantiated = performance.now();
+          receive(instance, module);
+        });
+      })
+      .catch((e) => {
+        document.getElementById('messages').textContent = `The calculation module did not load: ${e}`;
+      });
+    return {};
+  },
+});
+loadTimes.ready = performance.now();
 
 const $ = (id) => document.getElementById(id);
 const form = $('fields');
@@ -76,7 +104,10 @@ function calculate() {
   outcome = corvalith.calculateFields(texts, unitIndex(), separator);
   showMessages(outcome.messages, outcome.exitCode);
   showResults(outcome);
-  if (window.corvalithFirstReport === undefined) window.corvalithFirstReport = performance.now();
+  if (window.corvalithFirstReport === undefined) {
+    window.corvalithFirstReport = performance.now();
+    loadTimes.firstReport = window.corvalithFirstReport;
+  }
 }
 
 function showResults(shown) {
@@ -199,3 +230,9 @@ $('download').addEventListener('click', () => {
   setTimeout(() => URL.revokeObjectURL(link.href), 1000);
 });
 calculate();
+
+// Kept for offline use once loaded (service workers need a secure context:
+// https, or a server on this machine).
+if ('serviceWorker' in navigator && window.isSecureContext) {
+  navigator.serviceWorker.register('sw.js').catch((e) => console.warn(`No offline copy: ${e}`));
+}

@@ -2,7 +2,9 @@
 // and a changed flow rate against the command line's, a data file that
 // faults with its messages, a refused field marked with the window's message,
 // refused data files that take the previous die's results away, round chart
-// ticks, and no sideways scroll at a desktop's and a phone's width.
+// ticks, no sideways scroll at a desktop's and a phone's width, and a reload
+// with the server stopped that still calculates. Logs where the load's time
+// goes, on the first visit and on the reload from the kept copy.
 //
 //   node browser-test.mjs PAGE_DIR CLI GOLDEN_DIR [SCREENSHOT.png]
 // With SCREENSHOT.png, the page at 400 px goes to SCREENSHOT-400.png.
@@ -65,16 +67,25 @@ try {
     }
   };
 
+  // Milliseconds from navigation: the page fetched, page.js running, the
+  // module fetched, compiled (streaming, so mostly during the fetch),
+  // instantiated, ready, and the first report.
+  const logLoad = async (what) => {
+    await page.waitForFunction(() => window.corvalithFirstReport !== undefined, null, { timeout: 20000 });
+    const t = await page.evaluate(() => {
+      const nav = performance.getEntriesByType('navigation')[0];
+      const wasm = performance.getEntriesByType('resource').find((r) => r.name.endsWith('.wasm'));
+      return { ...window.corvalithLoadTimes, html: nav.responseEnd,
+               wasmStart: wasm ? wasm.fetchStart : NaN, wasm: wasm ? wasm.responseEnd : NaN };
+    });
+    const ms = (x) => x.toFixed(0);
+    console.log(`${what}: page load to first report ${ms(t.firstReport)} ms ` +
+                `(page ${ms(t.html)}, page.js ${ms(t.start)}, module fetched ${ms(t.wasmStart)}-${ms(t.wasm)}, ` +
+                `compiled ${ms(t.compiled)}, instantiated ${ms(t.instantiated)}, ready ${ms(t.ready)}; ` +
+                `first run ${ms(t.firstReport - t.ready)} ms)`);
+  };
   await page.goto(url);
-  await page.waitForFunction(() => window.corvalithFirstReport !== undefined, null, { timeout: 20000 });
-  const firstReportMs = await page.evaluate(() => window.corvalithFirstReport);
-  const times = await page.evaluate(() => {
-    const nav = performance.getEntriesByType('navigation')[0];
-    const wasm = performance.getEntriesByType('resource').find((r) => r.name.endsWith('.wasm'));
-    return { html: nav.responseEnd, wasm: wasm ? wasm.responseEnd : -1, ready: window.corvalithModuleReady };
-  });
-  console.log(`page load to first report: ${firstReportMs.toFixed(0)} ms (page ${times.html.toFixed(0)} ms, ` +
-              `module fetched ${times.wasm.toFixed(0)} ms, ready ${times.ready.toFixed(0)} ms)`);
+  await logLoad('first visit');
   assert.equal(await shownReport(), commandLine(['--decimal-separator', '.']).report,
                'default die');
   console.log('ok   default die as the command line writes it');
@@ -172,6 +183,26 @@ try {
       assert.ok(scrollWidth <= clientWidth, `at ${width} px the page is ${scrollWidth} px wide`);
     }
     console.log('ok   no sideways scroll at 1280 and 400 px');
+  });
+  // The kept copy: with the server gone, a reload shows the default die and
+  // recalculates as typed.
+  await check('offline reload', async () => {
+    await page.setViewportSize({ width: 1280, height: 900 });
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+    const ended = new Promise((done) => server.once('exit', done));
+    server.kill();
+    await ended;
+    await page.reload();
+    await logLoad('offline reload');
+    assert.equal(await shownReport(), commandLine(['--decimal-separator', '.']).report,
+                 'default die, offline');
+    const before = await report();
+    await page.fill('#field13', '12.5');
+    await page.waitForFunction((old) => document.getElementById('report').textContent !== old, before);
+    assert.equal(await shownReport(), commandLine(['--decimal-separator', '.', join(work, 'flow.txt')]).report,
+                 'flow rate 12.5, offline');
+    console.log('ok   reloaded with the server stopped, and calculated');
   });
   assert.deepEqual(pageErrors, [], 'page errors');
 } catch (e) {

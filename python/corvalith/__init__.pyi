@@ -1,0 +1,122 @@
+# What editors and type checkers see of the module; help(corvalith.calculate)
+# and docs/python.md explain each argument and key.
+from typing import Any, Dict, List, Literal, Mapping, Optional, Sequence, TypedDict, Union
+
+import numpy
+import numpy.typing
+
+__version__: str
+
+_Array = numpy.typing.NDArray[numpy.float64]
+_Data = Union[str, bytes]
+_Separator = Literal[".", ","]
+
+class CalculateOutcome(TypedDict):
+    exit_code: int
+    report: str
+    messages: List[str]
+    pressure_unit: str
+    total_pressure: float
+    uniformity_before: float
+    position: _Array
+    lip_opening_before: _Array
+    outflow_before: _Array
+    flow_deviation_before: _Array
+    inlet_side_pressure_before: _Array
+    middle_pressure_before: _Array
+    slit2_entry_pressure_before: _Array
+    lip_entry_pressure_before: _Array
+    lip_opening_after: _Array
+    outflow_after: _Array
+    flow_deviation_after: _Array
+    inlet_side_pressure_after: _Array
+    middle_pressure_after: _Array
+    slit2_entry_pressure_after: _Array
+    lip_entry_pressure_after: _Array
+    retention_time: _Array
+
+class DesignOutcome(TypedDict):
+    exit_code: int
+    messages: List[str]
+    design: Optional[Dict[str, Any]]
+
+class _BoltsRefused(TypedDict):
+    exit_code: int
+    messages: List[str]
+
+class BoltsOutcome(_BoltsRefused, total=False):
+    """exit_code and messages always; the rest once the schedule is made."""
+
+    gap_per_turn_mm: float
+    condition_number: Optional[float]
+    die_length_mm: float
+    bolt: numpy.typing.NDArray[numpy.int64]
+    x_mm: _Array
+    current_mm: _Array
+    target_mm: _Array
+    change_um: _Array
+    advance_mm: _Array
+    turns: _Array
+    degrees: _Array
+    direction: List[Literal["out", "in", "leave"]]
+    middle_mm: _Array
+    adjusted_opening_mm: _Array
+    sensitivity: Optional[_Array]
+
+def calculate(
+    data: _Data = "",
+    separator: _Separator = ".",
+    *,
+    name: str = "data file",
+    viscosity: Optional[float] = None,
+    shear_rate: Optional[float] = None,
+    flow_index: Optional[float] = None,
+    fluid_from_file: bool = False,
+    material: Optional[str] = None,
+    melt: Optional[Mapping[str, Any]] = None,
+    temperature: Optional[float] = None,
+    converged: bool = False,
+) -> CalculateOutcome: ...
+def design(
+    data: _Data = "",
+    separator: _Separator = ".",
+    *,
+    name: str = "data file",
+    manifold: Literal["taper", "constant-shear"] = "taper",
+    path: Literal["straight", "inclined"] = "straight",
+    slit1_end: Optional[float] = None,
+    inlet_pressure: Optional[float] = None,
+    radius_min: Optional[float] = None,
+    radius_inlet: Optional[float] = None,
+    viscosity: Optional[float] = None,
+    shear_rate: Optional[float] = None,
+    flow_index: Optional[float] = None,
+    fluid_from_file: bool = False,
+    material: Optional[str] = None,
+    melt: Optional[Mapping[str, Any]] = None,
+    temperature: Optional[float] = None,
+) -> DesignOutcome: ...
+def bolts(
+    data: _Data = "",
+    separator: _Separator = ".",
+    *,
+    name: str = "data file",
+    pitch: float,
+    first: float,
+    lead: float,
+    transmission: float = 1.0,
+    min_turn: float = 0.0625,
+    interpolate: Literal["linear", "cubic"] = "linear",
+    current: Optional[Sequence[float]] = None,
+    neighbour: Optional[Sequence[float]] = None,
+    influence: Optional[Sequence[Sequence[float]]] = None,
+    sensitivity: bool = False,
+    viscosity: Optional[float] = None,
+    shear_rate: Optional[float] = None,
+    flow_index: Optional[float] = None,
+    fluid_from_file: bool = False,
+    material: Optional[str] = None,
+    melt: Optional[Mapping[str, Any]] = None,
+    temperature: Optional[float] = None,
+    converged: bool = False,
+) -> BoltsOutcome: ...
