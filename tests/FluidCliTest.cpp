@@ -312,7 +312,8 @@ TEST(MaterialsCommand, ListsOneLineEachAndFlagsABrokenFile) {
     EXPECT_EQ(lines[1],
               "ldpe-rao: 500 Pa.s at 100 1/s, flow index 0.35; no temperature shift; source: own "
               "capillary run");
-    const char* builtIn[] = {"ps-678e: cross-wlf: ", "hdpe-sabic: cross-wlf: ", "pmma-rv825: cross: "};
+    const char* builtIn[] = {
+        "ps-678e: cross-wlf: ", "hdpe-sabic: cross-wlf: ", "pmma-rv825: cross: "};
     for (std::size_t k = 0; k < 3; ++k)
         EXPECT_EQ(lines[2 + k].rfind(builtIn[k], 0), 0U) << lines[2 + k];
     EXPECT_EQ(lines[5],

@@ -9,7 +9,12 @@
 #include <vector>
 
 #include "datafile/DataFile.h"
+#include "design/DesignJson.h"
 #include "fluid/Fluid.h"
+#include "fluid/Materials.h"
+#include "run/DesignReport.h"
+#include "run/JobJson.h"
+#include "run/RunDesign.h"
 #include "run/RunOutcome.h"
 
 namespace {
@@ -149,6 +154,95 @@ val LoadDataFile(const val& data, const std::string& name, const std::string& se
     return out;
 }
 
+corvalith::InputFields Fields(const val& fields, int unitIndex, char separator) {
+    corvalith::InputFields given = corvalith::DefaultInputFields(separator);
+    const auto texts = emscripten::vecFromJSArray<std::string>(fields);
+    for (std::size_t k = 0; k < given.Texts.size() && k < texts.size(); ++k)
+        given.Texts[k] = texts[k];
+    given.UnitIndex = unitIndex;
+    return given;
+}
+
+val Refused(const std::string& message) {
+    corvalith::RunOutcome refused;
+    refused.ExitCode = corvalith::ExitInputRefused;
+    refused.Messages.push_back(message);
+    return Outcome(refused);
+}
+
+// The built-in materials as JSON (run/JobJson.h says what each holds).
+std::string Materials() { return corvalith::MaterialsJson(corvalith::BuiltInMaterials()); }
+
+// The fields' calculation with a melt chosen as JSON (run/JobJson.h); "{}"
+// keeps the fields' fluid, as the window does.
+val CalculateMelt(const val& fields, int unitIndex, const std::string& separatorText,
+                  const std::string& melt) {
+    const char separator = Separator(separatorText);
+    corvalith::RunOptions options;
+    try {
+        options.Fluid =
+            corvalith::MeltChoiceFromJson(melt, corvalith::BuiltInMaterials(), separator);
+    } catch (const corvalith::FluidError& e) {
+        return Refused(e.what());
+    }
+    const corvalith::InputFields given = Fields(fields, unitIndex, separator);
+    return Outcome(corvalith::CalculateFields(given.Texts, unitIndex, separator, options));
+}
+
+// The viscosity (Pa.s) of the chosen melt at each shear rate (1/s):
+// {viscosity: Float64Array, message}; no values and the message when the
+// melt cannot be used.
+val ViscosityCurve(const val& fields, int unitIndex, const std::string& separatorText,
+                   const std::string& melt, const val& rates) {
+    const char separator = Separator(separatorText);
+    val out = val::object();
+    std::vector<double> viscosity;
+    try {
+        const corvalith::Melt chosen = corvalith::ChosenMelt(
+            corvalith::MeltChoiceFromJson(melt, corvalith::BuiltInMaterials(), separator),
+            Fields(fields, unitIndex, separator), separator);
+        for (const double rate : emscripten::convertJSArrayToNumberVector<double>(rates))
+            viscosity.push_back(corvalith::Viscosity(chosen, rate));
+        out.set("message", std::string());
+    } catch (const std::exception& e) {
+        viscosity.clear();
+        out.set("message", std::string(e.what()));
+    }
+    out.set("viscosity", Floats(viscosity));
+    return out;
+}
+
+// The design of the fields' die with the chosen melt, as corvalith-cli
+// design makes it: {exitCode, messages, report, csv, json, dataFile}; the
+// texts empty when no design was made.
+val Design(const val& fields, int unitIndex, const std::string& separatorText,
+           const std::string& melt, const std::string& design) {
+    const char separator = Separator(separatorText);
+    corvalith::DesignOutcome outcome;
+    outcome.ExitCode = corvalith::ExitInputRefused;
+    corvalith::RunOptions options;
+    options.DataFileName = "the page's fields";
+    try {
+        options.Fluid =
+            corvalith::MeltChoiceFromJson(melt, corvalith::BuiltInMaterials(), separator);
+        const corvalith::DesignOptions chosen = corvalith::DesignOptionsFromJson(design, separator);
+        outcome =
+            corvalith::DesignDataText(corvalith::DataFileText(Fields(fields, unitIndex, separator)),
+                                      separator, options, chosen);
+    } catch (const std::runtime_error& e) {
+        outcome.Messages.push_back(e.what());
+    }
+    val out = val::object();
+    out.set("exitCode", outcome.ExitCode);
+    out.set("messages", Strings(outcome.Messages));
+    const auto* r = outcome.Results ? &*outcome.Results : nullptr;
+    out.set("report", r ? corvalith::DesignReportText(*r) : std::string());
+    out.set("csv", r ? corvalith::DesignCsvText(r->Design) : std::string());
+    out.set("json", r ? corvalith::DesignJsonText(*r) : std::string());
+    out.set("dataFile", r ? r->DataFile.Text : std::string());
+    return out;
+}
+
 val Defaults(const std::string& separator) {
     const corvalith::FieldTexts texts = corvalith::DefaultFieldTexts(Separator(separator));
     return Strings({texts.begin(), texts.end()});
@@ -167,4 +261,8 @@ EMSCRIPTEN_BINDINGS(corvalith) {
     emscripten::function("loadDataFile", &LoadDataFile);
     emscripten::function("defaultFields", &Defaults);
     emscripten::function("fieldLabels", &Labels);
+    emscripten::function("materials", &Materials);
+    emscripten::function("calculateMelt", &CalculateMelt);
+    emscripten::function("viscosityCurve", &ViscosityCurve);
+    emscripten::function("design", &Design);
 }
