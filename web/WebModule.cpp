@@ -190,7 +190,7 @@ val CalculateMelt(const val& fields, int unitIndex, const std::string& separator
 }
 
 // The viscosity (Pa.s) of the chosen melt at each shear rate (1/s):
-// {viscosity: Float64Array, message}; no values and the message when the
+// {viscosity: Float64Array, parameters, message}; no values and the message when the
 // melt cannot be used.
 val ViscosityCurve(const val& fields, int unitIndex, const std::string& separatorText,
                    const std::string& melt, const val& rates) {
@@ -203,9 +203,11 @@ val ViscosityCurve(const val& fields, int unitIndex, const std::string& separato
             Fields(fields, unitIndex, separator), separator);
         for (const double rate : emscripten::convertJSArrayToNumberVector<double>(rates))
             viscosity.push_back(corvalith::Viscosity(chosen, rate));
+        out.set("parameters", corvalith::MeltParameters(chosen));
         out.set("message", std::string());
     } catch (const std::exception& e) {
         viscosity.clear();
+        out.set("parameters", std::string());
         out.set("message", std::string(e.what()));
     }
     out.set("viscosity", Floats(viscosity));
