@@ -33,8 +33,17 @@ std::string Bytes(const val& data) {
 char Separator(const std::string& separator) { return separator.size() == 1 ? separator[0] : '.'; }
 
 val Floats(const std::vector<double>& values) {
-    return val::global("Float64Array")
-        .new_(val(emscripten::typed_memory_view(values.size(), values.data())));
+    static const val array = val::global("Float64Array");
+    return array.new_(val(emscripten::typed_memory_view(values.size(), values.data())));
+}
+
+// A long text decoded straight from the module's memory: what embind does
+// for a std::string, without its copy and its loop over every byte.
+val Text(const std::string& text) {
+    static const val decoder = val::global("TextDecoder").new_(std::string("utf-8"));
+    return decoder.call<val>(
+        "decode", val(emscripten::typed_memory_view(
+                      text.size(), reinterpret_cast<const unsigned char*>(text.data()))));
 }
 
 val Strings(const std::vector<std::string>& texts) {
@@ -43,28 +52,31 @@ val Strings(const std::vector<std::string>& texts) {
     return list;
 }
 
-void PutTable(val& out, const corvalith::SegmentTable& table, const std::string& when) {
-    out.set("lipOpening" + when, Floats(table.LipOpening));
-    out.set("outflow" + when, Floats(table.Outflow));
-    out.set("flowDeviation" + when, Floats(table.FlowDeviation));
-    out.set("inletSidePressure" + when, Floats(table.InletSidePressure));
-    out.set("middlePressure" + when, Floats(table.MiddlePressure));
-    out.set("slit2EntryPressure" + when, Floats(table.Slit2EntryPressure));
-    out.set("lipEntryPressure" + when, Floats(table.LipEntryPressure));
+void PutTable(val& out, const corvalith::SegmentTable& table, bool after) {
+    out.set(after ? "lipOpeningAfter" : "lipOpeningBefore", Floats(table.LipOpening));
+    out.set(after ? "outflowAfter" : "outflowBefore", Floats(table.Outflow));
+    out.set(after ? "flowDeviationAfter" : "flowDeviationBefore", Floats(table.FlowDeviation));
+    out.set(after ? "inletSidePressureAfter" : "inletSidePressureBefore",
+            Floats(table.InletSidePressure));
+    out.set(after ? "middlePressureAfter" : "middlePressureBefore", Floats(table.MiddlePressure));
+    out.set(after ? "slit2EntryPressureAfter" : "slit2EntryPressureBefore",
+            Floats(table.Slit2EntryPressure));
+    out.set(after ? "lipEntryPressureAfter" : "lipEntryPressureBefore",
+            Floats(table.LipEntryPressure));
 }
 
 val Outcome(const corvalith::RunOutcome& run) {
     val out = val::object();
     out.set("exitCode", run.ExitCode);
-    out.set("report", run.Report);
+    out.set("report", Text(run.Report));
     out.set("messages", Strings(run.Messages));
     out.set("pressureUnit", run.PressureUnit);
     out.set("totalPressure", run.TotalPressure);
     out.set("uniformityBefore", run.UniformityBefore);
     out.set("position",
             Floats(run.Before.Position.empty() ? run.After.Position : run.Before.Position));
-    PutTable(out, run.Before, "Before");
-    PutTable(out, run.After, "After");
+    PutTable(out, run.Before, false);
+    PutTable(out, run.After, true);
     out.set("retentionTime", Floats(run.After.RetentionTime));
     return out;
 }
@@ -238,10 +250,10 @@ val Design(const val& fields, int unitIndex, const std::string& separatorText,
     out.set("exitCode", outcome.ExitCode);
     out.set("messages", Strings(outcome.Messages));
     const auto* r = outcome.Results ? &*outcome.Results : nullptr;
-    out.set("report", r ? corvalith::DesignReportText(*r) : std::string());
-    out.set("csv", r ? corvalith::DesignCsvText(r->Design) : std::string());
-    out.set("json", r ? corvalith::DesignJsonText(*r) : std::string());
-    out.set("dataFile", r ? r->DataFile.Text : std::string());
+    out.set("report", Text(r ? corvalith::DesignReportText(*r) : std::string()));
+    out.set("csv", Text(r ? corvalith::DesignCsvText(r->Design) : std::string()));
+    out.set("json", Text(r ? corvalith::DesignJsonText(*r) : std::string()));
+    out.set("dataFile", Text(r ? r->DataFile.Text : std::string()));
     return out;
 }
 
