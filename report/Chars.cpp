@@ -58,7 +58,9 @@ std::to_chars_result ShortestChars(char* first, char* last, double value) {
                 const std::string tried = std::to_string(candidate);
                 if (tried.size() != rounded.size()) continue;
                 const std::string back = tried + "e" + std::to_string(exponent - precision);
-                if (std::strtod(back.c_str(), nullptr) == magnitude) {
+                double read = 0.0;
+                ParseDouble(back.data(), back.data() + back.size(), read);
+                if (read == magnitude) {
                     digits = tried;
                     break;
                 }
