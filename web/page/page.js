@@ -88,10 +88,18 @@ function refusedField(message) {
   return inputs.findIndex((input) => input.value === quoted[1]);
 }
 
+// A refused melt is told in the melt's own box, by the key the module names.
+const MELT_KEYS = /^(melt|material|temperature|viscosity|shear_rate|flow_index): /;
+
 function showMessages(messages, exitCode) {
   inputs.forEach((input, k) => { input.classList.remove('refused'); refusals[k].hidden = true; });
-  const field = exitCode === 1 && messages.length > 0 ? refusedField(messages[0]) : -1;
-  if (field >= 0) {
+  const meltRefused = exitCode === 1 && messages.length === 1 && MELT_KEYS.test(messages[0]);
+  $('meltrefusal').textContent = meltRefused ? messages[0] : '';
+  $('meltrefusal').hidden = !meltRefused;
+  const field = exitCode === 1 && messages.length > 0 && !meltRefused ? refusedField(messages[0]) : -1;
+  if (meltRefused) {
+    $('messages').textContent = '';
+  } else if (field >= 0) {
     inputs[field].classList.add('refused');
     refusals[field].textContent = messages.join('\n');
     refusals[field].hidden = false;

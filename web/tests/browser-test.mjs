@@ -190,6 +190,25 @@ try {
     await page.waitForFunction(() => document.querySelectorAll('#viscositychart polyline').length === 1);
     assert.match(await page.locator('#meltparameters').textContent(), /cross: eta0 = /);
     console.log('ok   material at a temperature as the command line writes it, as typed');
+
+    // A typed Cross melt: a refused parameter told in the melt's box, then the
+    // command line's report for the same entry in a materials file.
+    await page.click('#tab-calculation');
+    await page.selectOption('#meltkind', 'cross');
+    await page.fill('#cross-critical_stress', 'abc');
+    await page.waitForFunction(() => document.body.dataset.exitCode === '1');
+    assert.match(await page.locator('#meltrefusal').textContent(), /^melt: "critical_stress" must be a number/);
+    assert.equal(await shownReport(), '', 'no report for a refused melt');
+    await page.fill('#cross-critical_stress', '25000');
+    await page.waitForFunction(() => document.body.dataset.exitCode === '0');
+    assert.ok(await page.locator('#meltrefusal').isHidden(), 'refusal gone');
+    writeFileSync(join(work, 'typed.json'), JSON.stringify({ materials: [{ name: 'typed cross', model: 'cross',
+      zero_shear_viscosity: 5000, critical_stress: 25000, flow_index: 0.3 }] }));
+    assert.equal(await shownReport(), commandLine(['--decimal-separator', '.', '--materials', 'typed.json',
+                                                   '--material', 'typed cross']).report, 'typed cross melt');
+    console.log('ok   typed Cross melt: refused parameter told at the melt, then the command line\'s report');
+    await page.selectOption('#meltkind', 'material');
+    await page.waitForFunction(() => document.body.dataset.exitCode === '0');
   });
 
   // The design of that melt anchored by the inlet pressure: its downloads are
