@@ -113,7 +113,7 @@ TEST(ChosenMelt, TheFieldsPowerLawInPaSecOrTheModel) {
     const Melt window = ChosenMelt(FluidSelection{}, fields, '.');
     ExpectSameCurve(window, Melt(PowerLawFluid{}));
     fields.UnitIndex = 0;  // the same texts in gf.s/cm2
-    const auto& inGf = std::get<PowerLawFluid>(ChosenMelt(FluidSelection{}, fields, '.'));
+    const PowerLawFluid inGf = std::get<PowerLawFluid>(ChosenMelt(FluidSelection{}, fields, '.'));
     EXPECT_EQ(inGf.StandardViscosity, 1372.9 * PaSecPerGfSecCm2);
     const FluidSelection model = Choice(R"({"material": "ps-678e", "temperature": 230})");
     ExpectSameCurve(ChosenMelt(model, fields, '.'), *model.Model);
