@@ -282,8 +282,23 @@ function buildMelt() {
 
 // Shows what the chosen kind of melt takes; the fluid fields are typed only
 // for a typed power law.
+// Fields 14 to 16 as typed for a power law, kept while another melt is
+// chosen: the window's fluid is the window's fixed one.
+let typedPowerLaw = null;
+let shownKind = 'window';
+
 function showMeltKind() {
   const kind = meltKind();
+  if (kind !== shownKind) {
+    if (shownKind === 'power-law') {
+      typedPowerLaw = FLUID_FIELDS.map((k) => inputs[k].value);
+      const defaults = corvalith.defaultFields(separator);
+      for (const k of FLUID_FIELDS) inputs[k].value = defaults[k];
+    } else if (kind === 'power-law' && typedPowerLaw) {
+      FLUID_FIELDS.forEach((k, i) => { inputs[k].value = typedPowerLaw[i]; });
+    }
+    shownKind = kind;
+  }
   for (const node of document.querySelectorAll('#melt [data-kinds]')) {
     node.hidden = !node.dataset.kinds.split(' ').includes(kind);
   }
@@ -464,6 +479,7 @@ $('separator').addEventListener('change', () => {
   const old = separator;
   separator = $('separator').value;
   for (const input of inputs) input.value = input.value.split(old).join(separator);
+  if (typedPowerLaw) typedPowerLaw = typedPowerLaw.map((text) => text.split(old).join(separator));
   schedule();
 });
 $('datafile').addEventListener('change', () => {

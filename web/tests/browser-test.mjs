@@ -176,6 +176,18 @@ try {
   await check('material at a temperature', async () => {
     await page.reload();
     await page.waitForFunction(() => window.corvalithFirstReport !== undefined);
+    // A power law typed into the fluid fields, then the window's fluid again.
+    await page.selectOption('#meltkind', 'power-law');
+    let before = await report();
+    await page.fill('#field16', '0.5');
+    await page.waitForFunction((old) => document.getElementById('report').textContent !== old, before);
+    assert.equal(await shownReport(), commandLine(['--decimal-separator', '.', '--flow-index', '0.5']).report,
+                 'typed flow index 0.5');
+    before = await report();
+    await page.selectOption('#meltkind', 'window');
+    await page.waitForFunction((old) => document.getElementById('report').textContent !== old, before);
+    assert.equal(await shownReport(), commandLine(['--decimal-separator', '.']).report, 'the window\'s fluid again');
+    assert.ok(await page.locator('#field16').isDisabled(), 'the window\'s fluid fields held');
     await page.selectOption('#meltkind', 'material');
     await page.selectOption('#material', 'pmma-rv825');
     for (const temperature of ['250', '265']) {
@@ -189,7 +201,7 @@ try {
     await page.click('#tab-melt');
     await page.waitForFunction(() => document.querySelectorAll('#viscositychart polyline').length === 1);
     assert.match(await page.locator('#meltparameters').textContent(), /cross: eta0 = /);
-    console.log('ok   material at a temperature as the command line writes it, as typed');
+    console.log('ok   typed power law, the window\'s fluid again, a material at a temperature as typed: the command line\'s reports');
 
     // A typed Cross melt: a refused parameter told in the melt's box, then the
     // command line's report for the same entry in a materials file.
