@@ -114,6 +114,11 @@ void AnalysePanel::Show(const Evaluation& evaluation) {
 
     deviation_->SetPoints(0, x, Segments(before.FlowDeviation, n, 100.0));
     deviation_->SetPoints(1, x, Segments(evaluation.Converged.FlowDeviation, n, 100.0));
+    // Another melt is solved by the converged network alone: one line, named so.
+    const bool melt = !std::holds_alternative<PowerLawFluid>(evaluation.Law);
+    deviation_->Series(0)->setName(melt ? tr("Converged network (melt network, 1e-10)")
+                                        : tr("Window's rule (0.001)"));
+    deviation_->SetSeriesVisible(1, !melt);
     // Flat to round-off stays flat on screen: no axis narrower than 0.1 %.
     deviation_->FitAxes(0.0, length, 0.1);
     lip_->SetPoints(0, x, Segments(before.LipOpening, n));

@@ -118,6 +118,7 @@ WorkbenchWindow::WorkbenchWindow(std::unique_ptr<WorkbenchDialogs> dialogs, QWid
     RouteUndoKeys();
     inputs_->Show(document_);
     Recalculate();
+    sweep_->ProjectChanged();
     UpdateTitle();
 
     QSettings settings;
@@ -246,6 +247,7 @@ void WorkbenchWindow::OnChanged(const QStringList& /*keys*/) {
     inputs_->Show(document_);
     design_->ShowOptions(document_);
     Recalculate();
+    sweep_->ProjectChanged();
     if (panels_->currentWidget() == design_) design_->Update(CurrentProject());
 }
 

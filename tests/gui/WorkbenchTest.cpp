@@ -27,6 +27,7 @@
 #include "fluid/Melt.h"
 #include "project/Evaluation.h"
 #include "project/Sweep.h"
+#include "run/RunDesign.h"
 #include "tests/gui/GuiFixture.h"
 #include "workbench/AnalysePanel.h"
 #include "workbench/DesignPanel.h"
@@ -141,6 +142,11 @@ private slots:
     void CrossMeltFieldsDriveTheResultsAndUndo();
     void ProjectWithACrossMeltRoundTrips();
     void MaterialOfAnotherModelBringsItsLaw();
+    void SweepsOfAnotherMeltTakeItsParameters();
+    void TemperatureSweepShiftsTheMaterialOfAnyModel();
+    void SweepOfTheDieAsItWasIsMarkedStale();
+    void DeviationLegendSaysWhatIsDrawn();
+    void DesignPanelDesignsForAnotherMeltAsTheCommandLine();
 
 private:
     std::unique_ptr<ModalGuard> guard_;
@@ -806,6 +812,161 @@ void WorkbenchTest::MaterialOfAnotherModelBringsItsLaw() {
     QVERIFY(window_->Inputs()->Edit("zeroShearViscosity")->isReadOnly());
     QVERIFY(!window_->IsStale());
     QVERIFY(window_->LastEvaluation().WallShearRates);
+}
+
+namespace {
+
+// Runs the panel's sweep to its end.
+bool RunToEnd(SweepPanel* sweep) {
+    QSignalSpy finished(sweep, &SweepPanel::Finished);
+    return sweep->Start() && finished.wait(60000);
+}
+
+}  // namespace
+
+void WorkbenchTest::SweepsOfAnotherMeltTakeItsParameters() {
+    ChooseModel(*window_, "cross");
+    SweepPanel* sweep = window_->Sweep();
+    // A power law's standard viscosity is refused, naming the melt's model.
+    for (const SweepInput input : {SweepInput::Viscosity, SweepInput::ShearRate,
+                                   SweepInput::RelaxationTime}) {
+        sweep->SetInput(input, 1.0, 2.0, 3);
+        QVERIFY(!sweep->Start());
+        QVERIFY2(sweep->Status()->text().contains("this melt is a cross melt"),
+                 qPrintable(sweep->Status()->text()));
+    }
+    QVERIFY(sweep->Points().empty());
+    // The melt's own parameters sweep, each point the die calculated alone.
+    struct Case {
+        SweepInput Input;
+        double Low;
+        double High;
+        double ProjectMelt::*Member;
+    };
+    for (const Case& c : {Case{SweepInput::ZeroShearViscosity, 2500.0, 10000.0,
+                               &ProjectMelt::ZeroShearViscosity},
+                          Case{SweepInput::CriticalStress, 10000.0, 90000.0,
+                               &ProjectMelt::CriticalStress}}) {
+        sweep->SetInput(c.Input, c.Low, c.High, 3);
+        QVERIFY(RunToEnd(sweep));
+        QCOMPARE(sweep->Points().size(), std::size_t{3});
+        for (const SweepPoint& point : sweep->Points()) {
+            QVERIFY2(point.Problem.empty(), point.Problem.c_str());
+            Project single = *window_->CurrentProject();
+            single.Melt.*(c.Member) = point.Value;
+            Evaluation evaluation;
+            Evaluate(single, evaluation);
+            QCOMPARE(point.InletPressure, SweepPointOf(point.Value, evaluation).InletPressure);
+        }
+        QVERIFY(sweep->Points()[0].InletPressure != sweep->Points()[2].InletPressure);
+        QVERIFY(sweep->Csv().startsWith(InfoOf(c.Input).Key));
+    }
+    // Back to a power law: its own inputs again, a Cross parameter refused.
+    ChooseModel(*window_, "power-law");
+    sweep->SetInput(SweepInput::CriticalStress, 1.0, 2.0, 3);
+    QVERIFY(!sweep->Start());
+    QVERIFY(sweep->Status()->text().contains("this melt is a power-law melt"));
+    sweep->SetInput(SweepInput::Viscosity, 1000.0, 2000.0, 2);
+    QVERIFY(RunToEnd(sweep));
+}
+
+void WorkbenchTest::TemperatureSweepShiftsTheMaterialOfAnyModel() {
+    Material wlf;
+    wlf.Name = "wlf-grade";
+    wlf.Model = CrossWlfMelt{0.3, 25000.0, 4e12, 373.15, 0.0, 28.0, 51.6};
+    wlf.ReferenceTemperature = 230.0;
+    Material ldpe;
+    ldpe.Name = "ldpe-grade";
+    ldpe.Fluid = PowerLawFluid{1099.3, 100.0, 0.3286};
+    ldpe.ReferenceTemperature = 200.0;
+    ldpe.Shift.Law = ShiftLaw::Exponential;
+    ldpe.Shift.Coefficient = 0.00863;
+    window_->Doc().SetMaterials({wlf, ldpe});
+    for (const char* name : {"wlf-grade", "ldpe-grade"}) {
+        window_->Change({{keys::MeltSource, QStringLiteral("material")},
+                         {keys::Material, QString::fromLatin1(name)},
+                         {keys::Temperature, QStringLiteral("240")}},
+                        "material");
+        QVERIFY(!window_->IsStale());
+        const double inlet = SweepPointOf(240.0, window_->LastEvaluation()).InletPressure;
+        SweepPanel* sweep = window_->Sweep();
+        sweep->SetInput(SweepInput::Temperature, 220.0, 260.0, 3);
+        QVERIFY(RunToEnd(sweep));
+        QCOMPARE(sweep->Points().size(), std::size_t{3});
+        for (const SweepPoint& point : sweep->Points())
+            QVERIFY2(point.Problem.empty(), point.Problem.c_str());
+        // The middle point is the die as it stands; hotter melts need less pressure.
+        QCOMPARE(sweep->Points()[1].InletPressure, inlet);
+        QVERIFY(sweep->Points()[0].InletPressure > inlet);
+        QVERIFY(sweep->Points()[2].InletPressure < inlet);
+    }
+}
+
+void WorkbenchTest::SweepOfTheDieAsItWasIsMarkedStale() {
+    SweepPanel* sweep = window_->Sweep();
+    sweep->SetInput(SweepInput::FlowIndex, 0.3, 0.9, 3);
+    QVERIFY(RunToEnd(sweep));
+    QVERIFY(!sweep->IsStale());
+    QVERIFY(!sweep->Charts()[0]->IsStale());
+    TypeInto(window_->Inputs()->Edit("flowRate"), "12.5");
+    QVERIFY(sweep->IsStale());
+    for (const LiveChartView* chart : sweep->Charts()) QVERIFY(chart->IsStale());
+    QVERIFY(sweep->Status()->text().contains("run the sweep again"));
+    // A design option changes nothing the sweep shows.
+    window_->UndoStack().undo();
+    QVERIFY(!sweep->IsStale());
+    window_->Edit(keys::DesignPath, QStringLiteral("inclined"));
+    QVERIFY(!sweep->IsStale());
+    QVERIFY(!sweep->Status()->text().contains("run the sweep again"));
+    // A change while the sweep runs leaves its points stale when it ends.
+    sweep->SetInput(SweepInput::FlowIndex, 0.3, 0.9, 200);
+    QSignalSpy finished(sweep, &SweepPanel::Finished);
+    QVERIFY(sweep->Start());
+    window_->Edit("lipLength", QStringLiteral("1.5"));
+    QVERIFY(finished.wait(120000));
+    QVERIFY(sweep->IsStale());
+    QVERIFY(sweep->Charts()[0]->IsStale());
+}
+
+void WorkbenchTest::DeviationLegendSaysWhatIsDrawn() {
+    LiveChartView* deviation = window_->Analyse()->Deviation();
+    QCOMPARE(deviation->Series(0)->name(), QString("Window's rule (0.001)"));
+    QVERIFY(deviation->Series(1)->isVisible());
+    ChooseModel(*window_, "cross");
+    QCOMPARE(deviation->Series(0)->name(), QString("Converged network (melt network, 1e-10)"));
+    QVERIFY(!deviation->Series(1)->isVisible());
+    ChooseModel(*window_, "power-law");
+    QCOMPARE(deviation->Series(0)->name(), QString("Window's rule (0.001)"));
+    QVERIFY(deviation->Series(1)->isVisible());
+}
+
+void WorkbenchTest::DesignPanelDesignsForAnotherMeltAsTheCommandLine() {
+    ChooseModel(*window_, "cross");
+    window_->Edit(keys::DesignManifold, QStringLiteral("constant-shear"));
+    QVERIFY(window_->ShowPanel("design"));
+    const auto& design = window_->Design()->Design();
+    QVERIFY2(design.has_value(), qPrintable(window_->Design()->Status()->text()));
+    QVERIFY(window_->Design()->ApplyButton()->isEnabled());
+    QVERIFY(window_->Design()->Status()->text().contains("Designed for the cross melt"));
+    // corvalith-cli design --manifold constant-shear with the same Cross melt.
+    RunOptions options;
+    options.Fluid.Model = CrossMelt{5000.0, 30000.0, 0.407};
+    DesignOptions designOptions;
+    designOptions.Manifold = ManifoldRule::ConstantShear;
+    const DesignOutcome cli = DesignDataText(std::nullopt, '.', options, designOptions);
+    QVERIFY(cli.Results.has_value());
+    QCOMPARE(design->Segments.size(), cli.Results->Design.Segments.size());
+    for (std::size_t i = 0; i < design->Segments.size(); ++i) {
+        QCOMPARE(design->Segments[i].Slit1Length, cli.Results->Design.Segments[i].Slit1Length);
+        QCOMPARE(design->Segments[i].ManifoldRadius,
+                 cli.Results->Design.Segments[i].ManifoldRadius);
+    }
+    // Applied, the die spreads evenly in the melt's converged network.
+    QTest::mouseClick(window_->Design()->ApplyButton(), Qt::LeftButton);
+    QVERIFY(!window_->IsStale());
+    const auto deviation = Ys(window_->Analyse()->Deviation(), 0);
+    QCOMPARE(deviation.size(), std::size_t{20});
+    for (const double d : deviation) QVERIFY2(std::fabs(d) < 1e-7, qPrintable(QString::number(d)));
 }
 
 }  // namespace corvalith::test
