@@ -740,11 +740,11 @@ void WorkbenchTest::CrossMeltFieldsDriveTheResultsAndUndo() {
     QVERIFY(evaluation.WallShearRates);
     const auto marked = window_->Analyse()->Viscosity()->Series(1)->points();
     QVERIFY(!marked.isEmpty());
-    QCOMPARE(marked.front().x(), std::log10(evaluation.WallShearRates->Lowest));
-    QCOMPARE(marked.back().x(), std::log10(evaluation.WallShearRates->Highest));
+    QCOMPARE(marked.front().x(), std::log10(evaluation.WallShearRates->Low));
+    QCOMPARE(marked.back().x(), std::log10(evaluation.WallShearRates->High));
     QCOMPARE(marked.front().y(),
              std::log10(Viscosity(CrossMelt{5000.0, 60000.0, expected.Melt.FlowIndex},
-                                  evaluation.WallShearRates->Lowest)));
+                                  evaluation.WallShearRates->Low)));
 
     window_->UndoStack().undo();
     QCOMPARE(inputs->Edit("criticalStress")->text(), QString("30000"));
