@@ -101,6 +101,9 @@ std::string SweepInputProblem(const Project& project, SweepInput input) {
             default: return {};
         }
     }();
+    if (input == SweepInput::Temperature && project.Melt.Source != MeltSource::Material)
+        return "Melt temperature shifts a material's melt by its own law; this melt is typed: "
+               "choose it from the materials";
     if (models.empty() || std::find(models.begin(), models.end(), model) != models.end())
         return {};
     std::string label = InfoOf(input).Label;

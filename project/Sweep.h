@@ -46,8 +46,8 @@ const SweepInputInfo& InfoOf(SweepInput input);
 
 // Empty when the input is one of the project's: the flow index belongs to
 // every melt model, the standard viscosity and shear rate to a power law
-// only, the other parameters to their models. Otherwise why it is not, with
-// the melt's model named.
+// only, the other parameters to their models, the temperature to a melt
+// from the materials. Otherwise why it is not, with the melt's model named.
 std::string SweepInputProblem(const Project& project, SweepInput input);
 
 // The project with one input set to `value`. A temperature shifts

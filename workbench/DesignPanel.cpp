@@ -146,8 +146,13 @@ void DesignPanel::Update(const std::optional<Project>& project) {
     design_.reset();
     apply_->setEnabled(false);
     slit1EndProblem_->hide();
+    // The design on show is of the inputs before: faded and titled so, the
+    // designed die no longer drawn over the current one.
+    for (LiveChartView* chart : {slit1_, radius_, robustness_}) chart->SetStale(!project);
     if (!project) {
-        status_->setText(tr("An input cannot be used; mend it to design."));
+        outline_->SetDies(outline_->Current(), std::nullopt);
+        status_->setText(tr("An input cannot be used; mend it to design. The charts show the "
+                            "design of the last usable input."));
         return;
     }
     const ProblemData current = DiscretisedDie(*project);

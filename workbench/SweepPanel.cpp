@@ -279,6 +279,10 @@ QString SweepPanel::Csv() const {
                    .arg(QString::number(planned_[points_.size()], 'g',
                                         QLocale::FloatingPointShortest));
     }
+    if (stale_) {
+        csv += tr(",,,,,\"stale: the inputs changed after this sweep; the points are of the die "
+                  "as it was\"\n");
+    }
     return csv;
 }
 

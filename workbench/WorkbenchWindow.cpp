@@ -268,13 +268,16 @@ void WorkbenchWindow::Recalculate() {
         if (const auto melt = document_.MaterialMelt()) inputs_->ShowMaterialMelt(*melt, *material);
     }
     if (!project) {
+        // By the labels the fields carry, in their order on screen; the
+        // melt's temperature and material are not among the die's fields.
         QStringList names;
         for (const FieldSpec& spec : FieldSpecs()) {
             if (problems.contains(spec.Key)) names << tr(spec.Label);
         }
-        analyse_->SetStale(
-            lastProject_.has_value(),
-            tr("Mend: %1.").arg(names.isEmpty() ? problems.keys().join(", ") : names.join(", ")));
+        for (const QString& key : problems.keys()) {
+            if (!names.contains(FieldLabel(key))) names << FieldLabel(key);
+        }
+        analyse_->SetStale(lastProject_.has_value(), tr("Mend: %1.").arg(names.join(", ")));
         statusBar()->showMessage(tr("An input cannot be used; the results are stale."));
         return;
     }

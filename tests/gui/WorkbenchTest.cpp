@@ -147,6 +147,7 @@ private slots:
     void SweepOfTheDieAsItWasIsMarkedStale();
     void DeviationLegendSaysWhatIsDrawn();
     void DesignPanelDesignsForAnotherMeltAsTheCommandLine();
+    void DesignOfAnUnusableInputIsMarkedStale();
 
 private:
     std::unique_ptr<ModalGuard> guard_;
@@ -812,6 +813,11 @@ void WorkbenchTest::MaterialOfAnotherModelBringsItsLaw() {
     QVERIFY(window_->Inputs()->Edit("zeroShearViscosity")->isReadOnly());
     QVERIFY(!window_->IsStale());
     QVERIFY(window_->LastEvaluation().WallShearRates);
+    // A temperature that is no number: the note names the field by its label.
+    window_->Edit(keys::Temperature, QStringLiteral("abc"));
+    QVERIFY(window_->IsStale());
+    QCOMPARE(window_->Analyse()->StaleNote()->text(),
+             QString("Stale: the charts show the last usable input. Mend: Temperature."));
 }
 
 namespace {
@@ -835,6 +841,10 @@ void WorkbenchTest::SweepsOfAnotherMeltTakeItsParameters() {
         QVERIFY2(sweep->Status()->text().contains("this melt is a cross melt"),
                  qPrintable(sweep->Status()->text()));
     }
+    // A typed melt has no material to shift.
+    sweep->SetInput(SweepInput::Temperature, 200.0, 240.0, 3);
+    QVERIFY(!sweep->Start());
+    QVERIFY(sweep->Status()->text().contains("this melt is typed"));
     QVERIFY(sweep->Points().empty());
     // The melt's own parameters sweep, each point the die calculated alone.
     struct Case {
@@ -912,12 +922,15 @@ void WorkbenchTest::SweepOfTheDieAsItWasIsMarkedStale() {
     QVERIFY(sweep->IsStale());
     for (const LiveChartView* chart : sweep->Charts()) QVERIFY(chart->IsStale());
     QVERIFY(sweep->Status()->text().contains("run the sweep again"));
+    // So does its CSV, in its last line.
+    QVERIFY(sweep->Csv().split('\n', Qt::SkipEmptyParts).last().contains("stale: the inputs"));
     // A design option changes nothing the sweep shows.
     window_->UndoStack().undo();
     QVERIFY(!sweep->IsStale());
     window_->Edit(keys::DesignPath, QStringLiteral("inclined"));
     QVERIFY(!sweep->IsStale());
     QVERIFY(!sweep->Status()->text().contains("run the sweep again"));
+    QVERIFY(!sweep->Csv().contains("stale"));
     // A change while the sweep runs leaves its points stale when it ends.
     sweep->SetInput(SweepInput::FlowIndex, 0.3, 0.9, 200);
     QSignalSpy finished(sweep, &SweepPanel::Finished);
@@ -967,6 +980,22 @@ void WorkbenchTest::DesignPanelDesignsForAnotherMeltAsTheCommandLine() {
     const auto deviation = Ys(window_->Analyse()->Deviation(), 0);
     QCOMPARE(deviation.size(), std::size_t{20});
     for (const double d : deviation) QVERIFY2(std::fabs(d) < 1e-7, qPrintable(QString::number(d)));
+}
+
+void WorkbenchTest::DesignOfAnUnusableInputIsMarkedStale() {
+    QVERIFY(window_->ShowPanel("design"));
+    DesignPanel* design = window_->Design();
+    QVERIFY(design->Design().has_value());
+    const auto charts = design->findChildren<LiveChartView*>();
+    QCOMPARE(charts.size(), 3);
+    for (const LiveChartView* chart : charts) QVERIFY(!chart->IsStale());
+    TypeInto(window_->Inputs()->Edit("flowRate"), "12x");
+    QVERIFY(!design->ApplyButton()->isEnabled());
+    for (const LiveChartView* chart : charts) QVERIFY(chart->IsStale());
+    QVERIFY(design->Status()->text().contains("last usable input"));
+    TypeInto(window_->Inputs()->Edit("flowRate"), "12");
+    QVERIFY(design->Design().has_value());
+    for (const LiveChartView* chart : charts) QVERIFY(!chart->IsStale());
 }
 
 }  // namespace corvalith::test
