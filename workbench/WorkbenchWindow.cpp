@@ -602,6 +602,13 @@ void WorkbenchWindow::RouteUndoKeys() {
 }
 
 bool WorkbenchWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Leaving a field ends its typing: typing there again later is a new
+    // step, so that an undo takes back only the latest.
+    if (event->type() == QEvent::FocusOut && undo_.index() > 0) {
+        if (const auto* typed =
+                dynamic_cast<const SetValuesCommand*>(undo_.command(undo_.index() - 1)))
+            const_cast<SetValuesCommand*>(typed)->EndTyping();
+    }
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool undo = key->matches(QKeySequence::Undo);

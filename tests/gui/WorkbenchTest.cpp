@@ -148,6 +148,7 @@ private slots:
     void DeviationLegendSaysWhatIsDrawn();
     void DesignPanelDesignsForAnotherMeltAsTheCommandLine();
     void DesignOfAnUnusableInputIsMarkedStale();
+    void TypingAgainAfterLeavingAFieldIsAStepOfItsOwn();
 
 private:
     std::unique_ptr<ModalGuard> guard_;
@@ -996,6 +997,23 @@ void WorkbenchTest::DesignOfAnUnusableInputIsMarkedStale() {
     TypeInto(window_->Inputs()->Edit("flowRate"), "12");
     QVERIFY(design->Design().has_value());
     for (const LiveChartView* chart : charts) QVERIFY(!chart->IsStale());
+}
+
+void WorkbenchTest::TypingAgainAfterLeavingAFieldIsAStepOfItsOwn() {
+    QApplication::setActiveWindow(window_.get());
+    QLineEdit* flowRate = window_->Inputs()->Edit("flowRate");
+    TypeInto(flowRate, "12");
+    QCOMPARE(window_->UndoStack().count(), 1);
+    // Elsewhere (a tab, another field) and back.
+    window_->Inputs()->Edit("lipLength")->setFocus();
+    QApplication::processEvents();
+    QVERIFY(!flowRate->hasFocus());
+    TypeInto(flowRate, "10");
+    QCOMPARE(window_->UndoStack().count(), 2);
+    QTest::keySequence(flowRate, QKeySequence::Undo);
+    QCOMPARE(flowRate->text(), QString("12"));
+    QTest::keySequence(flowRate, QKeySequence::Undo);
+    QCOMPARE(flowRate->text(), QString("9.26"));
 }
 
 }  // namespace corvalith::test
