@@ -265,7 +265,11 @@ void WorkbenchWindow::Recalculate() {
     // The material's values stand in the melt fields even while another
     // field cannot be used.
     if (const Material* material = document_.CurrentMaterial()) {
-        if (const auto melt = document_.MaterialMelt()) inputs_->ShowMaterialMelt(*melt, *material);
+        if (const auto melt = document_.MaterialMelt()) {
+            inputs_->ShowMaterialMelt(*melt, *material);
+        } else {
+            inputs_->ShowUnusableMaterial(*material);
+        }
     }
     if (!project) {
         // By the labels the fields carry, in their order on screen; the

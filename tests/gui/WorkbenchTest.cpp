@@ -814,11 +814,16 @@ void WorkbenchTest::MaterialOfAnotherModelBringsItsLaw() {
     QVERIFY(window_->Inputs()->Edit("zeroShearViscosity")->isReadOnly());
     QVERIFY(!window_->IsStale());
     QVERIFY(window_->LastEvaluation().WallShearRates);
-    // A temperature that is no number: the note names the field by its label.
+    // A temperature that is no number: the material's own fields, empty,
+    // and the note names the field by its label.
     window_->Edit(keys::Temperature, QStringLiteral("abc"));
     QVERIFY(window_->IsStale());
     QCOMPARE(window_->Analyse()->StaleNote()->text(),
              QString("Stale: the charts show the last usable input. Mend: Temperature."));
+    QCOMPARE(window_->Inputs()->MeltModel()->currentData().toString(), QString("cross"));
+    QVERIFY(window_->Inputs()->Edit("zeroShearViscosity")->text().isEmpty());
+    QVERIFY(window_->Inputs()->Edit("criticalStress")->isVisibleTo(window_.get()));
+    QVERIFY(!window_->Inputs()->Edit("viscosity")->isVisibleTo(window_.get()));
 }
 
 namespace {
