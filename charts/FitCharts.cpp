@@ -2,8 +2,6 @@
 
 #include <QFile>
 #include <QGraphicsScene>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QPen>
 #include <QtCharts/QLegend>
 #include <QtCharts/QLineSeries>
@@ -47,13 +45,12 @@ void DecadeRange(QValueAxis* axis, const Extent& e) {
 
 }  // namespace
 
-std::unique_ptr<QChart> BuildFitChart(const QJsonObject& fit) {
-    const QJsonArray curves = fit["curves"].toArray();
-    if (curves.isEmpty()) return nullptr;
+std::unique_ptr<QChart> BuildFitChart(const FitFigure& fit) {
+    if (fit.Curves.empty()) return nullptr;
     auto chart = std::make_unique<QChart>();
     chart->setObjectName("fitCurve");
     chart->setTitle(QString("Viscosity: measured rows and the fitted %1 law")
-                        .arg(fit["model"].toString()));
+                        .arg(QString::fromStdString(fit.Model)));
     chart->setTitleFont(FontOfPixels(15, true));
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->setAlignment(Qt::AlignBottom);
@@ -72,13 +69,12 @@ std::unique_ptr<QChart> BuildFitChart(const QJsonObject& fit) {
     Extent rates;
     Extent viscosities;
     std::size_t index = 0;
-    for (const QJsonValue& value : curves) {
-        const QJsonObject curve = value.toObject();
+    for (const FitCurve& curve : fit.Curves) {
         const QColor color = Colors[index++ % std::size(Colors)];
-        const QString at = curve["temperature_c"].isDouble()
-                               ? QString::fromUtf8(" at %1 \u00b0C")
-                                     .arg(curve["temperature_c"].toDouble(), 0, 'g', 6)
-                               : QString();
+        const QString at =
+            curve.Temperature
+                ? QString::fromUtf8(" at %1 \u00b0C").arg(*curve.Temperature, 0, 'g', 6)
+                : QString();
         auto* line = new QLineSeries;
         line->setName("Fit" + at);
         QPen pen(color);
@@ -90,18 +86,17 @@ std::unique_ptr<QChart> BuildFitChart(const QJsonObject& fit) {
         rows->setMarkerSize(8.0);
         rows->setColor(color);
         rows->setBorderColor(color.darker(140));
-        const auto add = [&](QXYSeries* series, const QJsonArray& pairs) {
-            for (const QJsonValue& pair : pairs) {
-                const double rate = pair.toArray().at(0).toDouble();
-                const double viscosity = pair.toArray().at(1).toDouble();
+        const auto add = [&](QXYSeries* series,
+                             const std::vector<std::pair<double, double>>& pairs) {
+            for (const auto& [rate, viscosity] : pairs) {
                 if (!(rate > 0.0) || !(viscosity > 0.0)) continue;
                 series->append(std::log10(rate), std::log10(viscosity));
                 rates.Add(std::log10(rate));
                 viscosities.Add(std::log10(viscosity));
             }
         };
-        add(line, curve["fit"].toArray());
-        add(rows, curve["rows"].toArray());
+        add(line, curve.Fitted);
+        add(rows, curve.Rows);
         for (QXYSeries* series : {static_cast<QXYSeries*>(line), static_cast<QXYSeries*>(rows)}) {
             chart->addSeries(series);
             series->attachAxis(x);
@@ -114,7 +109,7 @@ std::unique_ptr<QChart> BuildFitChart(const QJsonObject& fit) {
     return chart;
 }
 
-bool WriteFitFigure(const QJsonObject& fit, const QString& title, const QString& path,
+bool WriteFitFigure(const FitFigure& fit, const QString& title, const QString& path,
                     QString& problem) {
     auto chart = BuildFitChart(fit);
     if (!chart) {
@@ -134,17 +129,21 @@ bool WriteFitFigure(const QJsonObject& fit, const QString& title, const QString&
 
 int PlotFitFile(const QString& jsonPath, const QString& figurePath) {
     QFile file(jsonPath);
-    QJsonParseError error;
-    const QJsonDocument json = file.open(QIODevice::ReadOnly)
-                                   ? QJsonDocument::fromJson(file.readAll(), &error)
-                                   : QJsonDocument();
-    if (!json.isObject() || json.object()["format"].toString() != "corvalith-fit") {
-        std::fprintf(stderr, "%s: not a viscosity fit of corvalith-cli fit-fluid\n",
-                     jsonPath.toLocal8Bit().constData());
+    std::string problemText = "cannot be read";
+    std::optional<FitFigure> fit;
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        fit = ReadFitFigureJson(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+            problemText);
+    }
+    if (!fit) {
+        std::fprintf(stderr, "%s: not a viscosity fit of corvalith-cli fit-fluid (%s)\n",
+                     jsonPath.toLocal8Bit().constData(), problemText.c_str());
         return 1;
     }
     QString problem;
-    if (!WriteFitFigure(json.object(), json.object()["title"].toString(), figurePath, problem)) {
+    if (!WriteFitFigure(*fit, QString::fromStdString(fit->Title), figurePath, problem)) {
         std::fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
         return 3;
     }

@@ -9,11 +9,8 @@
 namespace corvalith {
 
 // The rows a fit used and the fitted entry's curve through them, one curve
-// per temperature when the rows carry temperatures (a materials entry with a
-// shift law gives the curve at each), as the JSON that corvalith-plot --fit
-// draws: {"format": "corvalith-fit", "title", "model", "curves": [{
-// "temperature_c" (or null), "rows": [[rate, viscosity]...], "fit": [...]}]}.
-// The curve spans the rows' shear rates and a quarter decade beyond each end.
+// per temperature when the rows carry temperatures, as the JSON that
+// corvalith-plot --fit draws (FitFigureOf and FitFigureJson of fluid/FitFigure.h).
 std::string FitPlotJson(const std::vector<ViscosityPoint>& rows, const Material& entry,
                         bool shiftsWithTemperature, const std::string& title);
 

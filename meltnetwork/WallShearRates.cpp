@@ -70,8 +70,7 @@ std::optional<ValueRange> WallShearRateSpan(const ProblemData& pd, const Melt* m
             const double r = pd.ManifoldRadius[i];
             elements.push_back({4.0 * piece / (std::numbers::pi * r * r * r), r, piece, true});
             for (const double gap : {pd.Slit1Height, pd.Slit2Height, pd.LipOpening[i]}) {
-                elements.push_back(
-                    {6.0 * flow / (pd.SegmentWidth * gap * gap), gap, flow, false});
+                elements.push_back({6.0 * flow / (pd.SegmentWidth * gap * gap), gap, flow, false});
             }
         }
         constexpr double Margin = 1e-6;

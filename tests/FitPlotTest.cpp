@@ -23,8 +23,8 @@ std::vector<ViscosityPoint> CrossRows(const std::vector<double>& temperatures) {
         for (double rate = 0.1; rate < 2000.0; rate *= 3.0) {
             const double eta0 = 5000.0 * shift;
             const double eta = eta0 / (1.0 + std::pow(eta0 * rate / 30000.0, 0.7));
-            rows.push_back({rate, eta, temperatures.size() > 1 ? std::optional<double>(t)
-                                                               : std::nullopt,
+            rows.push_back({rate, eta,
+                            temperatures.size() > 1 ? std::optional<double>(t) : std::nullopt,
                             line++});
         }
     }
@@ -57,8 +57,8 @@ TEST_P(FitPlotCases, EachCurvePassesThroughItsOwnRows) {
     const auto rows = CrossRows(GetParam().Temperatures);
     const MeltFitResult fit = FitMelt(rows, GetParam().Model);
     const Material entry = FittedMaterial(fit, "x", "test");
-    const auto figure = nlohmann::json::parse(
-        FitPlotJson(rows, entry, fit.ActivationEnergy.has_value(), "title"));
+    const auto figure =
+        nlohmann::json::parse(FitPlotJson(rows, entry, fit.ActivationEnergy.has_value(), "title"));
     EXPECT_EQ(figure["format"], "corvalith-fit");
     EXPECT_EQ(figure["model"], GetParam().Model == FitModel::Cross ? "cross" : "carreau-yasuda");
     const auto& curves = figure["curves"];
