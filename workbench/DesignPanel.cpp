@@ -194,6 +194,8 @@ void DesignPanel::Update(const std::optional<Project>& project) {
             deviations.push_back(100.0 * row.LargestDeviation);
         }
         robustness_->SetPoints(0, indices, deviations);
+        // A melt's design has no power-law robustness: no line, and no legend of one.
+        robustness_->SetSeriesVisible(0, !design.MeltLaw);
         robustness_->FitAxes(std::min(0.2, own), std::max(1.0, own), 0.01);
         outline_->SetDies(OutlineOf(current), OutlineOf(design));
         status_->setText(

@@ -967,6 +967,10 @@ void WorkbenchTest::DesignPanelDesignsForAnotherMeltAsTheCommandLine() {
     QVERIFY2(design.has_value(), qPrintable(window_->Design()->Status()->text()));
     QVERIFY(window_->Design()->ApplyButton()->isEnabled());
     QVERIFY(window_->Design()->Status()->text().contains("Designed for the cross melt"));
+    // No robustness line to name in a legend.
+    LiveChartView* robustness = window_->Design()->findChild<LiveChartView*>("robustness");
+    QVERIFY(robustness != nullptr);
+    QVERIFY(!robustness->Series(0)->isVisible());
     // corvalith-cli design --manifold constant-shear with the same Cross melt.
     RunOptions options;
     options.Fluid.Model = CrossMelt{5000.0, 30000.0, 0.407};
