@@ -465,37 +465,4 @@ bool TakeMeltNetwork(ProblemData& pd, const Melt& melt, const MeltNetwork& netwo
     return std::isfinite(pd.InletSidePressure[n + 1]) && std::isfinite(pd.DeviationRms);
 }
 
-ShearRateSpan WallShearRateSpan(const ProblemData& pd, const Melt& melt) {
-    const std::size_t n = pd.DivisionCount;
-    const double width = pd.SegmentWidth * MetresPerCm;
-    // Prepared, and each element started from its Newtonian wall rate: a
-    // span at every keystroke costs a fraction of the network.
-    const PreparedMelt prepared(melt);
-    ShearRateSpan span{std::numeric_limits<double>::infinity(), 0.0};
-    const auto take = [&](double rate) {
-        span.Lowest = std::min(span.Lowest, rate);
-        span.Highest = std::max(span.Highest, rate);
-    };
-    // Downstream sums, so that a split that does not add up to the flow rate
-    // exactly (the window's rule) still carries what leaves the die.
-    double downstream = 0.0;
-    for (std::size_t i = n; i >= 1; --i) {
-        const double flow = pd.SegmentFlow[i] * CubicMetresPerCm3;
-        const double carried = downstream + 0.5 * flow;
-        downstream += flow;
-        const double radius = pd.ManifoldRadius[i] * MetresPerCm;
-        if (!(flow > 0.0)) continue;
-        const double newtonian = 4.0 * carried / (std::numbers::pi * radius * radius * radius);
-        take(prepared.TubeWallNearRate(radius, carried, newtonian).Moments.WallRate);
-        for (const double gapCm : {pd.Slit1Height, pd.Slit2Height, pd.LipOpening[i]}) {
-            const double gap = gapCm * MetresPerCm;
-            const double perWidth = flow / width;
-            take(prepared.SlitWallNearRate(gap, perWidth, 6.0 * perWidth / (gap * gap))
-                     .Moments.WallRate);
-        }
-    }
-    if (!(span.Lowest <= span.Highest) || !std::isfinite(span.Highest)) span = {};
-    return span;
-}
-
 }  // namespace corvalith
