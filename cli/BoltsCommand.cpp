@@ -20,6 +20,7 @@
 #include "fluid/FluidFields.h"
 #include "fluid/Melt.h"
 #include "lip/BoltFiles.h"
+#include "lip/BoltFlow.h"
 #include "lip/BoltSchedule.h"
 #include "report/Chars.h"
 #include "report/InputFile.h"
@@ -37,13 +38,21 @@ using Json = nlohmann::ordered_json;
 constexpr const char* Footer = R"(
 Bolt j (1, 2, ...) sits at FIRST + (j - 1) * PITCH mm from the inlet end, for
 every position within the die length. The target opening at a bolt comes from
-the calculation's adjusted lip openings at the segment middles: piecewise
-linear between the middles (--interpolate cubic: a monotone cubic through the
-same points, Fritsch-Carlson), held at the outer values beyond the outer
-middles. The current opening is the data file's initial lip height at every
-bolt, or --current FILE.csv: rows bolt,opening_mm, one per bolt (a header
-naming bolt and opening_mm or target_mm is allowed, so the CSV of an earlier
-schedule can be given).
+the calculation's adjusted lip openings at the segment middles, of the network
+converged to 1e-10: piecewise linear between the middles (--interpolate cubic:
+a monotone cubic through the same points, Fritsch-Carlson), held at the outer
+values beyond the outer middles. From the turns that set the bolts to these
+targets, the turns are then solved so that the network's outflow is uniform:
+Newton on the turns through the converged network (its slopes as the
+Jacobian), each step the fit whose largest deviation is least, keeping the
+mean lip opening. The table gives the outflow the network predicts after the
+turns; with bolts sparser than the segments, the lip between the bolts
+(linear) sets what is left. --classic-targets: the turns that set the bolts to
+the report's adjusted openings (settled to 0.001), as before; the predicted
+outflow is still given. The current opening is the data file's initial lip
+height at every bolt, or --current FILE.csv: rows bolt,opening_mm, one per
+bolt (a header naming bolt and opening_mm or target_mm is allowed, so the CSV
+of an earlier schedule can be given).
 
 Turns = advance / (TRANSMISSION * LEAD); positive turns open the lip: turn the
 bolt out. A push bolt turned in closes the lip. Turns smaller than --min-turn
@@ -56,15 +65,21 @@ matrix instead: line i holds the gap change at bolt i per unit advance of
 bolts 1, 2, ... (an advance is the gap change a bolt makes at itself, so a
 matrix measured per mm of bolt travel already holds the transmission: give
 --transmission 1). The advances are then solved so that every bolt gets its
-target exactly; a singular matrix, or one whose condition number exceeds 1000,
+target exactly; a singular matrix, one whose condition number exceeds 1000, or
+one that is not diagonally dominant (a bolt moving the gap at the other bolts,
+together, as much as at itself: a smooth target would ask a zigzag of turns)
 is refused.
 
---sensitivity: for each bolt, the change of every segment's outflow in % of
-the mean outflow per turn out, at the adjusted openings and at constant total
-flow. It is the network's own answer: a central difference of the network
-(settled to 1e-10) along the lip change one turn makes, with the largest
-segment opening change at 1 um. Between two bolts a segment takes the linear
-blend of their gap changes; beyond the outer bolts it follows the nearer one.
+The table gives, per bolt, the gap change wanted (gap_change_um, target -
+current), the bolt's own travel (travel_um, turns x lead), the turns, degrees
+and direction; the CSV adds travel_um and direction after its first columns.
+
+--sensitivity: for each bolt, the slope of every segment's outflow in % of the
+mean outflow per turn out, at the adjusted openings and at constant total flow:
+the derivative of the network converged to 1e-10 (one factorisation of its
+band Jacobian, one solve per bolt). A slope: a full turn's effect is the
+predicted outflow. Between two bolts a segment takes the linear blend of their
+gap changes; beyond the outer bolts it follows the nearer one.
 
 The calculation's report is not written; run corvalith-cli DATAFILE for it.
 Exit codes: 0 done, 1 the data file or a --current/--influence file refused,
@@ -201,6 +216,7 @@ struct Run {
     std::string Coupling;  // how the lip couples, for the table
     BoltSchedule Schedule;
     std::optional<Matrix> Sensitivity;
+    PredictedOutflow Predicted;
     // A melt other than the fields' power law, and what chose it.
     std::optional<Melt> MeltLaw;
     std::string Material;
@@ -234,11 +250,20 @@ std::string TableText(const Run& run) {
         t << "Fluid: " << f[ViscosityField]
           << (run.Input.ViscosityUnitIndex == UnitPaSec ? " Pa.s" : " gf.s/cm2") << " at "
           << f[ShearRateField] << " 1/s, flow index " << f[FlowIndexField] << '\n';
-    t << "Target: the adjusted lip openings at the segment middles ("
-      << (run.Converged ? "network converged to 1e-10" : "settled to 0.001, as in the report")
-      << "), "
-      << (s.Interpolation == LipInterpolation::Linear ? "piecewise linear" : "monotone cubic")
-      << '\n';
+    const char* interpolation =
+        s.Interpolation == LipInterpolation::Linear ? "piecewise linear" : "monotone cubic";
+    if (run.Predicted.Solved) {
+        t << "Target: uniform outflow. The turns are solved by Newton through the network "
+             "converged to 1e-10,\nfrom those that set the bolts to the converged adjusted lip "
+             "openings ("
+          << interpolation
+          << "); target_mm is\nthe opening the turns give at the bolt. --classic-targets: the "
+             "report's openings instead.\n";
+    } else {
+        t << "Target: the adjusted lip openings at the segment middles ("
+          << (run.Converged ? "network converged to 1e-10" : "settled to 0.001, as in the report")
+          << "), " << interpolation << '\n';
+    }
     t << "Current: "
       << (run.Options->Current.empty() ? "the initial lip height at every bolt"
                                        : "from " + run.Options->Current)
@@ -247,19 +272,41 @@ std::string TableText(const Run& run) {
     if (schedule.Condition) t << " (condition number " << Fixed(*schedule.Condition, 2) << ")";
     t << '\n';
     t << "Turns smaller than " << ShortestText(s.MinTurn) << " are marked leave.\n\n";
-    t << "bolt     x_mm  current_mm  target_mm  change_um     turns  degrees  direction\n";
+    t << "gap_change_um: the change of the opening wanted at the bolt (target - current); "
+         "travel_um:\nthe bolt's own travel, turns x lead"
+      << (schedule.Condition ? " (coupled: the bolts' travels together make the gap changes)"
+                             : "")
+      << ".\n\n";
+    t << "bolt     x_mm  current_mm  target_mm  gap_change_um  travel_um     turns  degrees  "
+         "direction\n";
     for (const BoltRow& r : schedule.Rows) {
         t << Padded(std::to_string(r.Bolt), 4) << Padded(Fixed(r.XMm, 1), 9)
           << Padded(Fixed(r.CurrentMm, 4), 12) << Padded(Fixed(r.TargetMm, 4), 11)
-          << Padded(Fixed(r.ChangeUm, 1), 11) << Padded(Fixed(r.Turns, 3), 10)
-          << Padded(Fixed(r.Degrees, 0), 9) << "  " << DirectionText(r.Direction) << '\n';
+          << Padded(Fixed(r.ChangeUm, 1), 15) << Padded(Fixed(r.Turns * s.LeadMm * 1000.0, 1), 11)
+          << Padded(Fixed(r.Turns, 3), 10) << Padded(Fixed(r.Degrees, 0), 9) << "  "
+          << DirectionText(r.Direction) << '\n';
+    }
+    const PredictedOutflow& p = run.Predicted;
+    t << "\nPredicted outflow after these turns (a forward run of the converged network with "
+         "the lip so set):\nlargest deviation "
+      << Fixed(p.LargestPercent, 3) << " % of the mean outflow, at segment " << p.LargestSegment
+      << '\n';
+    if (p.Solved) {
+        t << "(the turns that set the bolts to the adjusted openings would leave "
+          << Fixed(p.TargetsLargestPercent, 3)
+          << " %; what is left comes\nfrom the lip taken as linear between the bolts)\n";
+    }
+    t << "segment     x_mm  deviation_pct\n";
+    for (std::size_t k = 0; k < p.DeviationPercent.size(); ++k) {
+        t << Padded(std::to_string(k + 1), 7) << Padded(Fixed(schedule.MiddleMm[k], 1), 9)
+          << Padded(Fixed(p.DeviationPercent[k], 3), 15) << '\n';
     }
     if (run.Sensitivity) {
         const Matrix& m = *run.Sensitivity;
-        t << "\nOutflow change per turn out, % of the mean outflow (rows: segments, columns: "
-             "bolts),\nfrom the network settled to 1e-10, central difference with the largest "
-             "opening step "
-          << ShortestText(SensitivityStepCm * 1e4) << " um\n";
+        t << "\nOutflow slope per turn out, % of the mean outflow per turn (rows: segments, "
+             "columns: bolts):\nthe derivative of the network converged to 1e-10 at the adjusted "
+             "openings. A slope, not a\nturn's effect: a full turn changes the flow by less "
+             "(see the predicted outflow above).\n";
         t << "segment     x_mm";
         for (const BoltRow& r : schedule.Rows) t << Padded(std::to_string(r.Bolt), 8);
         t << '\n';
@@ -272,12 +319,15 @@ std::string TableText(const Run& run) {
     return t.str();
 }
 
-std::string ScheduleCsv(const BoltSchedule& schedule) {
-    std::string csv = "bolt,x_mm,current_mm,target_mm,change_um,turns,degrees\n";
+std::string ScheduleCsv(const BoltSchedule& schedule, double leadMm) {
+    std::string csv = "bolt,x_mm,current_mm,target_mm,change_um,turns,degrees,travel_um,direction\n";
     for (const BoltRow& r : schedule.Rows) {
         csv += std::to_string(r.Bolt);
-        for (const double v : {r.XMm, r.CurrentMm, r.TargetMm, r.ChangeUm, r.Turns, r.Degrees})
+        for (const double v : {r.XMm, r.CurrentMm, r.TargetMm, r.ChangeUm, r.Turns, r.Degrees,
+                               r.Turns * leadMm * 1000.0})
             csv += "," + ShortestText(v);
+        csv += ",";
+        csv += DirectionWord(r.Direction);
         csv += '\n';
     }
     return csv;
@@ -304,6 +354,7 @@ std::string ScheduleJson(const Run& run, const ProblemData& adjusted) {
         {"flow_index", f[FlowIndexField]}};
     if (run.MeltLaw) input["fluid"] = {{"model", ModelName(*run.MeltLaw)}, {"text", MeltText(run)}};
     input["converged"] = run.Converged;
+    input["targets"] = run.Predicted.Solved ? "uniform-outflow" : "adjusted-openings";
     input["interpolation"] = s.Interpolation == LipInterpolation::Linear ? "linear" : "cubic";
     input["current_file"] =
         run.Options->Current.empty() ? Json(nullptr) : Json(run.Options->Current);
@@ -327,12 +378,21 @@ std::string ScheduleJson(const Run& run, const ProblemData& adjusted) {
                          {"target_mm", r.TargetMm},
                          {"change_um", r.ChangeUm},
                          {"advance_mm", r.AdvanceMm},
+                         {"travel_um", r.Turns * s.LeadMm * 1000.0},
                          {"turns", r.Turns},
                          {"degrees", r.Degrees},
                          {"direction", DirectionWord(r.Direction)}});
     }
+    const PredictedOutflow& p = run.Predicted;
+    Json& predicted = json["predicted"];
+    predicted["deviation_percent"] = p.DeviationPercent;
+    predicted["largest_deviation_percent"] = p.LargestPercent;
+    predicted["largest_segment"] = p.LargestSegment;
+    predicted["target_turns"] = p.Solved ? Json(p.TargetTurns) : Json(nullptr);
+    predicted["targets_largest_deviation_percent"] =
+        p.Solved ? Json(p.TargetsLargestPercent) : Json(nullptr);
     if (run.Sensitivity) {
-        json["sensitivity_step_um"] = SensitivityStepCm * 1e4;
+        json["sensitivity_is"] = "slope per turn out at the adjusted openings";
         json["sensitivity"] = *run.Sensitivity;
     }
     return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
@@ -422,9 +482,15 @@ void AddBoltsOptions(CLI::App& command, BoltsOptions& o) {
                      "of bolt j (column)")
         ->type_name("FILE.csv")
         ->excludes(neighbour);
-    bolts->add_flag("--converged", o.Converged,
-                    "take the adjusted openings of the network iterated to 1e-10 instead of "
-                    "the report's 0.001 (they differ by up to tens of um)");
+    auto* converged = bolts->add_flag(
+        "--converged", o.Converged,
+        "the default: the adjusted openings of the network iterated to 1e-10, the turns solved "
+        "for uniform outflow");
+    bolts
+        ->add_flag("--classic-targets", o.ClassicTargets,
+                   "turns that set the bolts to the report's adjusted openings (settled to "
+                   "0.001; they differ from the converged ones by up to a tenth of a turn)")
+        ->excludes(converged);
     bolts->add_flag("--sensitivity", o.Sensitivity,
                     "add each bolt's change of every segment's outflow per turn (% of the mean)");
     bolts->add_option("-o,--output", o.Table, "write the table to FILE instead of standard output")
@@ -545,17 +611,23 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
         return ExitInputRefused;
     }
 
-    if (o.Sensitivity) {
+    {
         try {
-            run.Sensitivity = choices.Fluid.Model
-                                  ? OutflowSensitivity(adjusted, run.Schedule, *choices.Fluid.Model)
-                                  : OutflowSensitivity(adjusted, run.Schedule);
+            const BoltNetwork network = NetworkFor(adjusted, choices.Fluid.Model);
+            if (o.Sensitivity) {
+                std::vector<double> lip(adjusted.LipOpening.begin() + 1,
+                                        adjusted.LipOpening.begin() + 1 +
+                                            static_cast<std::ptrdiff_t>(adjusted.DivisionCount));
+                run.Sensitivity = ResponseAt(network, run.Schedule, lip, true).SlopePercentPerTurn;
+            }
+            run.Predicted =
+                PredictOutflow(run.Schedule, network, run.Settings.MinTurn, !o.ClassicTargets);
         } catch (const ArithmeticFault& e) {
             messages.ShowMessage(e.BoxText());
             if (!e.Explanation().empty()) messages.ShowMessage(e.Explanation());
             return ExitArithmeticFault;
         } catch (const SensitivityNotSettled& e) {
-            err << "--sensitivity: " << e.what() << '\n';
+            err << e.what() << '\n';
             return ExitNotConverging;
         } catch (const BoltInputError& e) {
             err << e.what() << '\n';
@@ -586,7 +658,7 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
         write(o.Table, table);
         out << "Bolt schedule: " << AbsolutePath(o.Table) << '\n';
     }
-    write(o.Csv, ScheduleCsv(run.Schedule));
+    write(o.Csv, ScheduleCsv(run.Schedule, run.Settings.LeadMm));
     write(o.Json, json);
     if (!o.Plot.empty()) {
         std::string problem;

@@ -22,7 +22,8 @@ struct BoltsOptions {
     std::string Neighbour;
     std::string Influence;
     bool Sensitivity = false;
-    bool Converged = false;
+    bool Converged = false;       // the default; kept for scripts that name it
+    bool ClassicTargets = false;  // the report's openings, turns set to them
     std::string Table;  // -o
     std::string Csv;
     std::string Json;

@@ -32,7 +32,7 @@ if(SCENARIO STREQUAL "bolts_outputs")
   file(STRINGS ${WORK_DIR}/b.csv rows)
   list(LENGTH rows count)
   list(GET rows 0 header)
-  if(NOT count EQUAL 14 OR NOT header STREQUAL "bolt,x_mm,current_mm,target_mm,change_um,turns,degrees")
+  if(NOT count EQUAL 14 OR NOT header STREQUAL "bolt,x_mm,current_mm,target_mm,change_um,turns,degrees,travel_um,direction")
     message(FATAL_ERROR "CSV: ${count} lines, header '${header}'")
   endif()
   file(READ ${WORK_DIR}/b.json json)
@@ -46,7 +46,10 @@ if(SCENARIO STREQUAL "bolts_outputs")
     message(FATAL_ERROR "JSON: ${format}, ${bolts} bolts, ${columns}x${segments}, ${direction}")
   endif()
   file(READ ${WORK_DIR}/table.txt table)
-  if(NOT table MATCHES "bolt +x_mm +current_mm +target_mm +change_um +turns +degrees +direction")
+  if(NOT table MATCHES "bolt +x_mm +current_mm +target_mm +gap_change_um +travel_um +turns +degrees +direction"
+     OR NOT table MATCHES "Target: uniform outflow"
+     OR NOT table MATCHES "largest deviation 0\\.103 % of the mean outflow"
+     OR NOT table MATCHES "Outflow slope per turn out")
     message(FATAL_ERROR "table.txt:\n${table}")
   endif()
   # Once set to its targets, the lip needs nothing more: the schedule's own
@@ -94,6 +97,8 @@ elseif(SCENARIO STREQUAL "bolts_refusals")
     "1|2 rows for 13 bolts|--influence|small.csv"
     "1|the diagonal is 0 at bolt 5|--influence|zero.csv"
     "1|influence matrix is singular|--neighbour|${ones}"
+    "1|--neighbour 0.6: the influence matrix is not diagonally dominant at bolt 2|--neighbour|0.6"
+    "64|excludes|--converged|--classic-targets"
   )
   foreach(case IN LISTS cases)
     string(REPLACE "|" ";" fields "${case}")

@@ -58,9 +58,13 @@ class BoltsOutcome(_BoltsRefused, total=False):
     advance_mm: _Array
     turns: _Array
     degrees: _Array
+    travel_um: _Array
     direction: List[Literal["out", "in", "leave"]]
     middle_mm: _Array
     adjusted_opening_mm: _Array
+    targets: Literal["uniform-outflow", "adjusted-openings"]
+    predicted_deviation_percent: _Array
+    largest_deviation_percent: float
     sensitivity: Optional[_Array]
 
 def calculate(
@@ -119,4 +123,5 @@ def bolts(
     melt: Optional[Mapping[str, Any]] = None,
     temperature: Optional[float] = None,
     converged: bool = False,
+    classic_targets: bool = False,
 ) -> BoltsOutcome: ...

@@ -142,6 +142,7 @@ class BoltsAgainstTheCommandLine(unittest.TestCase):
               "material": "ldpe-rao", "converged": True},
              ["--interpolate", "cubic", "--transmission", "0.5", "--min-turn", "0.1",
               "--material", "ldpe-rao", "--converged"]),
+            ("classic targets", "", {"classic_targets": True}, ["--classic-targets"]),
             ("no bolt on the die", "", {"first": 400.0}, []),
             ("refused data file", GOLDEN / "div9_message.dat.txt", {}, []),
         ]
@@ -165,14 +166,31 @@ class BoltsAgainstTheCommandLine(unittest.TestCase):
                 for key in ("middle_mm", "adjusted_opening_mm"):
                     self.assertEqual(outcome[key].tolist(), schedule["segments"][key], key)
                 for key in ("bolt", "x_mm", "current_mm", "target_mm", "change_um", "advance_mm",
-                            "turns", "degrees", "direction"):
+                            "turns", "degrees", "direction", "travel_um"):
                     column = outcome[key]
                     self.assertEqual(list(column) if key == "direction" else column.tolist(),
                                      [b[key] for b in schedule["bolts"]], key)
+                self.assertEqual(outcome["predicted_deviation_percent"].tolist(),
+                                 schedule["predicted"]["deviation_percent"])
                 if "sensitivity" in schedule:
                     self.assertEqual(outcome["sensitivity"].tolist(), schedule["sensitivity"])
                 else:
                     self.assertIsNone(outcome["sensitivity"])
+
+    def test_classic_targets_and_the_predicted_outflow(self):
+        common = {"pitch": 25.4, "first": 12.7, "lead": 0.5}
+        solved = corvalith.bolts(**common)
+        classic = corvalith.bolts(**common, classic_targets=True)
+        self.assertEqual(solved["targets"], "uniform-outflow")
+        self.assertEqual(classic["targets"], "adjusted-openings")
+        numpy.testing.assert_allclose(solved["travel_um"], solved["turns"] * 500.0, rtol=1e-15)
+        # The turns solved through the network leave a quarter of the deviation.
+        self.assertLess(solved["largest_deviation_percent"], 0.105)
+        self.assertGreater(classic["largest_deviation_percent"], 0.4)
+        self.assertAlmostEqual(numpy.abs(solved["predicted_deviation_percent"]).max(),
+                               solved["largest_deviation_percent"], places=12)
+        with self.assertRaises(ValueError):
+            corvalith.bolts(**common, classic_targets=True, converged=True)
 
     def test_current_openings_in_bolt_order(self):
         base = corvalith.bolts(pitch=25.4, first=12.7, lead=0.5)
