@@ -3,9 +3,9 @@
 #include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <string>
 
+#include "lip/PowerLawLadder.h"
 #include "meltnetwork/MeltNetwork.h"
 #include "solver/Accuracy.h"
 
@@ -57,15 +57,7 @@ Eigen::VectorXd SmallestLargestMiss(const Eigen::MatrixXd& a, const Eigen::Vecto
 }  // namespace
 
 BoltNetwork NetworkFor(const ProblemData& adjusted, const std::optional<Melt>& melt) {
-    BoltNetwork network{adjusted, melt.value_or(Melt{})};
-    if (melt) return network;
-    network.Law = PowerLawFluid{adjusted.Viscosity * PaSecPerGfSecCm2, adjusted.ShearRate,
-                                adjusted.FlowIndex};
-    // A tube conducts as (1 / length)^(1/n).
-    const double longer = std::pow(std::numbers::pi / 3.1415926, adjusted.FlowIndex);
-    for (std::size_t i = 1; i <= adjusted.DivisionCount; ++i)
-        network.Die.ManifoldPieceLength[i] *= longer;
-    return network;
+    return BoltNetwork{adjusted, melt};
 }
 
 std::vector<double> LipAtSegments(const BoltSchedule& schedule,
@@ -106,16 +98,34 @@ Matrix LipChangePerTurn(const BoltSchedule& schedule) {
 OutflowResponse ResponseAt(const BoltNetwork& network, const BoltSchedule& schedule,
                            const std::vector<double>& lipCm, bool slopes) {
     const Matrix directions = slopes ? LipChangePerTurn(schedule) : Matrix{};
-    const MeltNetworkSlopes solved =
-        SolveMeltNetworkSlopes(network.Die, network.Law, ConvergedTolerance, NetworkNewtonSteps,
-                               lipCm, directions);
-    if (!solved.Network.Settled) {
+    bool settled = false;
+    std::vector<double> deviation;
+    std::vector<std::vector<double>> slope;
+    if (network.Law) {
+        MeltNetworkSlopes solved = SolveMeltNetworkSlopes(
+            network.Die, *network.Law, ConvergedTolerance, NetworkNewtonSteps, lipCm, directions);
+        settled = solved.Network.Settled;
+        deviation = std::move(solved.Network.Deviation);
+        slope = std::move(solved.DeviationSlope);
+    } else {
+        LadderSolution solved = SolvePowerLawLadder(network.Die, lipCm, ConvergedTolerance,
+                                                    NetworkNewtonSteps, directions);
+        settled = solved.Settled;
+        deviation = std::move(solved.Deviation);
+        slope = std::move(solved.DeviationSlope);
+    }
+    if (!settled) {
         throw SensitivityNotSettled("the network at a changed lip did not settle within " +
                                     std::to_string(NetworkNewtonSteps) + " Newton steps");
     }
     OutflowResponse response;
-    for (const double d : solved.Network.Deviation) response.DeviationPercent.push_back(100.0 * d);
-    for (const auto& column : solved.DeviationSlope) {
+    for (const double d : deviation) {
+        if (!std::isfinite(d)) {
+            throw SensitivityNotSettled("the network at a changed lip has no finite outflow");
+        }
+        response.DeviationPercent.push_back(100.0 * d);
+    }
+    for (const auto& column : slope) {
         std::vector<double> percent;
         for (const double v : column) {
             if (!std::isfinite(v)) {

@@ -12,13 +12,13 @@ namespace corvalith {
 // The die's ladder network as the bolts act on it, settled to
 // ConvergedTolerance by Newton.
 struct BoltNetwork {
-    ProblemData Die;  // as the calculation discretised it
-    Melt Law;
+    ProblemData Die;          // as the calculation discretised it
+    std::optional<Melt> Law;  // none: the fields' power law, in closed form
 };
 
-// The die of `adjusted` with `melt`; without one the fields' power law, the
-// classic network's pi of 3.1415926 folded into the manifold pieces' lengths
-// so that it is the classic converged network.
+// The die of `adjusted` with `melt` (its network of meltnetwork/); without
+// one, the classic converged network of the fields' power law
+// (lip/PowerLawLadder.h).
 BoltNetwork NetworkFor(const ProblemData& adjusted, const std::optional<Melt>& melt);
 
 // Every segment's lip opening (cm) from openings at the bolts (mm): linear
