@@ -21,6 +21,7 @@
 #include "fluid/Melt.h"
 #include "lip/BoltFiles.h"
 #include "lip/BoltFlow.h"
+#include "lip/ThicknessProfile.h"
 #include "lip/BoltSchedule.h"
 #include "report/Chars.h"
 #include "report/InputFile.h"
@@ -217,6 +218,9 @@ struct Run {
     BoltSchedule Schedule;
     std::optional<Matrix> Sensitivity;
     PredictedOutflow Predicted;
+    // With --measured: the profile on the die and the schedule that evens it out.
+    std::optional<MappedProfile> Profile;
+    std::optional<MeasuredSchedule> Measured;
     // A melt other than the fields' power law, and what chose it.
     std::optional<Melt> MeltLaw;
     std::string Material;
@@ -252,7 +256,24 @@ std::string TableText(const Run& run) {
           << f[ShearRateField] << " 1/s, flow index " << f[FlowIndexField] << '\n';
     const char* interpolation =
         s.Interpolation == LipInterpolation::Linear ? "piecewise linear" : "monotone cubic";
-    if (run.Predicted.Solved) {
+    if (run.Measured) {
+        t << "Target: the measured thickness profile from " << run.Options->Measured
+          << " evened out to "
+          << (run.Options->Target.empty() ? std::string("a flat profile")
+                                          : "the profile of " + run.Options->Target)
+          << ".\nThe turns are solved by Newton through the network converged to 1e-10 at "
+             "the current openings,\nthe thickness taken to go as the local flow; target_mm "
+             "is the opening the turns give at the bolt.\n";
+        const MappedProfile& m = *run.Profile;
+        t << "Sheet: half width " << Fixed(m.SheetHalfWidthMm, 1)
+          << " mm, the die's length mapped linearly onto it; " << m.PointsUsed
+          << " points used";
+        if (m.HalvesDifferPercent) {
+            t << "; folded about its middle, the halves differ by up to "
+              << Fixed(*m.HalvesDifferPercent, 3) << " % of the mean";
+        }
+        t << '\n';
+    } else if (run.Predicted.Solved) {
         t << "Target: uniform outflow. The turns are solved by Newton through the network "
              "converged to 1e-10,\nfrom those that set the bolts to the converged adjusted lip "
              "openings ("
@@ -287,6 +308,22 @@ std::string TableText(const Run& run) {
           << DirectionText(r.Direction) << '\n';
     }
     const PredictedOutflow& p = run.Predicted;
+    if (run.Measured) {
+        const MeasuredSchedule& m = *run.Measured;
+        t << "\nMeasured and predicted after these turns, % of the mean thickness (the "
+             "network's change\nwith the turns added to what is measured): largest deviation "
+             "from the target\n"
+          << Fixed(m.MeasuredLargest, 3) << " % measured, " << Fixed(m.PredictedLargest, 3)
+          << " % predicted\n";
+        t << "segment     x_mm  sheet_mm  measured_pct  predicted_pct  target_pct\n";
+        for (std::size_t k = 0; k < m.MeasuredPercent.size(); ++k) {
+            t << Padded(std::to_string(k + 1), 7) << Padded(Fixed(schedule.MiddleMm[k], 1), 9)
+              << Padded(Fixed(run.Profile->SheetMm[k], 1), 10)
+              << Padded(Fixed(m.MeasuredPercent[k], 3), 14)
+              << Padded(Fixed(m.PredictedPercent[k], 3), 15)
+              << Padded(Fixed(m.TargetPercent[k], 3), 12) << '\n';
+        }
+    } else {
     t << "\nPredicted outflow after these turns (a forward run of the converged network with "
          "the lip so set):\nlargest deviation "
       << Fixed(p.LargestPercent, 3) << " % of the mean outflow, at segment " << p.LargestSegment
@@ -300,6 +337,7 @@ std::string TableText(const Run& run) {
     for (std::size_t k = 0; k < p.DeviationPercent.size(); ++k) {
         t << Padded(std::to_string(k + 1), 7) << Padded(Fixed(schedule.MiddleMm[k], 1), 9)
           << Padded(Fixed(p.DeviationPercent[k], 3), 15) << '\n';
+    }
     }
     if (run.Sensitivity) {
         const Matrix& m = *run.Sensitivity;
@@ -354,7 +392,9 @@ std::string ScheduleJson(const Run& run, const ProblemData& adjusted) {
         {"flow_index", f[FlowIndexField]}};
     if (run.MeltLaw) input["fluid"] = {{"model", ModelName(*run.MeltLaw)}, {"text", MeltText(run)}};
     input["converged"] = run.Converged;
-    input["targets"] = run.Predicted.Solved ? "uniform-outflow" : "adjusted-openings";
+    input["targets"] = run.Measured           ? "measured-profile"
+                       : run.Predicted.Solved ? "uniform-outflow"
+                                              : "adjusted-openings";
     input["interpolation"] = s.Interpolation == LipInterpolation::Linear ? "linear" : "cubic";
     input["current_file"] =
         run.Options->Current.empty() ? Json(nullptr) : Json(run.Options->Current);
@@ -391,6 +431,25 @@ std::string ScheduleJson(const Run& run, const ProblemData& adjusted) {
     predicted["target_turns"] = p.Solved ? Json(p.TargetTurns) : Json(nullptr);
     predicted["targets_largest_deviation_percent"] =
         p.Solved ? Json(p.TargetsLargestPercent) : Json(nullptr);
+    if (run.Measured) {
+        const MeasuredSchedule& m = *run.Measured;
+        Json& measured = json["measured"];
+        measured["file"] = run.Options->Measured;
+        measured["target_file"] =
+            run.Options->Target.empty() ? Json(nullptr) : Json(run.Options->Target);
+        measured["sheet_half_width_mm"] = run.Profile->SheetHalfWidthMm;
+        measured["points_used"] = run.Profile->PointsUsed;
+        measured["halves_differ_percent"] = run.Profile->HalvesDifferPercent
+                                                ? Json(*run.Profile->HalvesDifferPercent)
+                                                : Json(nullptr);
+        measured["sheet_mm"] = run.Profile->SheetMm;
+        measured["thickness_um"] = run.Profile->ThicknessUm;
+        measured["measured_percent"] = m.MeasuredPercent;
+        measured["predicted_percent"] = m.PredictedPercent;
+        measured["target_percent"] = m.TargetPercent;
+        measured["measured_largest_percent"] = m.MeasuredLargest;
+        measured["predicted_largest_percent"] = m.PredictedLargest;
+    }
     if (run.Sensitivity) {
         json["sensitivity_is"] = "slope per turn out at the adjusted openings";
         json["sensitivity"] = *run.Sensitivity;
@@ -491,6 +550,37 @@ void AddBoltsOptions(CLI::App& command, BoltsOptions& o) {
                    "turns that set the bolts to the report's adjusted openings (settled to "
                    "0.001; they differ from the converged ones by up to a tenth of a turn)")
         ->excludes(converged);
+    auto* measured =
+        bolts
+            ->add_option("--measured", o.Measured,
+                         "a gauge scanner's thickness profile (position mm from the centre line, "
+                         "thickness um): the turns that even it out")
+            ->type_name("PROFILE.csv")
+            ->excludes("--classic-targets");
+    bolts->add_option("--target", o.Target, "with --measured: the profile wanted (default: flat)")
+        ->type_name("PROFILE.csv")
+        ->needs(measured);
+    bolts->add_flag("--full-width", o.FullWidth,
+                    "with --measured: the profile runs across the whole sheet; folded about "
+                    "its middle")
+        ->needs(measured);
+    auto* sheet = bolts
+                      ->add_option("--sheet-width", o.SheetWidth,
+                                   "with --measured: the whole sheet's width, mm (default: the "
+                                   "profile's span)")
+                      ->type_name("MM")
+                      ->needs(measured);
+    bolts
+        ->add_option("--neck-in", o.NeckIn,
+                     "with --measured: the sheet narrower than the die by this per side, mm")
+        ->type_name("MM")
+        ->needs(measured)
+        ->excludes(sheet);
+    bolts
+        ->add_option("--trim", o.Trim,
+                     "with --measured: leave out this much at each edge (the beads), mm")
+        ->type_name("MM")
+        ->needs(measured);
     bolts->add_flag("--sensitivity", o.Sensitivity,
                     "add each bolt's change of every segment's outflow per turn (% of the mean)");
     bolts->add_option("-o,--output", o.Table, "write the table to FILE instead of standard output")
@@ -561,6 +651,52 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
         !readInput("--influence", o.Influence,
                    [&](const std::string& text) { influence = ReadInfluenceMatrix(text); }))
         return ExitInputRefused;
+    SheetMap sheet;
+    std::vector<ProfilePoint> profile;
+    std::vector<ProfilePoint> targetProfile;
+    if (!o.Measured.empty()) {
+        try {
+            sheet.FullWidth = o.FullWidth;
+            if (!o.SheetWidth.empty())
+                sheet.SheetWidthMm = Positive(o.SheetWidth, "--sheet-width", " of mm");
+            if (!o.NeckIn.empty()) {
+                const auto neckIn = Decimal(o.NeckIn, "--neck-in");
+                if (!neckIn || *neckIn < 0.0) {
+                    throw UsageProblem{"--neck-in must be 0 or more mm per side, not '" +
+                                       o.NeckIn + "'"};
+                }
+                sheet.NeckInMm = *neckIn;
+            }
+            if (!o.Trim.empty()) {
+                const auto trim = Decimal(o.Trim, "--trim");
+                if (!trim || *trim < 0.0) {
+                    throw UsageProblem{"--trim must be 0 or more mm, not '" + o.Trim + "'"};
+                }
+                sheet.TrimMm = *trim;
+            }
+        } catch (const UsageProblem& problem) {
+            err << problem.Text << '\n';
+            return ExitUsage;
+        }
+        const auto readProfile = [&](const std::string& option, const std::string& path,
+                                     std::vector<ProfilePoint>& into) {
+            const InputText input = ReadInputFile(path, ProfileFileByteLimit);
+            if (!input.Text) {
+                err << option << ' ' << path << ": the file " << input.Problem << '\n';
+                return false;
+            }
+            try {
+                into = ReadThicknessProfile(*input.Text);
+            } catch (const BoltInputError& e) {
+                err << option << ' ' << path << ": " << e.what() << '\n';
+                return false;
+            }
+            return true;
+        };
+        if (!readProfile("--measured", o.Measured, profile)) return ExitInputRefused;
+        if (!o.Target.empty() && !readProfile("--target", o.Target, targetProfile))
+            return ExitInputRefused;
+    }
 
     class Messages final : public MessageSink {
     public:
@@ -610,6 +746,27 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
         err << e.what() << '\n';
         return ExitInputRefused;
     }
+    std::vector<double> targetPercent;
+    try {
+        if (!o.Measured.empty()) {
+            std::vector<double> x;
+            for (const BoltRow& row : run.Schedule.Rows) x.push_back(row.XMm);
+            const auto map = [&](const std::string& option, const std::string& path,
+                                 const std::vector<ProfilePoint>& points) {
+                try {
+                    return MapProfile(points, sheet, run.Schedule.MiddleMm,
+                                      adjusted.DieLength * 10.0, x);
+                } catch (const BoltInputError& e) {
+                    throw BoltInputError(option + " " + path + ": " + e.what());
+                }
+            };
+            run.Profile = map("--measured", o.Measured, profile);
+            if (!o.Target.empty()) targetPercent = map("--target", o.Target, targetProfile).DeviationPercent;
+        }
+    } catch (const BoltInputError& e) {
+        err << e.what() << '\n';
+        return ExitInputRefused;
+    }
 
     {
         try {
@@ -620,8 +777,15 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
                                             static_cast<std::ptrdiff_t>(adjusted.DivisionCount));
                 run.Sensitivity = ResponseAt(network, run.Schedule, lip, true).SlopePercentPerTurn;
             }
-            run.Predicted =
-                PredictOutflow(run.Schedule, network, run.Settings.MinTurn, !o.ClassicTargets);
+            if (run.Profile) {
+                run.Measured = ScheduleForMeasured(run.Schedule, network,
+                                                   run.Profile->DeviationPercent, targetPercent,
+                                                   run.Settings.MinTurn);
+                run.Predicted = run.Measured->Predicted;
+            } else {
+                run.Predicted =
+                    PredictOutflow(run.Schedule, network, run.Settings.MinTurn, !o.ClassicTargets);
+            }
         } catch (const ArithmeticFault& e) {
             messages.ShowMessage(e.BoxText());
             if (!e.Explanation().empty()) messages.ShowMessage(e.Explanation());

@@ -24,6 +24,12 @@ struct BoltsOptions {
     bool Sensitivity = false;
     bool Converged = false;       // the default; kept for scripts that name it
     bool ClassicTargets = false;  // the report's openings, turns set to them
+    std::string Measured;         // a scanner's thickness profile
+    std::string Target;           // the profile wanted, with Measured
+    bool FullWidth = false;
+    std::string SheetWidth;
+    std::string NeckIn;
+    std::string Trim;
     std::string Table;  // -o
     std::string Csv;
     std::string Json;
