@@ -21,6 +21,7 @@
 #include "fluid/Melt.h"
 #include "lip/BoltFiles.h"
 #include "lip/BoltFlow.h"
+#include "lip/BumpTest.h"
 #include "lip/ThicknessProfile.h"
 #include "lip/BoltSchedule.h"
 #include "report/Chars.h"
@@ -221,6 +222,7 @@ struct Run {
     // With --measured: the profile on the die and the schedule that evens it out.
     std::optional<MappedProfile> Profile;
     std::optional<MeasuredSchedule> Measured;
+    std::optional<BumpColumn> Bump;
     // A melt other than the fields' power law, and what chose it.
     std::optional<Melt> MeltLaw;
     std::string Material;
@@ -357,6 +359,69 @@ std::string TableText(const Run& run) {
     return t.str();
 }
 
+std::string BumpTable(const Run& run) {
+    const BumpColumn& b = *run.Bump;
+    const BoltSchedule& schedule = run.Schedule;
+    std::ostringstream t;
+    t << "Bump test of bolt " << b.Bolt << " for "
+      << (run.DataFile.empty() ? std::string("the window's default die") : run.DataFile) << '\n';
+    t << Fixed(b.Turns, 3) << " turns, profiles " << run.Options->Bump[0] << " (before) and "
+      << run.Options->Bump[1] << " (after); " << schedule.Rows.size() << " bolts at "
+      << Fixed(run.Settings.PitchMm, 2) << " mm pitch from " << Fixed(run.Settings.FirstMm, 2)
+      << " mm, " << Fixed(schedule.GapPerTurnMm * 1000.0, 1) << " um of gap per turn\n";
+    t << "The column: gap change at each bolt per unit advance of bolt " << b.Bolt
+      << " (its own entry 1), fitted through\nthe network converged to 1e-10 at the current "
+         "openings (forward runs with the turns applied);\nmodel: the column of the coupling "
+         "given, "
+      << run.Coupling << ".\n\n";
+    t << "bolt     x_mm  measured     model\n";
+    for (std::size_t i = 0; i < b.Measured.size(); ++i) {
+        t << Padded(std::to_string(i + 1), 4) << Padded(Fixed(schedule.Rows[i].XMm, 1), 9)
+          << Padded(Fixed(b.Measured[i], 4), 10) << Padded(Fixed(b.Model[i], 4), 10) << '\n';
+    }
+    t << "\nOutflow change per turn, % of the mean: measured, the network's with the measured "
+         "column\n(largest miss "
+      << Fixed(b.LargestMiss, 4) << " %) and with the model's\n";
+    t << "segment     x_mm  measured  fitted   model\n";
+    for (std::size_t k = 0; k < b.MeasuredResponse.size(); ++k) {
+        t << Padded(std::to_string(k + 1), 7) << Padded(Fixed(schedule.MiddleMm[k], 1), 9)
+          << Padded(Fixed(b.MeasuredResponse[k], 3), 10)
+          << Padded(Fixed(b.FittedResponse[k], 3), 8) << Padded(Fixed(b.ModelResponse[k], 3), 8)
+          << '\n';
+    }
+    if (!run.Options->InfluenceOut.empty()) {
+        t << "\nThe influence matrix with this column: " << run.Options->InfluenceOut
+          << " (give it to --influence)\n";
+    }
+    return t.str();
+}
+
+// The coupling the schedule holds with the bump's column in place of the model's.
+std::string BumpInfluenceCsv(const Run& run) {
+    Matrix a = run.Schedule.Influence;
+    const std::size_t k = run.Bump->Bolt - 1;
+    for (std::size_t i = 0; i < a.size(); ++i) a[i][k] = run.Bump->Measured[i];
+    std::string csv;
+    for (const auto& row : a) {
+        for (std::size_t j = 0; j < row.size(); ++j) csv += (j == 0 ? "" : ",") + ShortestText(row[j]);
+        csv += '\n';
+    }
+    return csv;
+}
+
+std::string BumpCsv(const Run& run) {
+    const BumpColumn& b = *run.Bump;
+    std::string csv = "segment,x_mm,measured_pct_per_turn,fitted_pct_per_turn,model_pct_per_turn\n";
+    for (std::size_t k = 0; k < b.MeasuredResponse.size(); ++k) {
+        csv += std::to_string(k + 1);
+        for (const double v : {run.Schedule.MiddleMm[k], b.MeasuredResponse[k],
+                               b.FittedResponse[k], b.ModelResponse[k]})
+            csv += "," + ShortestText(v);
+        csv += '\n';
+    }
+    return csv;
+}
+
 std::string ScheduleCsv(const BoltSchedule& schedule, double leadMm) {
     std::string csv = "bolt,x_mm,current_mm,target_mm,change_um,turns,degrees,travel_um,direction\n";
     for (const BoltRow& r : schedule.Rows) {
@@ -392,7 +457,8 @@ std::string ScheduleJson(const Run& run, const ProblemData& adjusted) {
         {"flow_index", f[FlowIndexField]}};
     if (run.MeltLaw) input["fluid"] = {{"model", ModelName(*run.MeltLaw)}, {"text", MeltText(run)}};
     input["converged"] = run.Converged;
-    input["targets"] = run.Measured           ? "measured-profile"
+    input["targets"] = run.Bump               ? "bump-test"
+                       : run.Measured         ? "measured-profile"
                        : run.Predicted.Solved ? "uniform-outflow"
                                               : "adjusted-openings";
     input["interpolation"] = s.Interpolation == LipInterpolation::Linear ? "linear" : "cubic";
@@ -431,6 +497,19 @@ std::string ScheduleJson(const Run& run, const ProblemData& adjusted) {
     predicted["target_turns"] = p.Solved ? Json(p.TargetTurns) : Json(nullptr);
     predicted["targets_largest_deviation_percent"] =
         p.Solved ? Json(p.TargetsLargestPercent) : Json(nullptr);
+    if (run.Bump) {
+        const BumpColumn& b = *run.Bump;
+        json["bump"] = {{"before_file", run.Options->Bump[0]},
+                        {"after_file", run.Options->Bump[1]},
+                        {"bolt", b.Bolt},
+                        {"turns", b.Turns},
+                        {"measured_column", b.Measured},
+                        {"model_column", b.Model},
+                        {"measured_response_percent_per_turn", b.MeasuredResponse},
+                        {"fitted_response_percent_per_turn", b.FittedResponse},
+                        {"model_response_percent_per_turn", b.ModelResponse},
+                        {"largest_miss_percent", b.LargestMiss}};
+    }
     if (run.Measured) {
         const MeasuredSchedule& m = *run.Measured;
         Json& measured = json["measured"];
@@ -561,26 +640,44 @@ void AddBoltsOptions(CLI::App& command, BoltsOptions& o) {
         ->type_name("PROFILE.csv")
         ->needs(measured);
     bolts->add_flag("--full-width", o.FullWidth,
-                    "with --measured: the profile runs across the whole sheet; folded about "
-                    "its middle")
-        ->needs(measured);
+                    "with --measured or --bump: the profile runs across the whole sheet; folded about "
+                    "its middle");
     auto* sheet = bolts
                       ->add_option("--sheet-width", o.SheetWidth,
-                                   "with --measured: the whole sheet's width, mm (default: the "
+                                   "with --measured or --bump: the whole sheet's width, mm (default: the "
                                    "profile's span)")
-                      ->type_name("MM")
-                      ->needs(measured);
+                      ->type_name("MM");
     bolts
         ->add_option("--neck-in", o.NeckIn,
-                     "with --measured: the sheet narrower than the die by this per side, mm")
+                     "with --measured or --bump: the sheet narrower than the die by this per side, mm")
         ->type_name("MM")
-        ->needs(measured)
         ->excludes(sheet);
     bolts
         ->add_option("--trim", o.Trim,
-                     "with --measured: leave out this much at each edge (the beads), mm")
-        ->type_name("MM")
-        ->needs(measured);
+                     "with --measured or --bump: leave out this much at each edge (the beads), mm")
+        ->type_name("MM");
+    auto* bump = bolts
+                     ->add_option("--bump", o.Bump,
+                                  "a bump test: the profiles before and after turning --bolt by "
+                                  "--turns; gives that bolt's influence column")
+                     ->type_name("BEFORE.csv AFTER.csv")
+                     ->expected(2)
+                     ->excludes(measured)
+                     ->excludes("--classic-targets");
+    auto* bolt = bolts->add_option("--bolt", o.BumpBolt, "with --bump: the bolt turned (from 1)")
+                     ->type_name("K")
+                     ->needs(bump);
+    auto* turns = bolts->add_option("--turns", o.BumpTurns, "with --bump: the turns it was given "
+                                                             "(positive opens)")
+                      ->type_name("T")
+                      ->needs(bump);
+    bump->needs(bolt)->needs(turns);
+    bolts
+        ->add_option("--influence-out", o.InfluenceOut,
+                     "with --bump: write the influence matrix with the measured column, for "
+                     "--influence")
+        ->type_name("FILE.csv")
+        ->needs(bump);
     bolts->add_flag("--sensitivity", o.Sensitivity,
                     "add each bolt's change of every segment's outflow per turn (% of the mean)");
     bolts->add_option("-o,--output", o.Table, "write the table to FILE instead of standard output")
@@ -654,8 +751,32 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
     SheetMap sheet;
     std::vector<ProfilePoint> profile;
     std::vector<ProfilePoint> targetProfile;
-    if (!o.Measured.empty()) {
+    const bool profiles = !o.Measured.empty() || !o.Bump.empty();
+    if (!profiles && (o.FullWidth || !o.SheetWidth.empty() || !o.NeckIn.empty() || !o.Trim.empty())) {
+        err << "--full-width, --sheet-width, --neck-in and --trim map a profile: they need "
+               "--measured or --bump\n";
+        return ExitUsage;
+    }
+    std::vector<ProfilePoint> bumpBefore;
+    std::vector<ProfilePoint> bumpAfter;
+    std::size_t bumpBolt = 0;
+    double bumpTurns = 0.0;
+    if (profiles) {
         try {
+            if (!o.Bump.empty()) {
+                const auto k = Decimal(o.BumpBolt, "--bolt");
+                if (!k || *k < 1.0 || *k != std::floor(*k) || *k > static_cast<double>(MaxBolts)) {
+                    throw UsageProblem{"--bolt must be a bolt's number from 1, not '" + o.BumpBolt +
+                                       "'"};
+                }
+                bumpBolt = static_cast<std::size_t>(*k);
+                const auto t = Decimal(o.BumpTurns, "--turns");
+                if (!t || *t == 0.0) {
+                    throw UsageProblem{"--turns must be the turns given, not 0, not '" +
+                                       o.BumpTurns + "'"};
+                }
+                bumpTurns = *t;
+            }
             sheet.FullWidth = o.FullWidth;
             if (!o.SheetWidth.empty())
                 sheet.SheetWidthMm = Positive(o.SheetWidth, "--sheet-width", " of mm");
@@ -693,7 +814,11 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
             }
             return true;
         };
-        if (!readProfile("--measured", o.Measured, profile)) return ExitInputRefused;
+        if (!o.Measured.empty() && !readProfile("--measured", o.Measured, profile))
+            return ExitInputRefused;
+        if (!o.Bump.empty() && (!readProfile("--bump", o.Bump[0], bumpBefore) ||
+                                !readProfile("--bump", o.Bump[1], bumpAfter)))
+            return ExitInputRefused;
         if (!o.Target.empty() && !readProfile("--target", o.Target, targetProfile))
             return ExitInputRefused;
     }
@@ -747,6 +872,7 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
         return ExitInputRefused;
     }
     std::vector<double> targetPercent;
+    std::vector<double> bumpChange;
     try {
         if (!o.Measured.empty()) {
             std::vector<double> x;
@@ -761,7 +887,29 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
                 }
             };
             run.Profile = map("--measured", o.Measured, profile);
-            if (!o.Target.empty()) targetPercent = map("--target", o.Target, targetProfile).DeviationPercent;
+            if (!o.Target.empty())
+                targetPercent = map("--target", o.Target, targetProfile).DeviationPercent;
+        }
+        if (!o.Bump.empty()) {
+            std::vector<double> x;
+            for (const BoltRow& row : run.Schedule.Rows) x.push_back(row.XMm);
+            const auto map = [&](const std::string& path, const std::vector<ProfilePoint>& points) {
+                try {
+                    return MapProfile(points, sheet, run.Schedule.MiddleMm,
+                                      adjusted.DieLength * 10.0, x)
+                        .DeviationPercent;
+                } catch (const BoltInputError& e) {
+                    throw BoltInputError("--bump " + path + ": " + e.what());
+                }
+            };
+            const std::vector<double> before = map(o.Bump[0], bumpBefore);
+            const std::vector<double> after = map(o.Bump[1], bumpAfter);
+            for (std::size_t k = 0; k < before.size(); ++k) bumpChange.push_back(after[k] - before[k]);
+            if (bumpBolt > run.Schedule.Rows.size()) {
+                throw BoltInputError("--bolt " + std::to_string(bumpBolt) +
+                                     " is not on the die, which has " +
+                                     std::to_string(run.Schedule.Rows.size()) + " bolts");
+            }
         }
     } catch (const BoltInputError& e) {
         err << e.what() << '\n';
@@ -777,7 +925,11 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
                                             static_cast<std::ptrdiff_t>(adjusted.DivisionCount));
                 run.Sensitivity = ResponseAt(network, run.Schedule, lip, true).SlopePercentPerTurn;
             }
-            if (run.Profile) {
+            if (!o.Bump.empty()) {
+                SetTurns(run.Schedule, std::vector<double>(run.Schedule.Rows.size(), 0.0),
+                         run.Settings.MinTurn);
+                run.Bump = IdentifyBump(network, run.Schedule, bumpBolt, bumpTurns, bumpChange);
+            } else if (run.Profile) {
                 run.Measured = ScheduleForMeasured(run.Schedule, network,
                                                    run.Profile->DeviationPercent, targetPercent,
                                                    run.Settings.MinTurn);
@@ -799,7 +951,7 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
         }
     }
 
-    const std::string table = TableText(run);
+    const std::string table = run.Bump ? BumpTable(run) : TableText(run);
     const std::string json = ScheduleJson(run, adjusted);
     bool written = true;
     const auto write = [&](const std::string& path, const std::string& text) {
@@ -822,7 +974,8 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
         write(o.Table, table);
         out << "Bolt schedule: " << AbsolutePath(o.Table) << '\n';
     }
-    write(o.Csv, ScheduleCsv(run.Schedule, run.Settings.LeadMm));
+    write(o.Csv, run.Bump ? BumpCsv(run) : ScheduleCsv(run.Schedule, run.Settings.LeadMm));
+    if (run.Bump) write(o.InfluenceOut, BumpInfluenceCsv(run));
     write(o.Json, json);
     if (!o.Plot.empty()) {
         std::string problem;

@@ -30,6 +30,10 @@ struct BoltsOptions {
     std::string SheetWidth;
     std::string NeckIn;
     std::string Trim;
+    std::vector<std::string> Bump;  // BEFORE.csv AFTER.csv
+    std::string BumpBolt;
+    std::string BumpTurns;
+    std::string InfluenceOut;
     std::string Table;  // -o
     std::string Csv;
     std::string Json;

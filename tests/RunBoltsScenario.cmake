@@ -193,6 +193,47 @@ elseif(SCENARIO STREQUAL "bolts_measured")
     message(FATAL_ERROR "folded schedule differs:\n${once}\n${folded}")
   endif()
 
+elseif(SCENARIO STREQUAL "bolts_bump")
+  # The README's bump test: bolt 7 half a turn out on a lip coupled 0.3, 0.1
+  # (made by the network, with the scanner's noise).
+  set(bump --bump ${EXAMPLES_DIR}/measured-profile.csv ${EXAMPLES_DIR}/bump-after.csv)
+  run(0 ${CLI} bolts ${die} ${bump} --bolt 7 --turns 0.5 --influence-out m.csv --json j.json)
+  if(NOT out MATCHES "Bump test of bolt 7" OR NOT out MATCHES "bolt +x_mm +measured +model")
+    message(FATAL_ERROR "${out}")
+  endif()
+  file(STRINGS ${WORK_DIR}/m.csv rows)
+  list(LENGTH rows count)
+  list(GET rows 6 row7)
+  string(REPLACE "," ";" row7 "${row7}")
+  list(LENGTH row7 figures)
+  list(GET row7 6 own)
+  if(NOT count EQUAL 13 OR NOT figures EQUAL 13 OR NOT own EQUAL 1)
+    message(FATAL_ERROR "m.csv: ${count} rows, ${figures} figures, own ${own}")
+  endif()
+  file(READ ${WORK_DIR}/j.json json)
+  string(JSON neighbour GET "${json}" bump measured_column 7)
+  if(NOT neighbour MATCHES "^0\\.[23]")
+    message(FATAL_ERROR "bolt 8's entry ${neighbour}")
+  endif()
+  # The measured column in use: the schedule takes the matrix.
+  run(0 ${CLI} bolts ${die} --influence m.csv)
+  if(NOT out MATCHES "Coupling: measured, m.csv")
+    message(FATAL_ERROR "${out}")
+  endif()
+  foreach(case
+      "1|--bolt 14 is not on the die, which has 13 bolts|--bolt|14|--turns|0.5"
+      "64|--turns must be the turns given, not 0|--bolt|7|--turns|0"
+      "64|--bolt must be a bolt's number from 1|--bolt|1.5|--turns|1"
+      "64|requires --bolt|--turns|1")
+    string(REPLACE "|" ";" fields "${case}")
+    list(POP_FRONT fields code says)
+    run(${code} ${CLI} bolts ${die} ${bump} ${fields} --influence-out x.csv)
+    string(FIND "${err}" "${says}" at)
+    if(at EQUAL -1 OR EXISTS ${WORK_DIR}/x.csv)
+      message(FATAL_ERROR "${fields}: '${err}' does not say '${says}', or x.csv written")
+    endif()
+  endforeach()
+
 elseif(SCENARIO STREQUAL "bolts_plot")
   run(0 ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM
       ${CLI} bolts ${die} --neighbour 0.3 --plot bolts.svg)

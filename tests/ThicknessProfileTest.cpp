@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lip/BoltFlow.h"
+#include "lip/BumpTest.h"
 #include "lip/ThicknessProfile.h"
 #include "solver/Accuracy.h"
 #include "tests/CalculationFixture.h"
@@ -224,6 +225,59 @@ TEST(ThicknessProfileTest, AProfileMadeByTheNetworkFromKnownTurnsGivesThemBack) 
     EXPECT_LT(solved.PredictedLargest, 1e-6);
     for (std::size_t j = 0; j < 20; ++j)
         EXPECT_NEAR(schedule.Rows[j].Turns, -known[j], 1e-6) << "bolt " << j + 1;
+}
+
+}  // namespace
+}  // namespace corvalith
+
+namespace corvalith {
+namespace {
+
+// A bump made by the network: bolt 7 turned half a turn out on a lip whose
+// bolts pull their neighbours by 0.3 and 0.1. Its two profiles, as scanner
+// files, give that column back (its own entry 1 by the meaning of an
+// advance), where the uncoupled model's column is the unit one.
+TEST(BumpTestTest, ABumpMadeByTheNetworkGivesItsColumnBack) {
+    const ProblemData& pd = ConvergedDefault();
+    const BoltNetwork network = NetworkFor(pd, std::nullopt);
+    BoltSchedule schedule = ComputeBoltSchedule(pd, BoltSettings{});
+    const std::vector<double> none(13, 0.0);
+    SetTurns(schedule, none, 0.0);
+    const Matrix coupled = NeighbourInfluence(13, {0.3, 0.1});
+    BoltSchedule truth = schedule;
+    truth.Influence = coupled;
+    std::vector<double> bump(13, 0.0);
+    bump[6] = 0.5;
+    const auto profileAt = [&](const std::vector<double>& turns) {
+        const OutflowResponse at =
+            ResponseAt(network, truth, LipAtSegments(truth, OpeningsAfterTurns(truth, turns)), false);
+        std::vector<double> thickness;
+        for (const double d : at.DeviationPercent) thickness.push_back(80.0 * (1.0 + d / 100.0));
+        std::vector<double> bolts;
+        for (const BoltRow& row : schedule.Rows) bolts.push_back(row.XMm);
+        return MapProfile(ReadThicknessProfile(Csv(schedule.MiddleMm, thickness)), SheetMap{},
+                          schedule.MiddleMm, 325.0, bolts)
+            .DeviationPercent;
+    };
+    const std::vector<double> before = profileAt(none);
+    const std::vector<double> after = profileAt(bump);
+    std::vector<double> change(20);
+    for (std::size_t s = 0; s < 20; ++s) change[s] = after[s] - before[s];
+
+    const BumpColumn column = IdentifyBump(network, schedule, 7, 0.5, change);
+    for (std::size_t i = 0; i < 13; ++i) {
+        EXPECT_NEAR(column.Measured[i], coupled[i][6], 1e-6) << "bolt " << i + 1;
+        EXPECT_EQ(column.Model[i], i == 6 ? 1.0 : 0.0);
+    }
+    EXPECT_LT(column.LargestMiss, 1e-8);
+    // The uncoupled model misses the neighbours' share of the bump.
+    double modelMiss = 0.0;
+    for (std::size_t s = 0; s < 20; ++s)
+        modelMiss = std::max(modelMiss, std::fabs(column.ModelResponse[s] - column.MeasuredResponse[s]));
+    EXPECT_GT(modelMiss, 0.5);
+
+    EXPECT_THROW(IdentifyBump(network, schedule, 14, 0.5, change), BoltInputError);
+    EXPECT_THROW(IdentifyBump(network, schedule, 7, 0.0, change), BoltInputError);
 }
 
 }  // namespace
