@@ -19,6 +19,7 @@ import corvalith
 
 CLI = os.environ["CORVALITH_CLI"]
 GOLDEN = pathlib.Path(os.environ["CORVALITH_GOLDEN_DIR"])
+ROOT = GOLDEN.parent.parent
 
 
 def command_line(args):
@@ -191,6 +192,35 @@ class BoltsAgainstTheCommandLine(unittest.TestCase):
                                solved["largest_deviation_percent"], places=12)
         with self.assertRaises(ValueError):
             corvalith.bolts(**common, classic_targets=True, converged=True)
+
+    def test_measured_profile_as_the_command_line_takes_it(self):
+        fixture = ROOT / "docs" / "examples" / "measured-profile.csv"
+        rows = [[float(v) for v in line.split(",")]
+                for line in fixture.read_text().splitlines()[1:]]
+        common = {"pitch": 25.4, "first": 12.7, "lead": 0.5}
+        for name, kwargs, args in [
+                ("flat", {}, []),
+                ("narrower sheet, trimmed", {"neck_in": 20.0, "trim": 5.0},
+                 ["--neck-in", "20", "--trim", "5"])]:
+            with self.subTest(name):
+                outcome = corvalith.bolts(**common, measured=rows, **kwargs)
+                placed = [a for key in common for a in (f"--{key}", str(common[key]))]
+                exit_code, schedule, messages = json_command_line(
+                    "bolts", ["--decimal-separator", ".", *placed, "--measured", str(fixture),
+                              *args])
+                self.assertEqual(outcome["exit_code"], exit_code)
+                self.assertEqual(outcome["targets"], "measured-profile")
+                self.assertEqual(outcome["turns"].tolist(), [b["turns"] for b in schedule["bolts"]])
+                self.assertEqual(outcome["predicted_percent"].tolist(),
+                                 schedule["measured"]["predicted_percent"])
+        self.assertLess(corvalith.bolts(**common, measured=rows)["predicted_largest_percent"], 0.2)
+        for measured, says in (([[0.0, 100.0], [10.0, 0.0]], "measured: row 2: thickness"),
+                               ([[0.0, 100.0], [0.0, 101.0]], "measured: row 2: position 0 mm"),
+                               ([[0.0, 100.0]], "measured: row 1: the only point")):
+            with self.subTest(says):
+                with self.assertRaises(ValueError) as raised:
+                    corvalith.bolts(**common, measured=measured)
+                self.assertIn(says, str(raised.exception))
 
     def test_current_openings_in_bolt_order(self):
         base = corvalith.bolts(pitch=25.4, first=12.7, lead=0.5)
