@@ -83,11 +83,29 @@ band Jacobian, one solve per bolt). A slope: a full turn's effect is the
 predicted outflow. Between two bolts a segment takes the linear blend of their
 gap changes; beyond the outer bolts it follows the nearer one.
 
+--measured PROFILE.csv: a gauge scanner's thickness profile, lines
+position,thickness (mm from the sheet's centre line outward, um), separated by
+commas, semicolons or tabs, a first line of names allowed. --full-width: the
+profile crosses the whole sheet; it is folded about its middle and the halves'
+largest difference is given. The die's length maps linearly onto the sheet's
+half width: --sheet-width / 2, else the die length less --neck-in, else the
+profile's span (its last position plus half its last spacing); --trim leaves
+out the edge beads. Thickness goes as the local flow; the turns that take the
+profile to flat (or to --target PROFILE.csv) are solved through the network at
+the current openings, keeping the mean opening.
+
+--bump BEFORE.csv AFTER.csv --bolt K --turns T: the profiles before and after
+bolt K was turned by T give its influence column (the gap change at every bolt
+per unit advance of bolt K, its own entry 1), fitted through forward runs of
+the network, beside the coupling's; --influence-out FILE.csv writes the
+coupling with the measured column in its place, for --influence.
+
 The calculation's report is not written; run corvalith-cli DATAFILE for it.
-Exit codes: 0 done, 1 the data file or a --current/--influence file refused,
-no bolt on the die or an influence matrix that cannot be solved, 2 an
-arithmetic fault, 3 an output could not be written, 4 no convergence, 64 wrong
-usage (an option that is not a number or out of range).)";
+Exit codes: 0 done, 1 the data file or a --current, --influence, --measured,
+--target or --bump file refused, no bolt on the die or an influence matrix
+that cannot be solved, 2 an arithmetic fault, 3 an output could not be
+written, 4 no convergence, 64 wrong usage (an option that is not a number or
+out of range).)";
 
 // An option value that is out of range; the text names the option.
 struct UsageProblem {
