@@ -508,6 +508,8 @@ std::string ScheduleJson(const Run& run, const ProblemData& adjusted) {
                          {"direction", DirectionWord(r.Direction)}});
     }
     const PredictedOutflow& p = run.Predicted;
+    json["predicted"] = nullptr;  // a bump test predicts nothing
+    if (!run.Bump) {
     Json& predicted = json["predicted"];
     predicted["deviation_percent"] = p.DeviationPercent;
     predicted["largest_deviation_percent"] = p.LargestPercent;
@@ -515,6 +517,7 @@ std::string ScheduleJson(const Run& run, const ProblemData& adjusted) {
     predicted["target_turns"] = p.Solved ? Json(p.TargetTurns) : Json(nullptr);
     predicted["targets_largest_deviation_percent"] =
         p.Solved ? Json(p.TargetsLargestPercent) : Json(nullptr);
+    }
     if (run.Bump) {
         const BumpColumn& b = *run.Bump;
         json["bump"] = {{"before_file", run.Options->Bump[0]},
