@@ -182,9 +182,9 @@ std::unique_ptr<QChart> ProfileChart(const QJsonObject& schedule, const std::vec
 // turns are predicted to leave it, and as wanted.
 std::unique_ptr<QChart> ThicknessChart(const QJsonObject& schedule, double dieLength) {
     Axes axes;
-    auto chart = NewChart("boltThickness",
-                          "Thickness: measured, predicted after the turns, and target",
-                          "Deviation from the mean thickness (%)", dieLength, axes);
+    auto chart =
+        NewChart("boltThickness", "Thickness: measured, predicted after the turns, and target",
+                 "Deviation from the mean thickness (%)", dieLength, axes);
     const QJsonObject measured = schedule["measured"].toObject();
     const auto middles = Numbers(schedule["segments"].toObject()["middle_mm"]);
     double low = 0.0;

@@ -21,9 +21,9 @@
 #include "fluid/Melt.h"
 #include "lip/BoltFiles.h"
 #include "lip/BoltFlow.h"
+#include "lip/BoltSchedule.h"
 #include "lip/BumpTest.h"
 #include "lip/ThicknessProfile.h"
-#include "lip/BoltSchedule.h"
 #include "report/Chars.h"
 #include "report/InputFile.h"
 #include "report/ReportSections.h"
@@ -286,8 +286,7 @@ std::string TableText(const Run& run) {
              "is the opening the turns give at the bolt.\n";
         const MappedProfile& m = *run.Profile;
         t << "Sheet: half width " << Fixed(m.SheetHalfWidthMm, 1)
-          << " mm, the die's length mapped linearly onto it; " << m.PointsUsed
-          << " points used";
+          << " mm, the die's length mapped linearly onto it; " << m.PointsUsed << " points used";
         if (m.HalvesDifferPercent) {
             t << "; folded about its middle, the halves differ by up to "
               << Fixed(*m.HalvesDifferPercent, 3) << " % of the mean";
@@ -315,8 +314,7 @@ std::string TableText(const Run& run) {
     t << "Turns smaller than " << ShortestText(s.MinTurn) << " are marked leave.\n\n";
     t << "gap_change_um: the change of the opening wanted at the bolt (target - current); "
          "travel_um:\nthe bolt's own travel, turns x lead"
-      << (schedule.Condition ? " (coupled: the bolts' travels together make the gap changes)"
-                             : "")
+      << (schedule.Condition ? " (coupled: the bolts' travels together make the gap changes)" : "")
       << ".\n\n";
     t << "bolt     x_mm  current_mm  target_mm  gap_change_um  travel_um     turns  degrees  "
          "direction\n";
@@ -344,20 +342,20 @@ std::string TableText(const Run& run) {
               << Padded(Fixed(m.TargetPercent[k], 3), 12) << '\n';
         }
     } else {
-    t << "\nPredicted outflow after these turns (a forward run of the converged network with "
-         "the lip so set):\nlargest deviation "
-      << Fixed(p.LargestPercent, 3) << " % of the mean outflow, at segment " << p.LargestSegment
-      << '\n';
-    if (p.Solved) {
-        t << "(the turns that set the bolts to the adjusted openings would leave "
-          << Fixed(p.TargetsLargestPercent, 3)
-          << " %; what is left comes\nfrom the lip taken as linear between the bolts)\n";
-    }
-    t << "segment     x_mm  deviation_pct\n";
-    for (std::size_t k = 0; k < p.DeviationPercent.size(); ++k) {
-        t << Padded(std::to_string(k + 1), 7) << Padded(Fixed(schedule.MiddleMm[k], 1), 9)
-          << Padded(Fixed(p.DeviationPercent[k], 3), 15) << '\n';
-    }
+        t << "\nPredicted outflow after these turns (a forward run of the converged network with "
+             "the lip so set):\nlargest deviation "
+          << Fixed(p.LargestPercent, 3) << " % of the mean outflow, at segment " << p.LargestSegment
+          << '\n';
+        if (p.Solved) {
+            t << "(the turns that set the bolts to the adjusted openings would leave "
+              << Fixed(p.TargetsLargestPercent, 3)
+              << " %; what is left comes\nfrom the lip taken as linear between the bolts)\n";
+        }
+        t << "segment     x_mm  deviation_pct\n";
+        for (std::size_t k = 0; k < p.DeviationPercent.size(); ++k) {
+            t << Padded(std::to_string(k + 1), 7) << Padded(Fixed(schedule.MiddleMm[k], 1), 9)
+              << Padded(Fixed(p.DeviationPercent[k], 3), 15) << '\n';
+        }
     }
     if (run.Sensitivity) {
         const Matrix& m = *run.Sensitivity;
@@ -403,9 +401,8 @@ std::string BumpTable(const Run& run) {
     t << "segment     x_mm  measured  fitted   model\n";
     for (std::size_t k = 0; k < b.MeasuredResponse.size(); ++k) {
         t << Padded(std::to_string(k + 1), 7) << Padded(Fixed(schedule.MiddleMm[k], 1), 9)
-          << Padded(Fixed(b.MeasuredResponse[k], 3), 10)
-          << Padded(Fixed(b.FittedResponse[k], 3), 8) << Padded(Fixed(b.ModelResponse[k], 3), 8)
-          << '\n';
+          << Padded(Fixed(b.MeasuredResponse[k], 3), 10) << Padded(Fixed(b.FittedResponse[k], 3), 8)
+          << Padded(Fixed(b.ModelResponse[k], 3), 8) << '\n';
     }
     if (!run.Options->InfluenceOut.empty()) {
         t << "\nThe influence matrix with this column: " << run.Options->InfluenceOut
@@ -421,7 +418,8 @@ std::string BumpInfluenceCsv(const Run& run) {
     for (std::size_t i = 0; i < a.size(); ++i) a[i][k] = run.Bump->Measured[i];
     std::string csv;
     for (const auto& row : a) {
-        for (std::size_t j = 0; j < row.size(); ++j) csv += (j == 0 ? "" : ",") + ShortestText(row[j]);
+        for (std::size_t j = 0; j < row.size(); ++j)
+            csv += (j == 0 ? "" : ",") + ShortestText(row[j]);
         csv += '\n';
     }
     return csv;
@@ -432,8 +430,8 @@ std::string BumpCsv(const Run& run) {
     std::string csv = "segment,x_mm,measured_pct_per_turn,fitted_pct_per_turn,model_pct_per_turn\n";
     for (std::size_t k = 0; k < b.MeasuredResponse.size(); ++k) {
         csv += std::to_string(k + 1);
-        for (const double v : {run.Schedule.MiddleMm[k], b.MeasuredResponse[k],
-                               b.FittedResponse[k], b.ModelResponse[k]})
+        for (const double v : {run.Schedule.MiddleMm[k], b.MeasuredResponse[k], b.FittedResponse[k],
+                               b.ModelResponse[k]})
             csv += "," + ShortestText(v);
         csv += '\n';
     }
@@ -441,7 +439,8 @@ std::string BumpCsv(const Run& run) {
 }
 
 std::string ScheduleCsv(const BoltSchedule& schedule, double leadMm) {
-    std::string csv = "bolt,x_mm,current_mm,target_mm,change_um,turns,degrees,travel_um,direction\n";
+    std::string csv =
+        "bolt,x_mm,current_mm,target_mm,change_um,turns,degrees,travel_um,direction\n";
     for (const BoltRow& r : schedule.Rows) {
         csv += std::to_string(r.Bolt);
         for (const double v : {r.XMm, r.CurrentMm, r.TargetMm, r.ChangeUm, r.Turns, r.Degrees,
@@ -510,13 +509,13 @@ std::string ScheduleJson(const Run& run, const ProblemData& adjusted) {
     const PredictedOutflow& p = run.Predicted;
     json["predicted"] = nullptr;  // a bump test predicts nothing
     if (!run.Bump) {
-    Json& predicted = json["predicted"];
-    predicted["deviation_percent"] = p.DeviationPercent;
-    predicted["largest_deviation_percent"] = p.LargestPercent;
-    predicted["largest_segment"] = p.LargestSegment;
-    predicted["target_turns"] = p.Solved ? Json(p.TargetTurns) : Json(nullptr);
-    predicted["targets_largest_deviation_percent"] =
-        p.Solved ? Json(p.TargetsLargestPercent) : Json(nullptr);
+        Json& predicted = json["predicted"];
+        predicted["deviation_percent"] = p.DeviationPercent;
+        predicted["largest_deviation_percent"] = p.LargestPercent;
+        predicted["largest_segment"] = p.LargestSegment;
+        predicted["target_turns"] = p.Solved ? Json(p.TargetTurns) : Json(nullptr);
+        predicted["targets_largest_deviation_percent"] =
+            p.Solved ? Json(p.TargetsLargestPercent) : Json(nullptr);
     }
     if (run.Bump) {
         const BumpColumn& b = *run.Bump;
@@ -660,17 +659,20 @@ void AddBoltsOptions(CLI::App& command, BoltsOptions& o) {
     bolts->add_option("--target", o.Target, "with --measured: the profile wanted (default: flat)")
         ->type_name("PROFILE.csv")
         ->needs(measured);
-    bolts->add_flag("--full-width", o.FullWidth,
-                    "with --measured or --bump: the profile runs across the whole sheet; folded about "
-                    "its middle");
-    auto* sheet = bolts
-                      ->add_option("--sheet-width", o.SheetWidth,
-                                   "with --measured or --bump: the whole sheet's width, mm (default: the "
-                                   "profile's span)")
-                      ->type_name("MM");
+    bolts->add_flag(
+        "--full-width", o.FullWidth,
+        "with --measured or --bump: the profile runs across the whole sheet; folded about "
+        "its middle");
+    auto* sheet =
+        bolts
+            ->add_option("--sheet-width", o.SheetWidth,
+                         "with --measured or --bump: the whole sheet's width, mm (default: the "
+                         "profile's span)")
+            ->type_name("MM");
     bolts
-        ->add_option("--neck-in", o.NeckIn,
-                     "with --measured or --bump: the sheet narrower than the die by this per side, mm")
+        ->add_option(
+            "--neck-in", o.NeckIn,
+            "with --measured or --bump: the sheet narrower than the die by this per side, mm")
         ->type_name("MM")
         ->excludes(sheet);
     bolts
@@ -688,8 +690,10 @@ void AddBoltsOptions(CLI::App& command, BoltsOptions& o) {
     auto* bolt = bolts->add_option("--bolt", o.BumpBolt, "with --bump: the bolt turned (from 1)")
                      ->type_name("K")
                      ->needs(bump);
-    auto* turns = bolts->add_option("--turns", o.BumpTurns, "with --bump: the turns it was given "
-                                                             "(positive opens)")
+    auto* turns = bolts
+                      ->add_option("--turns", o.BumpTurns,
+                                   "with --bump: the turns it was given "
+                                   "(positive opens)")
                       ->type_name("T")
                       ->needs(bump);
     bump->needs(bolt)->needs(turns);
@@ -773,7 +777,8 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
     std::vector<ProfilePoint> profile;
     std::vector<ProfilePoint> targetProfile;
     const bool profiles = !o.Measured.empty() || !o.Bump.empty();
-    if (!profiles && (o.FullWidth || !o.SheetWidth.empty() || !o.NeckIn.empty() || !o.Trim.empty())) {
+    if (!profiles &&
+        (o.FullWidth || !o.SheetWidth.empty() || !o.NeckIn.empty() || !o.Trim.empty())) {
         err << "--full-width, --sheet-width, --neck-in and --trim map a profile: they need "
                "--measured or --bump\n";
         return ExitUsage;
@@ -804,8 +809,8 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
             if (!o.NeckIn.empty()) {
                 const auto neckIn = Decimal(o.NeckIn, "--neck-in");
                 if (!neckIn || *neckIn < 0.0) {
-                    throw UsageProblem{"--neck-in must be 0 or more mm per side, not '" +
-                                       o.NeckIn + "'"};
+                    throw UsageProblem{"--neck-in must be 0 or more mm per side, not '" + o.NeckIn +
+                                       "'"};
                 }
                 sheet.NeckInMm = *neckIn;
             }
@@ -925,7 +930,8 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
             };
             const std::vector<double> before = map(o.Bump[0], bumpBefore);
             const std::vector<double> after = map(o.Bump[1], bumpAfter);
-            for (std::size_t k = 0; k < before.size(); ++k) bumpChange.push_back(after[k] - before[k]);
+            for (std::size_t k = 0; k < before.size(); ++k)
+                bumpChange.push_back(after[k] - before[k]);
             if (bumpBolt > run.Schedule.Rows.size()) {
                 throw BoltInputError("--bolt " + std::to_string(bumpBolt) +
                                      " is not on the die, which has " +
@@ -951,9 +957,9 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
                          run.Settings.MinTurn);
                 run.Bump = IdentifyBump(network, run.Schedule, bumpBolt, bumpTurns, bumpChange);
             } else if (run.Profile) {
-                run.Measured = ScheduleForMeasured(run.Schedule, network,
-                                                   run.Profile->DeviationPercent, targetPercent,
-                                                   run.Settings.MinTurn);
+                run.Measured =
+                    ScheduleForMeasured(run.Schedule, network, run.Profile->DeviationPercent,
+                                        targetPercent, run.Settings.MinTurn);
                 run.Predicted = run.Measured->Predicted;
             } else {
                 run.Predicted =

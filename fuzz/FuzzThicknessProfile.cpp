@@ -26,7 +26,8 @@ void Check(std::uint8_t how, std::string_view text) {
         points = ReadThicknessProfile(text);
     } catch (const BoltInputError& e) {
         const std::string_view message = e.what();
-        FUZZ_CHECK(message.substr(0, 5) == "line " || message == "the file holds no profile points");
+        FUZZ_CHECK(message.substr(0, 5) == "line " ||
+                   message == "the file holds no profile points");
         return;
     }
     FUZZ_CHECK(points.size() >= 2);
@@ -76,7 +77,8 @@ void Check(std::uint8_t how, std::string_view text) {
     FUZZ_CHECK(std::fabs(sum) <= 1e-9 * std::max(1.0, largest) * 20.0);
     FUZZ_CHECK(mapped.HalvesDifferPercent.has_value() == map.FullWidth);
     if (mapped.HalvesDifferPercent)
-        FUZZ_CHECK(std::isfinite(*mapped.HalvesDifferPercent) && *mapped.HalvesDifferPercent >= 0.0);
+        FUZZ_CHECK(std::isfinite(*mapped.HalvesDifferPercent) &&
+                   *mapped.HalvesDifferPercent >= 0.0);
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ std::vector<double> BoltXs(const BoltSchedule& schedule) {
 // iteratively reweighted least squares, each weight multiplied by its
 // segment's miss, from the plain least-squares fit.
 Eigen::VectorXd SmallestLargestMiss(const Eigen::MatrixXd& a, const Eigen::VectorXd& miss) {
-    Eigen::VectorXd weight = Eigen::VectorXd::Constant(a.rows(), 1.0 / static_cast<double>(a.rows()));
+    Eigen::VectorXd weight =
+        Eigen::VectorXd::Constant(a.rows(), 1.0 / static_cast<double>(a.rows()));
     Eigen::VectorXd best = a.colPivHouseholderQr().solve(miss);
     double bestLargest = (miss - a * best).cwiseAbs().maxCoeff();
     for (int pass = 0; pass < LawsonPasses; ++pass) {
@@ -62,8 +63,8 @@ BoltNetwork NetworkFor(const ProblemData& adjusted, const std::optional<Melt>& m
 
 std::vector<double> LipAtSegments(const BoltSchedule& schedule,
                                   const std::vector<double>& boltOpeningMm) {
-    std::vector<double> lip =
-        InterpolateLip(BoltXs(schedule), boltOpeningMm, schedule.MiddleMm, LipInterpolation::Linear);
+    std::vector<double> lip = InterpolateLip(BoltXs(schedule), boltOpeningMm, schedule.MiddleMm,
+                                             LipInterpolation::Linear);
     for (double& v : lip) v /= 10.0;
     return lip;
 }
@@ -168,9 +169,8 @@ FlatOutflow SolveFlatOutflow(const BoltNetwork& network, const BoltSchedule& sch
     // Columns spanning the turns that leave the mean opening as it is.
     const Eigen::MatrixXd level = q.rightCols(static_cast<Eigen::Index>(bolts) - 1);
     for (int pass = 0; pass < FlatPasses; ++pass) {
-        const OutflowResponse at =
-            ResponseAt(network, schedule, LipAtSegments(schedule, OpeningsAfterTurns(schedule, turns)),
-                       true);
+        const OutflowResponse at = ResponseAt(
+            network, schedule, LipAtSegments(schedule, OpeningsAfterTurns(schedule, turns)), true);
         ++best.ForwardRuns;
         Eigen::MatrixXd jacobian(static_cast<Eigen::Index>(segments),
                                  static_cast<Eigen::Index>(bolts));
@@ -200,18 +200,16 @@ FlatOutflow SolveFlatOutflow(const BoltNetwork& network, const BoltSchedule& sch
     return best;
 }
 
-PredictedOutflow PredictOutflow(BoltSchedule& schedule, const BoltNetwork& network,
-                                double minTurn, bool solve,
-                                const std::vector<double>& targetPercent) {
+PredictedOutflow PredictOutflow(BoltSchedule& schedule, const BoltNetwork& network, double minTurn,
+                                bool solve, const std::vector<double>& targetPercent) {
     const std::size_t segments = schedule.MiddleMm.size();
     const std::vector<double> target =
         targetPercent.empty() ? std::vector<double>(segments, 0.0) : targetPercent;
     PredictedOutflow predicted;
     std::vector<double> turns;
     for (const BoltRow& row : schedule.Rows) turns.push_back(row.Turns);
-    const OutflowResponse first =
-        ResponseAt(network, schedule, LipAtSegments(schedule, OpeningsAfterTurns(schedule, turns)),
-                   false);
+    const OutflowResponse first = ResponseAt(
+        network, schedule, LipAtSegments(schedule, OpeningsAfterTurns(schedule, turns)), false);
     predicted.DeviationPercent = first.DeviationPercent;
     predicted.ForwardRuns = 1;
     if (solve) {
@@ -240,9 +238,9 @@ namespace {
 
 Matrix SlopesAtAdjusted(const ProblemData& adjusted, const BoltSchedule& schedule,
                         const std::optional<Melt>& melt) {
-    std::vector<double> lip(adjusted.LipOpening.begin() + 1,
-                            adjusted.LipOpening.begin() + 1 +
-                                static_cast<std::ptrdiff_t>(adjusted.DivisionCount));
+    std::vector<double> lip(
+        adjusted.LipOpening.begin() + 1,
+        adjusted.LipOpening.begin() + 1 + static_cast<std::ptrdiff_t>(adjusted.DivisionCount));
     return ResponseAt(NetworkFor(adjusted, melt), schedule, lip, true).SlopePercentPerTurn;
 }
 

@@ -85,8 +85,7 @@ struct PredictedOutflow {
 // The outflow after the schedule's turns from a forward run of the network
 // with the turns applied; with `solve`, the turns first become those of
 // SolveFlatOutflow from the schedule's own (SetTurns). Throws as those do.
-PredictedOutflow PredictOutflow(BoltSchedule& schedule, const BoltNetwork& network,
-                                double minTurn, bool solve,
-                                const std::vector<double>& targetPercent = {});
+PredictedOutflow PredictOutflow(BoltSchedule& schedule, const BoltNetwork& network, double minTurn,
+                                bool solve, const std::vector<double>& targetPercent = {});
 
 }  // namespace corvalith

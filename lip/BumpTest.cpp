@@ -14,8 +14,8 @@ constexpr int BumpPasses = 12;
 
 }  // namespace
 
-BumpColumn IdentifyBump(const BoltNetwork& network, const BoltSchedule& schedule,
-                        std::size_t bolt, double turns, const std::vector<double>& changePercent) {
+BumpColumn IdentifyBump(const BoltNetwork& network, const BoltSchedule& schedule, std::size_t bolt,
+                        double turns, const std::vector<double>& changePercent) {
     const std::size_t bolts = schedule.Rows.size();
     const std::size_t segments = schedule.MiddleMm.size();
     if (bolt < 1 || bolt > bolts) {

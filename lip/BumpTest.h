@@ -11,7 +11,7 @@ namespace corvalith {
 // A bump test: bolt K turned by T turns from the current openings, the
 // profile measured before and after.
 struct BumpColumn {
-    std::size_t Bolt = 0;                  // from 1
+    std::size_t Bolt = 0;  // from 1
     double Turns = 0.0;
     // Gap change at every bolt per unit advance of the bolt, its own entry
     // 1 by the meaning of an advance: as measured, and as the influence
@@ -23,7 +23,7 @@ struct BumpColumn {
     std::vector<double> MeasuredResponse;
     std::vector<double> FittedResponse;
     std::vector<double> ModelResponse;
-    double LargestMiss = 0.0;              // largest |fitted - measured response|
+    double LargestMiss = 0.0;  // largest |fitted - measured response|
     int ForwardRuns = 0;
 };
 
@@ -35,7 +35,7 @@ struct BumpColumn {
 // Newton on the other bolts' entries, the network's slopes as the Jacobian.
 // Throws BoltInputError for a bolt not on the die or no turn, and
 // SensitivityNotSettled.
-BumpColumn IdentifyBump(const BoltNetwork& network, const BoltSchedule& schedule,
-                        std::size_t bolt, double turns, const std::vector<double>& changePercent);
+BumpColumn IdentifyBump(const BoltNetwork& network, const BoltSchedule& schedule, std::size_t bolt,
+                        double turns, const std::vector<double>& changePercent);
 
 }  // namespace corvalith

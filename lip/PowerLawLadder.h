@@ -14,8 +14,8 @@ namespace corvalith {
 // consistency factors out of the split and is taken as 1.
 struct LadderSolution {
     bool Settled = false;
-    int Iterations = 0;              // Newton steps
-    std::vector<double> Deviation;   // N q_i / sum q - 1
+    int Iterations = 0;             // Newton steps
+    std::vector<double> Deviation;  // N q_i / sum q - 1
     // [direction][segment]: d Deviation per unit step along each direction
     // asked for, at constant total flow.
     std::vector<std::vector<double>> DeviationSlope;

@@ -182,8 +182,7 @@ MappedProfile MapProfile(const std::vector<ProfilePoint>& points, const SheetMap
         while (inside < half.DistanceMm.size() && half.DistanceMm[inside] <= kept) ++inside;
         if (inside < 2) {
             throw BoltInputError(
-                (half.Line.empty() ? std::string("the profile")
-                                   : Where(half.Line.front())) +
+                (half.Line.empty() ? std::string("the profile") : Where(half.Line.front())) +
                 ": fewer than two points lie within the sheet's " + Text(kept) +
                 " mm from the centre line (half width less trim)" +
                 (map.FullWidth ? " on one side of the profile's middle" : ""));
@@ -221,12 +220,14 @@ MappedProfile MapProfile(const std::vector<ProfilePoint>& points, const SheetMap
             sum += at.back();
         }
         mapped.ThicknessUm.push_back(sum / static_cast<double>(halves.size()));
-        if (at.size() == 2) largestDifference = std::max(largestDifference, std::fabs(at[0] - at[1]));
+        if (at.size() == 2)
+            largestDifference = std::max(largestDifference, std::fabs(at[0] - at[1]));
     }
     double mean = 0.0;
     for (const double t : mapped.ThicknessUm) mean += t;
     mean /= static_cast<double>(mapped.ThicknessUm.size());
-    for (const double t : mapped.ThicknessUm) mapped.DeviationPercent.push_back(100.0 * (t / mean - 1.0));
+    for (const double t : mapped.ThicknessUm)
+        mapped.DeviationPercent.push_back(100.0 * (t / mean - 1.0));
     if (map.FullWidth) mapped.HalvesDifferPercent = 100.0 * largestDifference / mean;
     return mapped;
 }
@@ -241,19 +242,18 @@ MeasuredSchedule ScheduleForMeasured(BoltSchedule& schedule, const BoltNetwork& 
         targetPercent.empty() ? std::vector<double>(segments, 0.0) : targetPercent;
     const std::vector<double> none(schedule.Rows.size(), 0.0);
     SetTurns(schedule, none, minTurn);
-    const OutflowResponse now =
-        ResponseAt(network, schedule, LipAtSegments(schedule, OpeningsAfterTurns(schedule, none)),
-                   false);
+    const OutflowResponse now = ResponseAt(
+        network, schedule, LipAtSegments(schedule, OpeningsAfterTurns(schedule, none)), false);
     // What the network must change: the target less what is measured.
     std::vector<double> goal(segments);
     for (std::size_t k = 0; k < segments; ++k)
         goal[k] = now.DeviationPercent[k] + result.TargetPercent[k] - measuredPercent[k];
     result.Predicted = PredictOutflow(schedule, network, minTurn, true, goal);
     for (std::size_t k = 0; k < segments; ++k) {
-        result.PredictedPercent.push_back(measuredPercent[k] + result.Predicted.DeviationPercent[k] -
-                                          now.DeviationPercent[k]);
-        result.MeasuredLargest = std::max(
-            result.MeasuredLargest, std::fabs(measuredPercent[k] - result.TargetPercent[k]));
+        result.PredictedPercent.push_back(
+            measuredPercent[k] + result.Predicted.DeviationPercent[k] - now.DeviationPercent[k]);
+        result.MeasuredLargest = std::max(result.MeasuredLargest,
+                                          std::fabs(measuredPercent[k] - result.TargetPercent[k]));
         result.PredictedLargest =
             std::max(result.PredictedLargest,
                      std::fabs(result.PredictedPercent[k] - result.TargetPercent[k]));

@@ -45,7 +45,7 @@ struct MappedProfile {
     std::vector<double> ThicknessUm;       // there
     std::vector<double> DeviationPercent;  // thickness / mean - 1, per segment
     double SheetHalfWidthMm = 0.0;
-    std::size_t PointsUsed = 0;            // within the trimmed sheet (per half)
+    std::size_t PointsUsed = 0;  // within the trimmed sheet (per half)
     // Full width: the largest difference of the two halves at a segment, %
     // of the mean thickness.
     std::optional<double> HalvesDifferPercent;

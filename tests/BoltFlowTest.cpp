@@ -46,7 +46,8 @@ std::vector<double> ClassicDeviationPercent(const ProblemData& adjusted,
     ProblemData pd = adjusted;
     EXPECT_TRUE(SolveForwardNetwork(pd, {{}, {}, lipCm}, 1e-12, ConvergedMaxSweeps).Settled);
     std::vector<double> percent;
-    for (std::size_t k = 1; k <= pd.DivisionCount; ++k) percent.push_back(100.0 * pd.FlowDeviation[k]);
+    for (std::size_t k = 1; k <= pd.DivisionCount; ++k)
+        percent.push_back(100.0 * pd.FlowDeviation[k]);
     return percent;
 }
 
@@ -122,7 +123,8 @@ TEST(BoltFlowTest, PredictedOutflowIsTheForwardRunWithTheTurnsApplied) {
     BoltSchedule schedule = ComputeBoltSchedule(pd, BoltSettings{});
     const BoltNetwork network = NetworkFor(pd, std::nullopt);
     const PredictedOutflow predicted = PredictOutflow(schedule, network, 1.0 / 16.0, false);
-    const std::vector<double> lip = LipAtSegments(schedule, OpeningsAfterTurns(schedule, TurnsOf(schedule)));
+    const std::vector<double> lip =
+        LipAtSegments(schedule, OpeningsAfterTurns(schedule, TurnsOf(schedule)));
     const std::vector<double> classic = ClassicDeviationPercent(pd, lip);
     for (std::size_t k = 0; k < classic.size(); ++k)
         EXPECT_NEAR(predicted.DeviationPercent[k], classic[k], 1e-7) << "segment " << k + 1;

@@ -87,8 +87,8 @@ TEST(ThicknessProfileTest, TheSheetMapsOntoTheDie) {
     for (std::size_t k = 0; k < middles.size(); ++k)
         thickness.push_back(100.0 + 0.1 * static_cast<double>(k * k));
 
-    const MappedProfile same =
-        MapProfile(ReadThicknessProfile(Csv(middles, thickness)), SheetMap{}, middles, 325.0, bolts);
+    const MappedProfile same = MapProfile(ReadThicknessProfile(Csv(middles, thickness)), SheetMap{},
+                                          middles, 325.0, bolts);
     EXPECT_DOUBLE_EQ(same.SheetHalfWidthMm, 325.0);
     for (std::size_t k = 0; k < middles.size(); ++k) {
         EXPECT_NEAR(same.SheetMm[k], middles[k], 1e-12);
@@ -159,21 +159,27 @@ TEST(ThicknessProfileTest, AProfileOverTooLittleOfTheSheetIsRefused) {
         const char* says;
     } refused[] = {
         // 10 to 30 mm of a 325 mm sheet: bolt 2 at 38.1 mm is not reached.
-        {"over one bolt", "10,100\n20,101\n30,100\n", [] {
+        {"over one bolt", "10,100\n20,101\n30,100\n",
+         [] {
              SheetMap m;
              m.SheetWidthMm = 650.0;
              return m;
-         }(), "line 3: the profile reaches 1 bolt"},
-        {"trimmed to one point", "0,100\n300,100\n320,100\n", [] {
+         }(),
+         "line 3: the profile reaches 1 bolt"},
+        {"trimmed to one point", "0,100\n300,100\n320,100\n",
+         [] {
              SheetMap m;
              m.TrimMm = 31.0;  // of the span 320 + 10 mm
              return m;
-         }(), "line 1: fewer than two points lie within the sheet's 299 mm"},
-        {"trim beyond the sheet", "0,100\n300,100\n", [] {
+         }(),
+         "line 1: fewer than two points lie within the sheet's 299 mm"},
+        {"trim beyond the sheet", "0,100\n300,100\n",
+         [] {
              SheetMap m;
              m.TrimMm = 500.0;
              return m;
-         }(), "--trim 500 mm leaves nothing of the 450 mm half sheet"},
+         }(),
+         "--trim 500 mm leaves nothing of the 450 mm half sheet"},
         {"across the centre line", "-5,100\n0,100\n300,100\n", SheetMap{},
          "line 1: position -5 mm lies across the centre line"},
     };
@@ -211,14 +217,16 @@ TEST(ThicknessProfileTest, AProfileMadeByTheNetworkFromKnownTurnsGivesThemBack) 
         line[j] = flat.Rows[j].TargetMm + known[j] * flat.GapPerTurnMm;
     s.CurrentMm = line;
     BoltSchedule schedule = ComputeBoltSchedule(pd, s);
-    const OutflowResponse there = ResponseAt(network, schedule, LipAtSegments(schedule, line), false);
+    const OutflowResponse there =
+        ResponseAt(network, schedule, LipAtSegments(schedule, line), false);
     std::vector<double> thickness;
     for (const double d : there.DeviationPercent) thickness.push_back(150.0 * (1.0 + d / 100.0));
 
     std::vector<double> bolts;
     for (const BoltRow& row : schedule.Rows) bolts.push_back(row.XMm);
-    const MappedProfile profile = MapProfile(ReadThicknessProfile(Csv(schedule.MiddleMm, thickness)),
-                                             SheetMap{}, schedule.MiddleMm, 325.0, bolts);
+    const MappedProfile profile =
+        MapProfile(ReadThicknessProfile(Csv(schedule.MiddleMm, thickness)), SheetMap{},
+                   schedule.MiddleMm, 325.0, bolts);
     const MeasuredSchedule solved =
         ScheduleForMeasured(schedule, network, profile.DeviationPercent, {}, 0.0);
     EXPECT_GT(solved.MeasuredLargest, 1.0);
@@ -249,8 +257,8 @@ TEST(BumpTestTest, ABumpMadeByTheNetworkGivesItsColumnBack) {
     std::vector<double> bump(13, 0.0);
     bump[6] = 0.5;
     const auto profileAt = [&](const std::vector<double>& turns) {
-        const OutflowResponse at =
-            ResponseAt(network, truth, LipAtSegments(truth, OpeningsAfterTurns(truth, turns)), false);
+        const OutflowResponse at = ResponseAt(
+            network, truth, LipAtSegments(truth, OpeningsAfterTurns(truth, turns)), false);
         std::vector<double> thickness;
         for (const double d : at.DeviationPercent) thickness.push_back(80.0 * (1.0 + d / 100.0));
         std::vector<double> bolts;
@@ -273,7 +281,8 @@ TEST(BumpTestTest, ABumpMadeByTheNetworkGivesItsColumnBack) {
     // The uncoupled model misses the neighbours' share of the bump.
     double modelMiss = 0.0;
     for (std::size_t s = 0; s < 20; ++s)
-        modelMiss = std::max(modelMiss, std::fabs(column.ModelResponse[s] - column.MeasuredResponse[s]));
+        modelMiss =
+            std::max(modelMiss, std::fabs(column.ModelResponse[s] - column.MeasuredResponse[s]));
     EXPECT_GT(modelMiss, 0.5);
 
     EXPECT_THROW(IdentifyBump(network, schedule, 14, 0.5, change), BoltInputError);
