@@ -189,11 +189,25 @@ FlatOutflow SolveFlatOutflow(const BoltNetwork& network, const BoltSchedule& sch
         best.DeviationPercent = at.DeviationPercent;
         best.LargestPercent = largest;
         if (bolts < 2) break;  // one bolt moves the level only
-        const Eigen::VectorXd step = level * SmallestLargestMiss(jacobian * level, miss);
+        Eigen::VectorXd step = level * SmallestLargestMiss(jacobian * level, miss);
+        // A profile far from what the lip can give asks for a step that
+        // would close a segment: shorten it until every opening stays
+        // above a tenth of the smallest now.
+        const std::vector<double> lipNow =
+            LipAtSegments(schedule, OpeningsAfterTurns(schedule, best.Turns));
+        const double floor = 0.1 * *std::min_element(lipNow.begin(), lipNow.end());
+        std::vector<double> next(bolts);
+        for (int halving = 0; halving < 60; ++halving, step *= 0.5) {
+            for (std::size_t j = 0; j < bolts; ++j)
+                next[j] = best.Turns[j] - step(static_cast<Eigen::Index>(j));
+            const std::vector<double> lip =
+                LipAtSegments(schedule, OpeningsAfterTurns(schedule, next));
+            if (*std::min_element(lip.begin(), lip.end()) > floor) break;
+        }
         double moved = 0.0;
         for (std::size_t j = 0; j < bolts; ++j) {
-            turns[j] -= step(static_cast<Eigen::Index>(j));
-            moved = std::max(moved, std::fabs(step(static_cast<Eigen::Index>(j))));
+            moved = std::max(moved, std::fabs(next[j] - turns[j]));
+            turns[j] = next[j];
         }
         if (!(moved > 1e-12)) break;
     }
