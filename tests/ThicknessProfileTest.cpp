@@ -291,3 +291,32 @@ TEST(BumpTestTest, ABumpMadeByTheNetworkGivesItsColumnBack) {
 
 }  // namespace
 }  // namespace corvalith
+
+namespace corvalith {
+namespace {
+
+// Far beyond what the lip can give: the solve stops short of closing any
+// segment and still lowers the largest deviation.
+TEST(ThicknessProfileTest, AProfileBeyondTheLipsReachGivesTheNearestTurns) {
+    const ProblemData& pd = ConvergedDefault();
+    const BoltNetwork network = NetworkFor(pd, std::nullopt);
+    BoltSchedule schedule = ComputeBoltSchedule(pd, BoltSettings{});
+    std::vector<double> bolts;
+    for (const BoltRow& row : schedule.Rows) bolts.push_back(row.XMm);
+    const MappedProfile wild = MapProfile(ReadThicknessProfile("0,1\n100,1000\n200,1\n300,1000\n"),
+                                          SheetMap{}, schedule.MiddleMm, 325.0, bolts);
+    const MeasuredSchedule solved =
+        ScheduleForMeasured(schedule, network, wild.DeviationPercent, {}, 1.0 / 16.0);
+    EXPECT_GT(solved.MeasuredLargest, 90.0);
+    EXPECT_LT(solved.PredictedLargest, solved.MeasuredLargest);
+    std::vector<double> turns;
+    for (const BoltRow& row : schedule.Rows) {
+        EXPECT_TRUE(std::isfinite(row.Turns));
+        turns.push_back(row.Turns);
+    }
+    for (const double h : LipAtSegments(schedule, OpeningsAfterTurns(schedule, turns)))
+        EXPECT_GT(h, 0.0);
+}
+
+}  // namespace
+}  // namespace corvalith
