@@ -185,6 +185,15 @@ class BoltsAgainstTheCommandLine(unittest.TestCase):
         self.assertEqual(solved["targets"], "uniform-outflow")
         self.assertEqual(classic["targets"], "adjusted-openings")
         numpy.testing.assert_allclose(solved["travel_um"], solved["turns"] * 500.0, rtol=1e-15)
+        # Half the travel reaches the gap: the bolt travels twice its advance.
+        half = corvalith.bolts(**common, transmission=0.5, neighbour=[0.3])
+        numpy.testing.assert_allclose(half["travel_um"], half["advance_mm"] * 2000.0, rtol=1e-12)
+        with self.assertRaises(ValueError) as refused:
+            corvalith.bolts(**common, measured=[[0.0, 100.0], [10.0, 101.0]], classic_targets=True)
+        self.assertIn("excludes classic_targets", str(refused.exception))
+        over = corvalith.bolts(**common, neighbour=[0.6])
+        self.assertEqual(over["exit_code"], 1)
+        self.assertIn("not diagonally dominant at bolt 2", over["messages"][0])
         # The turns solved through the network leave a quarter of the deviation.
         self.assertLess(solved["largest_deviation_percent"], 0.105)
         self.assertGreater(classic["largest_deviation_percent"], 0.4)
