@@ -771,7 +771,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         const auto fluid = SelectedFluid(boltsFluidTexts, err);
         if (!fluid) return ExitInputRefused;
         choices.Fluid = *fluid;
-        choices.Converged = boltsOptions.Converged;
+        choices.Converged = !boltsOptions.ClassicTargets;
         return RunBoltsCommand(boltsOptions, SeparatorFrom(boltsOptions.SeparatorText), choices,
                                out, err);
     }

@@ -30,6 +30,23 @@ struct MeltNetwork {
 MeltNetwork SolveMeltNetwork(const ProblemData& pd, const Melt& melt, double tolerance,
                              int maxIterations, const std::vector<double>& lipOpenings = {});
 
+// A solved network with the slopes of its outflows along given lip changes.
+struct MeltNetworkSlopes {
+    MeltNetwork Network;
+    // [direction][segment]: d (N q_i / sum q - 1) per unit step along the
+    // direction, at constant total flow; empty when the network did not settle.
+    std::vector<std::vector<double>> DeviationSlope;
+};
+
+// SolveMeltNetwork, then at its solution the implicit derivative of the
+// outflows along each direction (directions[j][i]: the lip opening change
+// of segment i, cm, per unit step of direction j): one LU factorisation of
+// the band Jacobian, one O(N) back substitution per direction.
+MeltNetworkSlopes SolveMeltNetworkSlopes(const ProblemData& pd, const Melt& melt,
+                                         double tolerance, int maxIterations,
+                                         const std::vector<double>& lipOpenings,
+                                         const std::vector<std::vector<double>>& directions);
+
 struct AdjustedMeltNetwork {
     bool Finished = false;           // every segment within 1 %
     int Passes = 0;                  // adjustment passes
