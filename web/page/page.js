@@ -452,9 +452,10 @@ function drawDie(svg, drawing, position) {
   const deepest = Math.max(...xs.map((_, k) => manifold(k)));
   const xTicks = roundTicks(0, length, 8);
   const yTicks = roundTicks(0, deepest, 4);
-  // To scale, and no taller than half as high as wide.
-  const scale = Math.min((W - left - right) / length, (W / 2 - top - bottom) / yTicks.high);
-  const H = Math.round(top + bottom + yTicks.high * scale);
+  // To scale, and no taller than half as high as wide (a phone's a little
+  // more); both axes end where the die does.
+  const scale = Math.min((W - left - right) / length, (Math.max(W / 2, 300) - top - bottom) / deepest);
+  const H = Math.round(top + bottom + deepest * scale);
   svg.setAttribute('viewBox', `0 0 ${W} ${H}`);
   const px = (x) => left + x * scale;
   const py = (d) => H - bottom - d * scale;
@@ -468,17 +469,18 @@ function drawDie(svg, drawing, position) {
   band(s2, s1, 'slit1');
   band(s1, manifold, 'manifold');
   svg.append(svgNode('line', { class: 'axis', x1: left, y1: H - bottom, x2: px(length), y2: H - bottom }));
-  svg.append(svgNode('line', { class: 'axis', x1: left, y1: py(0), x2: left, y2: py(yTicks.high) }));
+  svg.append(svgNode('line', { class: 'axis', x1: left, y1: py(0), x2: left, y2: py(deepest) }));
   xTicks.values.forEach((v, i) => {
     if (v > length * (1 + 1e-9)) return;
     svg.append(svgNode('line', { class: 'axis', x1: px(v), y1: H - bottom, x2: px(v), y2: H - bottom + 4 }));
     svg.append(svgNode('text', { class: 'xtick', x: px(v), y: H - bottom + 16, 'text-anchor': 'middle' }, xTicks.labels[i]));
   });
   yTicks.values.forEach((v, i) => {
+    if (v > deepest * (1 + 1e-9)) return;
     svg.append(svgNode('line', { class: 'axis', x1: left - 4, y1: py(v), x2: left, y2: py(v) }));
     svg.append(svgNode('text', { class: 'ytick', x: left - 6, y: py(v) + 4, 'text-anchor': 'end' }, yTicks.labels[i]));
   });
-  svg.append(svgNode('text', { x: W - right, y: H - 2, 'text-anchor': 'end' }, 'position (cm)'));
+  svg.append(svgNode('text', { x: px(length), y: H - 2, 'text-anchor': 'end' }, 'position (cm)'));
 }
 
 function downloadText(text, name, type) {
