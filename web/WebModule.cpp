@@ -78,6 +78,14 @@ val Outcome(const corvalith::RunOutcome& run) {
     PutTable(out, run.Before, false);
     PutTable(out, run.After, true);
     out.set("retentionTime", Floats(run.After.RetentionTime));
+    // {low, high} (1/s) once the calculation finished, as the command line's JSON has it.
+    val span = val::null();
+    if (run.Record.WallShearRates) {
+        span = val::object();
+        span.set("low", run.Record.WallShearRates->Low);
+        span.set("high", run.Record.WallShearRates->High);
+    }
+    out.set("wallShearRates", span);
     return out;
 }
 

@@ -3,7 +3,7 @@
 // calculation's report and charts, the melt's viscosity curve, the die's
 // design, and a place kept for the lip bolts.
 import CorvalithModule from './corvalith-web.mjs';
-import { roundTicks } from './ticks.js';
+import { decade, roundTicks } from './ticks.js';
 
 // Where the load's time goes, for the browser test's log: the module compiled
 // (while it streams in), instantiated, ready, and the first report.
@@ -319,36 +319,69 @@ function showMeltKind() {
   $('meltnote').textContent = note;
 }
 
-// Log-log viscosity curve of the melt the calculation runs with.
-const RATES = Array.from({ length: 61 }, (_, i) => 10 ** (-1 + i * 0.1));
+// User units across a chart that spans the panel: as many more than a
+// half-width chart's 480 as it is wider, so its text is the size of theirs.
+function unitsAcross(svg) {
+  const wide = svg.getBoundingClientRect().width;
+  const panel = $('results').clientWidth;
+  const half = window.matchMedia('(max-width: 40rem)').matches ? panel : (panel - 8) / 2;
+  return wide > 0 && half > 0 ? Math.max(480, Math.round(480 * wide / half)) : 480;
+}
+
+// A rate or viscosity with `digits` significant digits, without an exponent.
+const significant = (v, digits) => String(Number(v.toPrecision(digits)));
+
+// Log-log viscosity curve of the melt the calculation runs with, from 0.1 to
+// 10^5 1/s widened to take in the die's wall shear rates, which are marked.
 function drawViscosity(texts, melt) {
   const svg = $('viscositychart');
   svg.replaceChildren();
-  const curve = corvalith.viscosityCurve(texts, unitIndex(), separator, JSON.stringify(melt ?? {}), RATES);
+  const span = outcome && outcome.exitCode === 0 && outcome.wallShearRates && outcome.wallShearRates.low > 0
+    ? outcome.wallShearRates : null;
+  const x0 = Math.min(-1, span ? Math.floor(Math.log10(span.low)) : -1);
+  const x1 = Math.max(5, span ? Math.ceil(Math.log10(span.high)) : 5);
+  const steps = (x1 - x0) * 10;
+  const rates = Array.from({ length: steps + 1 }, (_, i) => 10 ** (x0 + i / 10));
+  const spanRates = span ? Array.from({ length: 41 }, (_, i) =>
+    10 ** (Math.log10(span.low) + (Math.log10(span.high) - Math.log10(span.low)) * i / 40)) : [];
+  const curve = corvalith.viscosityCurve(texts, unitIndex(), separator, JSON.stringify(melt ?? {}),
+                                         [...rates, ...spanRates]);
   $('meltparameters').textContent = curve.message || `The melt the calculation runs with: ${curve.parameters}`;
   const eta = Array.from(curve.viscosity);
   if (eta.length === 0 || !eta.every((v) => v > 0 && Number.isFinite(v))) return;
-  const W = 480, H = 260, left = 56, right = 12, top = 12, bottom = 32;
-  const lx = RATES.map(Math.log10), ly = eta.map(Math.log10);
-  const x0 = -1, x1 = 5;
+  const W = unitsAcross(svg), H = W > 480 ? Math.round(W * 0.4) : 260, left = 60, right = 28, top = 12, bottom = 32;
+  svg.setAttribute('viewBox', `0 0 ${W} ${H}`);
+  const ly = eta.map(Math.log10);
   let y0 = Math.floor(Math.min(...ly)), y1 = Math.ceil(Math.max(...ly));
   if (y1 - y0 < 1) y1 = y0 + 1;
   const px = (v) => left + (v - x0) / (x1 - x0) * (W - left - right);
   const py = (v) => top + (y1 - v) / (y1 - y0) * (H - top - bottom);
   svg.append(svgNode('line', { class: 'axis', x1: left, y1: H - bottom, x2: W - right, y2: H - bottom }));
   svg.append(svgNode('line', { class: 'axis', x1: left, y1: top, x2: left, y2: H - bottom }));
-  const power = (e) => (e >= 0 && e <= 4 ? String(10 ** e) : `1e${e}`);
   for (let e = x0; e <= x1; ++e) {
     svg.append(svgNode('line', { class: 'axis', x1: px(e), y1: H - bottom, x2: px(e), y2: H - bottom + 4 }));
-    svg.append(svgNode('text', { class: 'xtick', x: px(e), y: H - bottom + 16, 'text-anchor': 'middle' }, power(e)));
+    svg.append(svgNode('text', { class: 'xtick', x: px(e), y: H - bottom + 16, 'text-anchor': 'middle' }, decade(e)));
   }
   for (let e = y0; e <= y1; ++e) {
     svg.append(svgNode('line', { class: 'axis', x1: left - 4, y1: py(e), x2: left, y2: py(e) }));
-    svg.append(svgNode('text', { class: 'ytick', x: left - 6, y: py(e) + 4, 'text-anchor': 'end' }, power(e)));
+    svg.append(svgNode('text', { class: 'ytick', x: left - 6, y: py(e) + 4, 'text-anchor': 'end' }, decade(e)));
   }
   svg.append(svgNode('text', { x: W - right, y: H - 2, 'text-anchor': 'end' }, 'shear rate (1/s)'));
-  const points = lx.map((x, i) => `${px(x).toFixed(1)},${py(ly[i]).toFixed(1)}`);
-  svg.append(svgNode('polyline', { class: 'after', points: points.join(' ') }));
+  const line = (from, to) => rates.concat(spanRates).slice(from, to)
+    .map((r, i) => `${px(Math.log10(r)).toFixed(1)},${py(ly[from + i]).toFixed(1)}`).join(' ');
+  if (span) {
+    svg.append(svgNode('polyline', { class: 'span', points: line(rates.length, eta.length),
+                                     'data-low': span.low, 'data-high': span.high }));
+    for (const r of [span.low, span.high]) {
+      svg.append(svgNode('line', { class: 'spanend', x1: px(Math.log10(r)), y1: top, x2: px(Math.log10(r)), y2: H - bottom }));
+    }
+  }
+  svg.append(svgNode('polyline', { class: 'after', points: line(0, rates.length) }));
+  if (span) {
+    svg.append(svgNode('text', { class: 'legend', x: W - right - 28, y: top + 12, 'text-anchor': 'end' },
+                       `the die's wall shear rates ${significant(span.low, 2)}–${significant(span.high, 3)} 1/s`));
+    svg.append(svgNode('polyline', { class: 'span', points: `${W - right - 20},${top + 8} ${W - right - 4},${top + 8}` }));
+  }
 }
 
 // The design of the fields' die with the melt, as corvalith-cli design makes it.
@@ -370,6 +403,7 @@ function design(texts, melt) {
   }
   designed = corvalith.design(texts, unitIndex(), separator, JSON.stringify(melt ?? {}),
                               JSON.stringify(designOptions()));
+  showAnchorDefault(texts);
   $('designmessages').textContent = designed.messages.join('\n');
   $('designreport').textContent = designed.report;
   for (const id of ['designcsv', 'designjson', 'designdatafile']) $(id).disabled = designed.csv === '';
@@ -386,42 +420,67 @@ function design(texts, melt) {
   drawDie($('diechart'), drawing, position);
 }
 
+// An empty value anchors the design by the fields' slit(1) length at the end:
+// the placeholder shows that length, or the inlet pressure it gives.
+function showAnchorDefault(texts) {
+  const field = $('anchorvalue');
+  if ($('anchor').value === 'slit1_end') {
+    field.placeholder = texts[5].trim();
+  } else if (field.value.trim() === '' && designed.json !== '') {
+    field.placeholder = JSON.parse(designed.json).inlet_pressure_mpa.toFixed(4).split('.').join(separator);
+  }
+  // The constant-shear rule's floor: 1.5 slit(1) heights.
+  const height = Number(texts[1].split(separator).join('.'));
+  $('radiusmin').placeholder = Number.isFinite(height) && height > 0
+    ? significant(1.5 * height, 4).split('.').join(separator) : '';
+}
+
 // From above: the lip's straight exit line at the bottom, then the lip,
-// slit(2), slit(1) and the manifold's width behind it, along the die.
+// slit(2), slit(1) and the manifold's width behind it, from one end of the
+// die to the other (the end segments' values held out to the die's ends).
 function drawDie(svg, drawing, position) {
   const die = drawing.die;
-  const W = 480, H = 200, left = 40, right = 10, top = 10, bottom = 28;
-  const slit2 = (x) => die.slit2_length_inlet_cm + (die.slit2_length_end_cm - die.slit2_length_inlet_cm) * x / die.die_length_cm;
-  const depth = drawing.segments.map((s, i) => die.lip_length_cm + slit2(position[i]) + s.slit1_length_cm + 2 * s.manifold_radius_cm);
-  const deepest = Math.max(...depth);
-  const xTicks = roundTicks(0, die.die_length_cm, 5);
+  const length = die.die_length_cm;
+  const W = unitsAcross(svg), left = 40, right = 12, top = 10, bottom = 30;
+  const xs = [0, ...position, length];
+  const segment = (k) => drawing.segments[Math.min(Math.max(k - 1, 0), position.length - 1)];
+  const slit2 = (x) => die.slit2_length_inlet_cm + (die.slit2_length_end_cm - die.slit2_length_inlet_cm) * x / length;
+  const lip = () => die.lip_length_cm;
+  const s2 = (k) => lip() + slit2(xs[k]);
+  const s1 = (k) => s2(k) + segment(k).slit1_length_cm;
+  const manifold = (k) => s1(k) + 2 * segment(k).manifold_radius_cm;
+  const deepest = Math.max(...xs.map((_, k) => manifold(k)));
+  const xTicks = roundTicks(0, length, 8);
   const yTicks = roundTicks(0, deepest, 4);
-  const scale = Math.min((W - left - right) / xTicks.high, (H - top - bottom) / yTicks.high);
+  // To scale, and no taller than half as high as wide (a phone's a little
+  // more); both axes end where the die does.
+  const scale = Math.min((W - left - right) / length, (Math.max(W / 2, 300) - top - bottom) / deepest);
+  const H = Math.round(top + bottom + deepest * scale);
+  svg.setAttribute('viewBox', `0 0 ${W} ${H}`);
   const px = (x) => left + x * scale;
   const py = (d) => H - bottom - d * scale;
   const band = (from, to, name) => {
-    const upper = position.map((x, i) => `${px(x).toFixed(1)},${py(to(i)).toFixed(1)}`);
-    const lower = position.map((x, i) => `${px(x).toFixed(1)},${py(from(i)).toFixed(1)}`).reverse();
+    const upper = xs.map((x, k) => `${px(x).toFixed(1)},${py(to(k)).toFixed(1)}`);
+    const lower = xs.map((x, k) => `${px(x).toFixed(1)},${py(from(k)).toFixed(1)}`).reverse();
     svg.append(svgNode('polygon', { class: name, points: [...upper, ...lower].join(' ') }));
   };
-  const lip = () => die.lip_length_cm;
-  const s2 = (i) => lip() + slit2(position[i]);
-  const s1 = (i) => s2(i) + drawing.segments[i].slit1_length_cm;
-  const manifold = (i) => s1(i) + 2 * drawing.segments[i].manifold_radius_cm;
   band(() => 0, lip, 'lip');
   band(lip, s2, 'slit2');
   band(s2, s1, 'slit1');
   band(s1, manifold, 'manifold');
-  svg.append(svgNode('line', { class: 'axis', x1: left, y1: H - bottom, x2: px(xTicks.high), y2: H - bottom }));
+  svg.append(svgNode('line', { class: 'axis', x1: left, y1: H - bottom, x2: px(length), y2: H - bottom }));
+  svg.append(svgNode('line', { class: 'axis', x1: left, y1: py(0), x2: left, y2: py(deepest) }));
   xTicks.values.forEach((v, i) => {
-    if (v > die.die_length_cm * (1 + 1e-9)) return;
+    if (v > length * (1 + 1e-9)) return;
+    svg.append(svgNode('line', { class: 'axis', x1: px(v), y1: H - bottom, x2: px(v), y2: H - bottom + 4 }));
     svg.append(svgNode('text', { class: 'xtick', x: px(v), y: H - bottom + 16, 'text-anchor': 'middle' }, xTicks.labels[i]));
   });
   yTicks.values.forEach((v, i) => {
-    if (py(v) < top - 1) return;
+    if (v > deepest * (1 + 1e-9)) return;
+    svg.append(svgNode('line', { class: 'axis', x1: left - 4, y1: py(v), x2: left, y2: py(v) }));
     svg.append(svgNode('text', { class: 'ytick', x: left - 6, y: py(v) + 4, 'text-anchor': 'end' }, yTicks.labels[i]));
   });
-  svg.append(svgNode('text', { x: W - right, y: H - 2, 'text-anchor': 'end' }, 'position (cm)'));
+  svg.append(svgNode('text', { x: px(length), y: H - 2, 'text-anchor': 'end' }, 'position (cm)'));
 }
 
 function downloadText(text, name, type) {
@@ -470,6 +529,8 @@ for (const tab of document.querySelectorAll('#tabs [role="tab"]')) {
 }
 for (const id of ['manifold', 'path', 'anchor']) $(id).addEventListener('change', schedule);
 for (const id of ['anchorvalue', 'radiusmin', 'radiusinlet']) $(id).addEventListener('input', schedule);
+// The melt's and the design's charts take as many units across as they are wide.
+window.addEventListener('resize', () => { if (shownTab === 'melt' || shownTab === 'design') schedule(); });
 $('designcsv').addEventListener('click', () => designed && downloadText(designed.csv, 'design.csv', 'text/csv'));
 $('designjson').addEventListener('click', () => designed && downloadText(designed.json, 'design.json', 'application/json'));
 $('designdatafile').addEventListener('click', () => designed && downloadText(designed.dataFile, 'nearest-die.txt', 'text/plain'));

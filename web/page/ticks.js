@@ -34,3 +34,11 @@ export function roundTicks(low, high, most = 5) {
   }
   return { low: values[0], high: values[values.length - 1], values, labels };
 }
+
+// A tick of a logarithmic axis, 10 to the power `exponent` (a whole number),
+// as a plain decimal (0.01, 0.1, 1, 10, 100 ...): one form for every decade
+// of every log axis.
+export function decade(exponent) {
+  if (!Number.isInteger(exponent)) throw new RangeError(`no decade for ${exponent}`);
+  return exponent < 0 ? `0.${'0'.repeat(-exponent - 1)}1` : `1${'0'.repeat(exponent)}`;
+}

@@ -199,7 +199,7 @@ try {
       assert.equal(await shownReport(), expected.report, `pmma-rv825 at ${temperature} °C`);
     }
     await page.click('#tab-melt');
-    await page.waitForFunction(() => document.querySelectorAll('#viscositychart polyline').length === 1);
+    await page.waitForFunction(() => document.querySelectorAll('#viscositychart polyline.after').length === 1);
     assert.match(await page.locator('#meltparameters').textContent(), /cross: eta0 = /);
     console.log('ok   typed power law, the window\'s fluid again, a material at a temperature as typed: the command line\'s reports');
 
@@ -255,32 +255,111 @@ try {
     console.log('ok   design CSV and nearest data file as the command line writes them');
   });
 
-  // Every panel at a desktop's and a phone's width: no sideways scroll, and
-  // nothing of it cut at the window's edge.
+  // Every panel at a desktop's and a phone's width, with a Cross material and
+  // a typed Carreau-Yasuda melt, the design by constant shear: no sideways
+  // scroll, nothing cut at the window's edge, every typed text or placeholder
+  // whole in its field, chart text the size of the half-width charts', one
+  // form of tick on each log axis, the wall shear rates marked on the melt's
+  // curve, and the die drawn and its axis ending at the die's length.
   await check('page width', async () => {
-    for (const width of [1280, 400]) {
-      await page.setViewportSize({ width, height: 900 });
-      for (const tab of ['calculation', 'melt', 'design', 'bolts']) {
-        await page.click(`#tab-${tab}`);
-        const { scrollWidth, clientWidth, cut } = await page.evaluate(() => {
-          const { scrollWidth: wide, clientWidth: shown } = document.scrollingElement;
-          const outside = [];
-          for (const node of document.querySelectorAll('input, select, button, label, svg, figure, pre, p, legend')) {
-            const box = node.getBoundingClientRect();
-            if (box.width === 0 || box.height === 0) continue;
-            if (box.left < -0.5 || box.right > shown + 0.5) outside.push(node.id || node.textContent.slice(0, 30));
+    await page.click('#tab-design');
+    await page.selectOption('#manifold', 'constant-shear');
+    for (const [kind, temperature] of [['material', '250'], ['carreau-yasuda', '']]) {
+      await page.click('#tab-calculation');
+      await page.selectOption('#meltkind', kind);
+      if (temperature !== '') await page.fill('#temperature', temperature);
+      const melt = kind === 'material' ? ['--material', 'pmma-rv825', '--temperature', temperature]
+        : ['--materials', 'typed.json', '--material', 'typed carreau-yasuda'];
+      if (kind !== 'material') {
+        writeFileSync(join(work, 'typed.json'), JSON.stringify({ materials: [{ name: 'typed carreau-yasuda', model: 'carreau-yasuda',
+          zero_shear_viscosity: 5000, infinite_shear_viscosity: 0, relaxation_time: 0.1, yasuda_exponent: 2,
+          flow_index: 0.3 }] }));
+      }
+      const expected = commandLine(['--decimal-separator', '.', ...melt]);
+      assert.equal(expected.exitCode, 0, `${kind}: ${expected.messages}`);
+      await page.waitForFunction((text) => document.getElementById('report').textContent === text, expected.report);
+      spawnSync(resolve(cli), ['--decimal-separator', '.', ...melt, '-o', 'report.txt', '--json', 'run.json'], { cwd: work });
+      const span = JSON.parse(readFileSync(join(work, 'run.json'), 'utf8')).wall_shear_rates;
+      for (const width of [1280, 400]) {
+        await page.setViewportSize({ width, height: 900 });
+        let tickHeight = 0;
+        for (const tab of ['calculation', 'melt', 'design', 'bolts']) {
+          const where = `${kind}, ${tab} at ${width} px`;
+          await page.click(`#tab-${tab}`);
+          if (tab === 'melt') await page.waitForSelector('#viscositychart polyline.after');
+          if (tab === 'design') {
+            await page.waitForFunction(() => document.body.dataset.designExitCode === '0' &&
+                                       document.querySelector('#diechart polygon') !== null);
           }
-          return { scrollWidth: wide, clientWidth: shown, cut: outside };
-        });
-        if (screenshot) {
-          await page.screenshot({ path: screenshot.replace(/\.png$/, `-${tab}-${width}.png`), fullPage: true });
+          await page.waitForTimeout(50);
+          const seen = await page.evaluate(() => {
+            const { scrollWidth: wide, clientWidth: shown } = document.scrollingElement;
+            const outside = [];
+            for (const node of document.querySelectorAll('input, select, button, label, svg, figure, pre, p, legend')) {
+              const box = node.getBoundingClientRect();
+              if (box.width === 0 || box.height === 0) continue;
+              if (box.left < -0.5 || box.right > shown + 0.5) outside.push(node.id || node.textContent.slice(0, 30));
+            }
+            // A field's text, or its placeholder when empty, against the room inside it.
+            const context = document.createElement('canvas').getContext('2d');
+            const cutText = [];
+            for (const input of document.querySelectorAll('input:not([type]), input[type="text"]')) {
+              if (input.getBoundingClientRect().width === 0) continue;
+              const style = getComputedStyle(input);
+              context.font = style.font;
+              const text = input.value || input.placeholder;
+              const room = input.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+              if (context.measureText(text).width > room + 0.5) cutText.push(`${input.id} "${text}"`);
+            }
+            const texts = (selector) => [...document.querySelectorAll(selector)].map((t) => t.textContent);
+            const height = (selector) => document.querySelector(selector)?.getBoundingClientRect().height ?? 0;
+            const number = (node, key) => Number(node?.getAttribute(key));
+            const die = document.getElementById('diechart');
+            const dieRight = Math.max(...[...die.querySelectorAll('polygon')].flatMap((p) =>
+              p.getAttribute('points').split(' ').map((xy) => Number(xy.split(',')[0]))));
+            const spanLine = document.querySelector('#viscositychart polyline.span');
+            return { wide, shown, outside, cutText, lipTick: height('#lipchart text.xtick'), viscosityTick: height('#viscositychart text.xtick'),
+                     dieTick: height('#diechart text.xtick'), halfTick: height('#slit1chart text.xtick'),
+                     logX: texts('#viscositychart text.xtick'), logY: texts('#viscositychart text.ytick'),
+                     dieX: texts('#diechart text.xtick').map(Number), dieAxisEnd: number(die.querySelector('line.axis'), 'x2'),
+                     dieRight, span: spanLine && { low: number(spanLine, 'data-low'), high: number(spanLine, 'data-high') } };
+          });
+          if (screenshot) {
+            await page.screenshot({ path: screenshot.replace(/\.png$/, `-${kind}-${tab}-${width}.png`), fullPage: true });
+          }
+          assert.ok(seen.wide <= seen.shown, `${where}: the page is ${seen.wide} px wide`);
+          assert.deepEqual(seen.outside, [], `${where}: cut at the edge`);
+          assert.deepEqual(seen.cutText, [], `${where}: text cut in its field`);
+          if (tab === 'calculation') tickHeight = seen.lipTick;
+          if (tab === 'melt') {
+            for (const [axis, labels] of [['x', seen.logX], ['y', seen.logY]]) {
+              assert.ok(labels.length >= 2 && labels.every((t) => /^(0\.0*1|10*)$/.test(t)) &&
+                        labels.every((t, i) => i === 0 || Number(t) / Number(labels[i - 1]) > 9.99),
+                        `${where}: log ${axis} ticks ${labels.join(' ')}`);
+            }
+            assert.ok(Math.abs(seen.viscosityTick / tickHeight - 1) < 0.1,
+                      `${where}: tick text ${seen.viscosityTick} px high, the lip chart's ${tickHeight} px`);
+            assert.ok(seen.span && Math.abs(seen.span.low / span.low - 1) < 1e-12 &&
+                      Math.abs(seen.span.high / span.high - 1) < 1e-12,
+                      `${where}: wall shear rates marked ${JSON.stringify(seen.span)}, the command line's ${JSON.stringify(span)}`);
+          }
+          if (tab === 'design') {
+            assert.ok(Math.abs(seen.dieTick / seen.halfTick - 1) < 0.1,
+                      `${where}: the die's tick text ${seen.dieTick} px high, slit(1)'s ${seen.halfTick} px`);
+            const last = seen.dieX[seen.dieX.length - 1];
+            assert.ok(last <= 32.5 && last >= 32.5 - (seen.dieX[1] - seen.dieX[0]), `${where}: die ticks ${seen.dieX.join(' ')}`);
+            assert.ok(Math.abs(seen.dieRight - seen.dieAxisEnd) < 0.2,
+                      `${where}: the die drawn to ${seen.dieRight}, its axis to ${seen.dieAxisEnd}`);
+          }
         }
-        assert.ok(scrollWidth <= clientWidth, `${tab} at ${width} px: the page is ${scrollWidth} px wide`);
-        assert.deepEqual(cut, [], `${tab} at ${width} px: cut at the edge`);
       }
     }
+    await page.setViewportSize({ width: 1280, height: 900 });
+    await page.click('#tab-design');
+    await page.selectOption('#manifold', 'taper');
     await page.click('#tab-calculation');
-    console.log('ok   every panel whole, no sideways scroll at 1280 and 400 px');
+    console.log('ok   every panel whole, no sideways scroll, no text cut in its field at 1280 and 400 px, ' +
+                'log ticks of one form, the wall shear rates marked, the die\'s axis its length');
   });
   const bolts = await page.locator('#boltsplace').textContent();
   assert.match(bolts, /lip-bolt schedule/, 'the place kept for the lip bolts');

@@ -1,6 +1,6 @@
 // The WebAssembly module under node against the command line: every golden
 // case and the default die with "." and ",", report, exit code and messages
-// byte for byte.
+// byte for byte, and the wall shear rates of its JSON.
 //
 //   node --no-experimental-fetch node-test.mjs MODULE_DIR CLI GOLDEN_DIR
 import { spawnSync } from 'node:child_process';
@@ -26,6 +26,16 @@ function commandLine(args) {
   rmSync(work, { recursive: true, force: true });
   const messages = stderr === '' ? [] : stderr.replace(/\n$/, '').split('\n');
   return { exitCode, report, messages };
+}
+
+// The wall shear rates of the command line's JSON; it writes none, and says
+// so, for a calculation that did not finish.
+function commandLineWallShearRates(args) {
+  const work = mkdtempSync(join(tmpdir(), 'corvalith-web-'));
+  spawnSync(resolve(cli), [...args, '-o', 'report.txt', '--json', 'run.json'], { cwd: work });
+  const json = JSON.parse(readFileSync(join(work, 'run.json'), 'utf8'));
+  rmSync(work, { recursive: true, force: true });
+  return json.wall_shear_rates;
 }
 
 const cases = [
@@ -65,6 +75,7 @@ for (const c of cases) {
       assert.equal(actual.report, golden, 'golden report');
     }
     if (actual.exitCode === 0) {
+      assert.deepEqual(actual.wallShearRates, commandLineWallShearRates(c.args), 'wall shear rates');
       assert.ok(actual.lipOpeningAfter instanceof Float64Array && actual.lipOpeningAfter.length >= 10);
       assert.equal(actual.position.length, actual.lipOpeningAfter.length);
     }

@@ -64,6 +64,19 @@ for (const [name, melt, args] of melts) {
     assert.equal(got.exitCode, expected.exitCode, 'exit code');
     assert.deepEqual(got.messages, lines(expected.stderr), 'messages');
     assert.equal(got.report, expected.written['report.txt'], 'report');
+    // The span the melt panel marks on the curve, as the command line's JSON
+    // has it (to the last digits or so: the module's pow is not glibc's).
+    if (got.exitCode !== 0) {
+      assert.equal(got.wallShearRates, null, 'no wall shear rates');
+      return;
+    }
+    const json = commandLine(['--decimal-separator', '.', ...args, '-o', 'report.txt', '--json', 'run.json'],
+                             ['run.json']).written['run.json'];
+    const span = JSON.parse(json).wall_shear_rates;
+    for (const end of ['low', 'high']) {
+      assert.ok(Math.abs(got.wallShearRates[end] / span[end] - 1) < 1e-12,
+                `wall shear rate ${end}: ${got.wallShearRates[end]}, the command line's ${span[end]}`);
+    }
   });
 }
 

@@ -3,7 +3,7 @@
 //   node --test web/tests/ticks-test.mjs
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { roundTicks } from '../page/ticks.js';
+import { decade, roundTicks } from '../page/ticks.js';
 
 test('ticks step by 1, 2 or 5 times a power of ten and cover the range', () => {
   for (const [low, high, most, labels] of [
@@ -29,4 +29,10 @@ test('no ticks for an empty or unusable range', () => {
   for (const [low, high] of [[1, 1], [2, 1], [0, NaN], [0, Infinity]]) {
     assert.throws(() => roundTicks(low, high), RangeError, `${low} to ${high}`);
   }
+});
+
+test('log axis ticks are the decades written as plain decimals', () => {
+  assert.deepEqual([-3, -1, 0, 1, 5, 7].map(decade), ['0.001', '0.1', '1', '10', '100000', '10000000']);
+  for (let e = -12; e <= 15; ++e) assert.equal(Number(decade(e)), Number(`1e${e}`), `10^${e}`);
+  assert.throws(() => decade(0.5), RangeError);
 });
