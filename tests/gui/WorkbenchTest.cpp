@@ -28,6 +28,7 @@
 #include "fluid/Melt.h"
 #include "project/Evaluation.h"
 #include "project/Sweep.h"
+#include "run/Plausibility.h"
 #include "run/RunDesign.h"
 #include "tests/gui/GuiFixture.h"
 #include "workbench/AnalysePanel.h"
@@ -815,6 +816,12 @@ void WorkbenchTest::CrossMeltFieldsDriveTheResultsAndUndo() {
     QCOMPARE(marked.front().y(),
              std::log10(Viscosity(CrossMelt{5000.0, 60000.0, expected.Melt.FlowIndex},
                                   evaluation.WallShearRates->Low)));
+    // The summary states the span in the command line's figures.
+    const std::string span = RateText(evaluation.WallShearRates->Low) + "\u2013" +
+                             RateText(evaluation.WallShearRates->High) + " 1/s";
+    QVERIFY2(window_->Analyse()->Summary()->text().contains(QString::fromStdString(span)),
+             qPrintable(window_->Analyse()->Summary()->text() + " lacks " +
+                        QString::fromStdString(span)));
 
     window_->UndoStack().undo();
     QCOMPARE(inputs->Edit("criticalStress")->text(), QString("30000"));
