@@ -1,6 +1,7 @@
 #include "charts/LiveChart.h"
 
 #include <QFileInfo>
+#include <QGraphicsLayout>
 #include <QImage>
 #include <QPainter>
 #include <QSaveFile>
@@ -32,6 +33,16 @@ LiveChartView::LiveChartView(const QString& objectName, const QString& title, co
     chart->setBackgroundRoundness(0);
     x_->setTitleText(xTitle);
     y_->setTitleText(yTitle);
+    // Qt elides an axis title to what its layout leaves beside the numbers:
+    // a y axis of one-digit numbers gets room for a line of "..." only, and a
+    // title whose subscripts come from a taller fallback font loses all but
+    // its start ("log..."). This view draws both titles whole in margins of
+    // their own.
+    x_->setTitleVisible(false);
+    y_->setTitleVisible(false);
+    connect(x_, &QAbstractAxis::titleTextChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(y_, &QAbstractAxis::titleTextChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(chart, &QChart::plotAreaChanged, viewport(), qOverload<>(&QWidget::update));
     x_->setLabelFormat("%g");
     y_->setLabelFormat("%g");
     chart->addAxis(x_, Qt::AlignBottom);
@@ -86,6 +97,13 @@ namespace {
 constexpr double LegendSample = 22.0;  // the line drawn before a name
 constexpr double LegendGap = 6.0;
 constexpr double LegendSpacing = 14.0;  // between entries in a row
+constexpr double TitlePadding = 2.0;    // above and below an axis title's line
+
+// The band an axis title takes beside the plot, in pixels.
+int TitleBand(const QAbstractAxis& axis) {
+    return static_cast<int>(
+        std::ceil(QFontMetricsF(axis.titleFont()).height() + 2.0 * TitlePadding));
+}
 }  // namespace
 
 void LiveChartView::LayOutLegend() {
@@ -117,17 +135,63 @@ void LiveChartView::LayOutLegend() {
             legend_.push_back(entry);
         }
     }
-    // The plot keeps clear of the rows below it.
-    const int room = static_cast<int>(std::ceil(static_cast<double>(rows.size()) * line)) + 2;
-    if (chart()->margins().bottom() != room) chart()->setMargins(QMargins(2, 2, 2, room));
+    // The plot keeps clear of its axis titles and of the rows below it.
+    const int rowsRoom = static_cast<int>(std::ceil(static_cast<double>(rows.size()) * line)) + 2;
+    const QMargins margins(2 + TitleBand(*y_), 2, 2, rowsRoom + TitleBand(*x_));
+    if (chart()->margins() != margins) chart()->setMargins(margins);
+}
+
+QRectF LiveChartView::AxisTitleBox(Qt::Orientation orientation) const {
+    const QTransform toView = viewportTransform();
+    const QRectF frame = toView.mapRect(chart()->mapRectToScene(chart()->rect()));
+    const QRectF plot = toView.mapRect(chart()->mapRectToScene(chart()->plotArea()));
+    // The axes' numbers lie inside the chart layout's own margins; a title
+    // takes the band of the chart's margin right beside them.
+    qreal left = 0.0;
+    qreal top = 0.0;
+    qreal right = 0.0;
+    qreal bottom = 0.0;
+    if (const QGraphicsLayout* layout = chart()->layout()) {
+        layout->getContentsMargins(&left, &top, &right, &bottom);
+    }
+    const QMargins margins = chart()->margins();
+    const QValueAxis& axis = orientation == Qt::Horizontal ? *x_ : *y_;
+    const double band = TitleBand(axis);
+    // As long as the text needs, centred on the plot, and inside the view
+    // where it can be.
+    const double length =
+        std::ceil(QFontMetricsF(axis.titleFont()).horizontalAdvance(axis.titleText())) + 2.0;
+    const auto place = [length](double middle, double low, double high) {
+        return std::max(std::min(middle - length / 2.0, high - length), low);
+    };
+    if (orientation == Qt::Horizontal) {
+        return {place(plot.center().x(), frame.left(), frame.right()),
+                frame.bottom() - margins.bottom() - bottom, length, band};
+    }
+    return {frame.left() + margins.left() + left - band,
+            place(plot.center().y(), frame.top(), frame.bottom()), band, length};
 }
 
 void LiveChartView::drawForeground(QPainter* painter, const QRectF& rect) {
     QChartView::drawForeground(painter, rect);
-    if (legend_.empty()) return;
     painter->save();
-    // The entries are laid out in view coordinates; the scene is the view's.
+    // Titles and entries are laid out in view coordinates.
     painter->setTransform(QTransform());
+    for (const QValueAxis* axis : {x_, y_}) {
+        if (axis->titleText().isEmpty()) continue;
+        const QRectF box = AxisTitleBox(axis->orientation());
+        painter->save();
+        painter->setFont(axis->titleFont());
+        painter->setPen(axis->titleBrush().color());
+        painter->translate(box.center());
+        QRectF line(-box.width() / 2.0, -box.height() / 2.0, box.width(), box.height());
+        if (axis->orientation() == Qt::Vertical) {
+            painter->rotate(-90.0);
+            line = QRectF(-box.height() / 2.0, -box.width() / 2.0, box.height(), box.width());
+        }
+        painter->drawText(line, Qt::AlignCenter | Qt::TextDontClip, axis->titleText());
+        painter->restore();
+    }
     painter->setFont(chart()->legend()->font());
     const QColor text = chart()->legend()->labelColor();
     for (const LegendEntry& entry : legend_) {

@@ -42,6 +42,9 @@ public:
     };
     // Entries wrap to as many rows as the width needs, so no name is cut.
     const std::vector<LegendEntry>& LegendEntries() const { return legend_; }
+    // Where an axis's title is drawn whole, in view coordinates: below the
+    // plot for x, left of it (read upwards) for y.
+    QRectF AxisTitleBox(Qt::Orientation orientation) const;
 
     QLineSeries* Series(int series) const { return series_.at(static_cast<std::size_t>(series)); }
     QValueAxis* XAxis() const { return x_; }

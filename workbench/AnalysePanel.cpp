@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "charts/LiveChart.h"
+#include "run/Plausibility.h"
 #include "workbench/DieOutlineView.h"
 
 namespace corvalith {
@@ -152,10 +153,12 @@ void AnalysePanel::Show(const Evaluation& evaluation) {
             .arg(100.0 * largestConverged, 0, 'f', 2)
             .arg(PressureMPa(after.InletPressure), 0, 'f', 3)
             .arg(evaluation.AdjustmentPasses) +
-        (evaluation.WallShearRates ? tr("   Wall shear rates %1\u2013%2 1/s")
-                                         .arg(evaluation.WallShearRates->Low, 0, 'g', 2)
-                                         .arg(evaluation.WallShearRates->High, 0, 'g', 3)
-                                   : QString()));
+        // The span in the command line's figures.
+        (evaluation.WallShearRates
+             ? tr("   Wall shear rates %1\u2013%2 1/s")
+                   .arg(QString::fromStdString(RateText(evaluation.WallShearRates->Low)),
+                        QString::fromStdString(RateText(evaluation.WallShearRates->High)))
+             : QString()));
 }
 
 void AnalysePanel::ShowViscosity(const Evaluation& evaluation) {

@@ -43,6 +43,8 @@ public:
     bool Shown = false;
 };
 
+}  // namespace
+
 // The classic window's Japanese gothic behind the desktop's font, so that
 // Japanese text (material names, file names) shows as it does there.
 void UseJapaneseFallback() {
@@ -55,8 +57,6 @@ void UseJapaneseFallback() {
     font.setFamilies(families);
     QApplication::setFont(font);
 }
-
-}  // namespace
 
 int RunWorkbench(int argc, char** argv) {
     QStringList arguments;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStyleFactory>
@@ -27,11 +28,13 @@
 #include "fluid/Melt.h"
 #include "project/Evaluation.h"
 #include "project/Sweep.h"
+#include "run/Plausibility.h"
 #include "run/RunDesign.h"
 #include "tests/gui/GuiFixture.h"
 #include "workbench/AnalysePanel.h"
 #include "workbench/DesignPanel.h"
 #include "workbench/InputPanel.h"
+#include "workbench/Startup.h"
 #include "workbench/SweepPanel.h"
 #include "workbench/WorkbenchWindow.h"
 
@@ -99,6 +102,20 @@ void TypeInto(QLineEdit* edit, const QString& text) {
     QTest::keyClicks(edit, text);
 }
 
+// The texts an exported SVG of a chart draws, run together in the order
+// drawn: a text of glyphs from two fonts comes in two pieces.
+QString SvgTexts(LiveChartView& chart, const QString& path) {
+    QString problem;
+    if (!SaveWidgetImage(chart, path, problem)) return "not written: " + problem;
+    const QString svg = QString::fromUtf8(ReadBytes(path));
+    QString texts;
+    const QRegularExpression text(QStringLiteral("<text[^>]*>([^<]*)</text>"));
+    for (auto match = text.globalMatch(svg); match.hasNext();) {
+        texts += match.next().captured(1);
+    }
+    return texts.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+}
+
 void ChooseModel(WorkbenchWindow& window, const QString& model) {
     QComboBox* combo = window.Inputs()->MeltModel();
     const int index = combo->findData(model);
@@ -133,6 +150,7 @@ private slots:
     void UndoKeysInAFieldUndoTheLastStep();
     void InputPaneKeepsItsFieldsInViewWithProfiles();
     void LegendsStayWholeInTheirCharts();
+    void AxisTitlesStayWholeInTheirCharts();
     void MaterialMeltShowsWhileAnotherFieldIsUnusable();
     void RefusalsComeBeforeTheFileDialog();
     void FilesAreOfferedAsTheClassicWindowLists();
@@ -607,6 +625,57 @@ void WorkbenchTest::LegendsStayWholeInTheirCharts() {
     QVERIFY(pressure.back().Box.top() > pressure.front().Box.top());
 }
 
+void WorkbenchTest::AxisTitlesStayWholeInTheirCharts() {
+    // In the font the program draws with (its subscripts come from another
+    // font whose lines are taller), in a window made after it was set.
+    const QFont previous = QApplication::font();
+    UseJapaneseFallback();
+    window_ = std::make_unique<WorkbenchWindow>(std::make_unique<ScriptedDialogs>());
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    const auto check = [this](const QString& when) {
+        for (const QString panel : {"analyse", "design", "sweep"}) {
+            window_->ShowPanel(panel);
+            QApplication::processEvents();
+            const auto charts = window_->Panels()->currentWidget()->findChildren<LiveChartView*>();
+            QVERIFY(!charts.isEmpty());
+            for (LiveChartView* chart : charts) {
+                const QString drawn =
+                    SvgTexts(*chart, scratch_->FilePath(chart->objectName() + ".svg"));
+                for (const QValueAxis* axis : {chart->XAxis(), chart->YAxis()}) {
+                    const QString what =
+                        when + ", " + chart->objectName() + ": " + axis->titleText();
+                    QVERIFY2(drawn.contains(axis->titleText()),
+                             qPrintable(what + " not in " + drawn));
+                    // In the view and clear of the legend.
+                    const QRectF box = chart->AxisTitleBox(axis->orientation());
+                    QVERIFY2(QRectF(chart->viewport()->rect()).contains(box), qPrintable(what));
+                    for (const auto& entry : chart->LegendEntries()) {
+                        QVERIFY2(!box.intersects(entry.Box), qPrintable(what));
+                    }
+                }
+            }
+        }
+    };
+    // The window's first size, the screenshots' and one as wide but lower.
+    for (const QSize size : {QSize(1280, 860), QSize(1400, 900), QSize(1280, 800)}) {
+        window_->resize(size);
+        QApplication::processEvents();
+        const QString at = QStringLiteral("%1x%2").arg(window_->width()).arg(window_->height());
+        check(at + ", power law");
+        ChooseModel(*window_, "cross");
+        check(at + ", cross");
+        ChooseModel(*window_, "power-law");
+        check(at + ", power law again");
+    }
+    TypeInto(window_->Inputs()->Edit("flowIndex"), "0.62");
+    check("typed flow index");
+    TypeInto(window_->Inputs()->Edit("viscosity"), "20");
+    check("typed viscosity");
+    window_.reset();
+    QApplication::setFont(previous);
+}
+
 void WorkbenchTest::MaterialMeltShowsWhileAnotherFieldIsUnusable() {
     const Material& material = *FindMaterial(BuiltInMaterials(), "ldpe-rao");
     const QString name = QString::fromStdString(material.Name);
@@ -747,6 +816,12 @@ void WorkbenchTest::CrossMeltFieldsDriveTheResultsAndUndo() {
     QCOMPARE(marked.front().y(),
              std::log10(Viscosity(CrossMelt{5000.0, 60000.0, expected.Melt.FlowIndex},
                                   evaluation.WallShearRates->Low)));
+    // The summary states the span in the command line's figures.
+    const std::string span = RateText(evaluation.WallShearRates->Low) + "\u2013" +
+                             RateText(evaluation.WallShearRates->High) + " 1/s";
+    QVERIFY2(window_->Analyse()->Summary()->text().contains(QString::fromStdString(span)),
+             qPrintable(window_->Analyse()->Summary()->text() + " lacks " +
+                        QString::fromStdString(span)));
 
     window_->UndoStack().undo();
     QCOMPARE(inputs->Edit("criticalStress")->text(), QString("30000"));
