@@ -24,6 +24,7 @@
 #include "cli/FluidOptions.h"
 #include "cli/PlotProgram.h"
 #include "cli/ResultsExport.h"
+#include "cli/ThermalOptions.h"
 #include "corvalith/Version.h"
 #include "datafile/DataFile.h"
 #include "fluid/FluidFields.h"
@@ -48,6 +49,9 @@ constexpr const char* Description =
     "                [--csv FILE] [--plot FILE.svg|FILE.png]\n"
     "                [--material NAME [--temperature T]] [--viscosity V] [--shear-rate G]\n"
     "                [--flow-index N] [--fluid-from-file] [--materials FILE]\n"
+    "                [--melt-temperature T (--wall-temperature T | --zones FILE.csv |\n"
+    "                 --adiabatic) [--density D] [--heat-capacity C] [--conductivity K]\n"
+    "                 [--thermal]]\n"
     "  corvalith-cli batch FILES...|DIR --out DIR [-j N] [--converged] [fluid options]\n"
     "  corvalith-cli materials [--materials FILE]\n"
     "  corvalith-cli fit-fluid FILE.csv [--model MODEL] [--name NAME] [--shear-rate G]\n"
@@ -149,13 +153,14 @@ void PrintWarnings(std::ostream& err, const CalculationRecord& record) {
 }
 
 void PrintSummary(std::ostream& out, const std::string& reportName, const CalculationRecord& record,
-                  const CalculationChoices& choices) {
+                  const CalculationChoices& choices, bool thermalTable = false) {
     const CalculationResult& result = record.Result;
     if (reportName == StandardStreamName) {
         out << "Report: standard output\n";
     } else {
         out << "Report: " << AbsolutePath(reportName) << '\n';
     }
+    if (record.Thermal) return PrintThermalSummary(out, record, choices.Thermal && thermalTable);
     const FluidSelection& melt = choices.Fluid;
     if (melt.Model) {
         out << "Fluid: " << MeltParameters(*melt.Model) << " (material " << melt.Material;
@@ -560,6 +565,8 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
                  "settlement tolerance of 1e-10, as --accuracy does, instead of 0.001");
     FluidOptionTexts fluidTexts;
     AddFluidOptions(app, fluidTexts);
+    ThermalOptionTexts thermalTexts;
+    AddThermalOptions(app, thermalTexts);
     app.footer(Footer);
 
     // Only the command the arguments name gets its options: building every
@@ -765,6 +772,19 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         return ExitUsage;
     }
     CalculationChoices choices;
+    if (thermalTexts.Any()) {
+        if (accuracy) {
+            err << "--accuracy: the die temperatures are calculated on the converged network "
+                   "only\n";
+            return ExitUsage;
+        }
+        try {
+            choices.Thermal = SelectThermal(thermalTexts, fluidTexts);
+        } catch (const std::runtime_error& e) {
+            err << e.what() << '\n';
+            return ExitInputRefused;
+        }
+    }
     const auto fluid = SelectedFluid(fluidTexts, err);
     if (!fluid) return ExitInputRefused;
     if (accuracy && RefusedMelt(*fluid, MeltUse::Accuracy, err)) return ExitInputRefused;
@@ -781,7 +801,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     }
     const CalculationRecord& record = run.Record;
     std::ostream& summary = toStandardOutput > 0 ? err : out;
-    PrintSummary(summary, reportName, record, choices);
+    PrintSummary(summary, reportName, record, choices, thermalTexts.Table);
     // On the heap: an empty std::optional of it is zeroed, a tenth of a plain run.
     std::unique_ptr<AccuracyReport> measured;
     if (accuracy) {

@@ -1,0 +1,134 @@
+// Die temperatures through the command line: the adiabatic limit's closed
+// form from the JSON, a zones file, the refusals (naming option or file line,
+// writing nothing), and the isothermal report left as it was.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/FaultTestSupport.h"
+
+namespace corvalith {
+namespace {
+
+using test::fs::path;
+
+// The window's fluid with ldpe-rao's exponential law.
+constexpr const char* WindowMelt =
+    R"({"materials": [{"name": "window-b", "viscosity": 1372.9, "shear_rate": 56.8,
+        "flow_index": 0.407, "reference_temperature": 220,
+        "temperature_shift": {"law": "exponential", "coefficient": 0.00863},
+        "source": "the window's fluid with the law of ldpe-rao"}]})";
+
+struct Die {
+    test::TempFolder folder;
+    Die() { test::WriteFile(folder.Path() / "m.json", WindowMelt); }
+    test::CliRun Run(std::vector<std::string> args) {
+        std::vector<std::string> all = {"--materials", (folder.Path() / "m.json").string()};
+        all.insert(all.end(), args.begin(), args.end());
+        test::CliOptions options;
+        options.workDir = folder.Path();
+        return test::RunCli(all, options);
+    }
+};
+
+TEST(ThermalCli, AdiabaticDefaultDieFollowsTheClosedForm) {
+    Die die;
+    const test::CliRun run =
+        die.Run({"--material", "window-b", "--melt-temperature", "220", "--adiabatic",
+                 "--density", "800", "--heat-capacity", "2500", "--json", "t.json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto json = nlohmann::json::parse(
+        test::ReadFileIfAny(die.folder.Path() / "t.json").value_or("{}"));
+    const auto& t = json.at("thermal");
+    const double rhoC = 2.0e6, b = 0.00863;
+    for (const auto* state : {&t.at("first_settlement"), &t}) {
+        const double iso = state->at("isothermal_inlet_pressure_mpa").get<double>() * 1e6;
+        const double expected = rhoC / b * std::log1p(b * iso / rhoC);
+        EXPECT_NEAR(state->at("inlet_pressure_mpa").get<double>() * 1e6 / expected, 1.0, 1e-6);
+    }
+    EXPECT_NEAR(t.at("first_settlement").at("isothermal_inlet_pressure_mpa").get<double>(), 5.537,
+                5e-4);
+    EXPECT_NEAR(t.at("first_settlement").at("inlet_pressure_mpa").get<double>(), 5.472, 5e-4);
+    const double exit = 220.0 + t.at("inlet_pressure_mpa").get<double>() * 1e6 / rhoC;
+    ASSERT_EQ(t.at("segments").size(), 20u);
+    for (const auto& s : t.at("segments"))
+        EXPECT_NEAR(s.at("exit_temperature_c").get<double>(), exit, 1e-6);
+    // first_settlement and end keep their layout.
+    EXPECT_TRUE(json.at("first_settlement").at("segments").contains("FlowDeviation"));
+    EXPECT_TRUE(json.at("end").at("segments").contains("LipOpening"));
+    EXPECT_NE(run.out.find("Die temperatures: melt 220 °C at the inlet, walls insulated"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST(ThermalCli, ZonesFileSetsTheWallsAndCsvCarriesTheTemperatures) {
+    Die die;
+    test::WriteFile(die.folder.Path() / "z.csv",
+                    "body,from_mm,to_mm,set_point_c\r\n# centre warmer\r\n"
+                    "all,0,160,222\r\nall;160;325;218\r\n");
+    const test::CliRun run = die.Run({"--material", "window-b", "--melt-temperature", "220",
+                                      "--zones", "z.csv", "--csv", "t.csv", "--thermal"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string csv = test::ReadFileIfAny(die.folder.Path() / "t.csv").value_or("");
+    EXPECT_NE(csv.find(",exit_temperature_c\n"), std::string::npos);
+    EXPECT_NE(run.out.find("walls in 2 manifold and 2 lip zones"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("segment  position_cm  entry_C"), std::string::npos) << run.out;
+    // Segment 20 sits under the 218 °C zone.
+    EXPECT_NE(run.out.find("218.00\n"), std::string::npos) << run.out;
+}
+
+TEST(ThermalCli, RefusalsNameTheirCauseAndWriteNothing) {
+    struct Row {
+        const char* Name;
+        std::vector<std::string> Args;
+        const char* ZonesText;
+        int Exit;
+        const char* Message;
+    };
+    const std::vector<Row> rows = {
+        {"walls missing", {"--material", "window-b", "--melt-temperature", "220"}, nullptr, 1,
+         "give the walls too"},
+        {"no material", {"--melt-temperature", "220", "--adiabatic"}, nullptr, 1,
+         "needs --material NAME"},
+        {"material without a law", {"--material", "window", "--melt-temperature", "220",
+                                    "--adiabatic"}, nullptr, 1, "has no temperature law"},
+        {"two temperatures", {"--material", "window-b", "--temperature", "230",
+                              "--melt-temperature", "220", "--adiabatic"}, nullptr, 1,
+         "--temperature: the melt is taken at --melt-temperature"},
+        {"wall without melt temperature", {"--wall-temperature", "220"}, nullptr, 64, "requires"},
+        {"two wall kinds", {"--material", "window-b", "--melt-temperature", "220", "--adiabatic",
+                            "--wall-temperature", "220"}, nullptr, 64, "excludes"},
+        {"not a number", {"--material", "window-b", "--melt-temperature", "hot", "--adiabatic"},
+         nullptr, 1, "--melt-temperature: \"hot\" is not a number"},
+        {"density zero", {"--material", "window-b", "--melt-temperature", "220", "--adiabatic",
+                          "--density", "0"}, nullptr, 1, "--density: must lie in"},
+        {"accuracy", {"--material", "window-b", "--melt-temperature", "220", "--adiabatic",
+                      "--accuracy"}, nullptr, 64, "--accuracy"},
+        {"zones gap", {"--material", "window-b", "--melt-temperature", "220", "--zones", "z.csv"},
+         "all,0,100,220\nall,120,325,220\n", 1, "z.csv:2: the manifold zone from 120 mm"},
+        {"zones body", {"--material", "window-b", "--melt-temperature", "220", "--zones", "z.csv"},
+         "all,0,100,220\nbody,100,325,220\n", 1, "z.csv:2: the body must be"},
+        {"zones lip missing", {"--material", "window-b", "--melt-temperature", "220", "--zones",
+                               "z.csv"}, "manifold,0,325,220\n", 1, "no zone for the lip body"},
+        {"zones missing file", {"--material", "window-b", "--melt-temperature", "220", "--zones",
+                                "none.csv"}, nullptr, 1, "none.csv can not be opened"},
+    };
+    for (const Row& row : rows) {
+        Die die;
+        if (row.ZonesText != nullptr) test::WriteFile(die.folder.Path() / "z.csv", row.ZonesText);
+        std::vector<std::string> args = row.Args;
+        args.insert(args.end(), {"--json", "t.json"});
+        const test::CliRun run = die.Run(args);
+        EXPECT_EQ(run.exitCode, row.Exit) << row.Name << ": " << run.err;
+        EXPECT_NE(run.err.find(row.Message), std::string::npos) << row.Name << ": " << run.err;
+        EXPECT_FALSE(test::fs::exists(die.folder.Path() / "result.txt")) << row.Name;
+        EXPECT_FALSE(test::fs::exists(die.folder.Path() / "t.json")) << row.Name;
+    }
+}
+
+}  // namespace
+}  // namespace corvalith
