@@ -160,7 +160,8 @@ void SolveBanded(BandMatrix& at, std::vector<double>& b) {
 
 MeltNetwork SolveNetwork(const ProblemData& pd, const PreparedMelt& melt, double tolerance,
                          int maxIterations, const std::vector<double>& lipOpenings,
-                         const ElementShifts* shifts = nullptr) {
+                         const ElementShifts* shifts = nullptr,
+                         const MeltNetwork* start = nullptr) {
     const std::size_t n = pd.DivisionCount;
     if (!lipOpenings.empty() && lipOpenings.size() != n)
         throw std::invalid_argument("the lip opening profile does not hold one value per segment");
@@ -223,6 +224,11 @@ MeltNetwork SolveNetwork(const ProblemData& pd, const PreparedMelt& melt, double
         }
         p[0] = first + 0.5 * drops[0];
         for (std::size_t i = 0; i < n; ++i) p[i + 1] = p[i] - drops[i];
+    }
+    if (start != nullptr && start->Settled && start->NodePressure.size() == n + 1 &&
+        start->SegmentFlow.size() == n) {
+        p = start->NodePressure;
+        q = start->SegmentFlow;
     }
 
     // Unknowns p_0, q_0, p_1, q_1, ..., p_N in units of the first inlet
@@ -395,8 +401,9 @@ bool AllWithinOnePercent(const MeltNetwork& network) {
 
 MeltNetwork SolveMeltNetwork(const ProblemData& pd, const Melt& melt, double tolerance,
                              int maxIterations, const std::vector<double>& lipOpenings,
-                             const ElementShifts* shifts) {
-    return SolveNetwork(pd, PreparedMelt(melt), tolerance, maxIterations, lipOpenings, shifts);
+                             const ElementShifts* shifts, const MeltNetwork* start) {
+    return SolveNetwork(pd, PreparedMelt(melt), tolerance, maxIterations, lipOpenings, shifts,
+                        start);
 }
 
 AdjustedMeltNetwork AdjustMeltNetwork(const ProblemData& pd, const Melt& melt,

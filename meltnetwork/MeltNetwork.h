@@ -44,9 +44,12 @@ struct ElementShifts {
 // height). Newton on the node pressures and segment flows together (a
 // Jacobian of band width 5), halving steps that do not lower the residual,
 // until no pressure or flow moves by more than `tolerance` of itself.
+// Newton starts from `start`'s pressures and flows when given (a
+// neighbouring solution), else from the uniform-outflow estimate.
 MeltNetwork SolveMeltNetwork(const ProblemData& pd, const Melt& melt, double tolerance,
                              int maxIterations, const std::vector<double>& lipOpenings = {},
-                             const ElementShifts* shifts = nullptr);
+                             const ElementShifts* shifts = nullptr,
+                             const MeltNetwork* start = nullptr);
 
 // The lip opening (m) at which a slit of `length` (m) passes `perWidth`
 // (m2/s) under `drop` (Pa), from `guess` (m): Newton in ln h, the lip

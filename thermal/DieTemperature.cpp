@@ -287,8 +287,12 @@ ThermalNetwork SolveThermalNetwork(const ProblemData& pd, const ThermalMelt& mel
             for (std::size_t j = 0; j < 3; ++j)
                 state.Shifts.Slit[i][j] = ShiftOf(melt, slitFactor[i][j]);
         }
+        // From the last pass's network: the shifts change little from pass
+        // to pass. The first pass starts as the isothermal network does, so
+        // that an isothermal die gives its results bit for bit.
+        const MeltNetwork* from = state.Passes > 1 ? &state.Network : nullptr;
         state.Network = SolveMeltNetwork(pd, melt.AtInlet, tolerance, maxIterations,
-                                         lipOpenings, &state.Shifts);
+                                         lipOpenings, &state.Shifts, from);
         if (!state.Network.Settled) {
             state.Problem = "the network did not settle at temperature pass " +
                             std::to_string(state.Passes);
