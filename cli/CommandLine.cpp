@@ -25,6 +25,7 @@
 #include "cli/PlotProgram.h"
 #include "cli/ResultsExport.h"
 #include "cli/ThermalOptions.h"
+#include "cli/ZonesCommand.h"
 #include "corvalith/Version.h"
 #include "datafile/DataFile.h"
 #include "fluid/FluidFields.h"
@@ -58,7 +59,8 @@ constexpr const char* Description =
     "                [--range LOW:HIGH]\n"
     "  corvalith-cli bolts [DATAFILE] --pitch MM --first MM --lead MM [options]\n"
     "  corvalith-cli template > die.txt\n"
-    "  corvalith-cli design [DATAFILE] [options]";
+    "  corvalith-cli design [DATAFILE] [options]\n"
+    "  corvalith-cli zones [DATAFILE] --material NAME --melt-temperature T [options]";
 
 constexpr const char* Footer = R"(
 "corvalith-cli batch --help" tells more about batches, "corvalith-cli bolts --help"
@@ -682,6 +684,13 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         AddFluidOptions(*bolts, boltsFluidTexts);
     }
 
+    ZonesCommandOptions zonesOptions;
+    CLI::App* zonesCommand = listed("zones", [&] { return AddZonesCommand(app); });
+    if (zonesCommand != nullptr) {
+        AddZonesOptions(*zonesCommand, zonesOptions);
+        AddSeparatorOption(*zonesCommand, zonesOptions.SeparatorText);
+    }
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -729,6 +738,8 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
                                 out, err);
     }
     if (Chosen(materialsCommand)) return ListMaterials(listedMaterialsFile, out, err);
+    if (Chosen(zonesCommand))
+        return RunZonesCommand(zonesOptions, SeparatorFrom(zonesOptions.SeparatorText), out, err);
     if (Chosen(fit)) return FitFluid(fitRequest, out, err);
     if (Chosen(batch)) {
         CalculationChoices choices;

@@ -70,6 +70,16 @@ double IsothermalInlet(const ProblemData& pd, const Melt& melt, const std::vecto
 
 }  // namespace
 
+ThermalMelt ThermalMeltFor(const ProblemData& pd, int unit, const FluidSelection& fluid,
+                           const Material& law) {
+    const Melt melt = fluid.Model && fluid.Entry
+                          ? *fluid.Model
+                          : Melt(PowerLawFluid{unit == UnitPaSec ? pd.ViscosityAsEntered
+                                                                 : pd.Viscosity * PaSecPerGfSecCm2,
+                                               pd.ShearRate, pd.FlowIndex});
+    return ThermalMeltOf(law, melt);
+}
+
 void CalculateThermal(CalculationRecord& record, const InputFields& fields, char separator,
                       const FluidSelection& fluid, const ThermalOptions& thermal,
                       ReportStore& store, MessageSink& messages) {
@@ -84,17 +94,13 @@ void CalculateThermal(CalculationRecord& record, const InputFields& fields, char
     const InputCheck check = ReadInputFields(fields.Texts, unit, separator, pd);
     if (check != InputCheck::Accepted)
         return stop(CalculationOutcome::InputRefused, InputCheckMessage(check));
-    const Melt melt = fluid.Model && fluid.Entry
-                          ? *fluid.Model
-                          : Melt(PowerLawFluid{unit == UnitPaSec ? pd.ViscosityAsEntered
-                                                                 : pd.Viscosity * PaSecPerGfSecCm2,
-                                               pd.ShearRate, pd.FlowIndex});
     ThermalMelt law;
     try {
-        law = ThermalMeltOf(thermal.Law, melt);
+        law = ThermalMeltFor(pd, unit, fluid, thermal.Law);
     } catch (const ThermalError& e) {
         return stop(CalculationOutcome::InputRefused, e.what());
     }
+    const Melt& melt = law.AtInlet;
     pd.ResultFileName = record.Input.ResultFileName;
     if (!store.WriteSection(
             pd.ResultFileName,

@@ -41,6 +41,12 @@ void CalculateThermal(CalculationRecord& record, const InputFields& fields, char
                       const FluidSelection& fluid, const ThermalOptions& thermal,
                       ReportStore& store, MessageSink& messages);
 
+// The melt a thermal run calculates with: the fluid options' melt, or the
+// power law of the fields `pd` read, with the material's temperature law.
+// Throws ThermalError when the material has none.
+ThermalMelt ThermalMeltFor(const ProblemData& pd, int unitIndex, const FluidSelection& fluid,
+                           const Material& law);
+
 // The input section's lines of a melt that is not a power law (RunOutcome.cpp).
 std::vector<InputLineText> MeltInputLines(const FluidSelection& fluid, char sep);
 

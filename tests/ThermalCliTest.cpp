@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -27,7 +28,13 @@ struct Die {
     test::TempFolder folder;
     Die() { test::WriteFile(folder.Path() / "m.json", WindowMelt); }
     test::CliRun Run(std::vector<std::string> args) {
-        std::vector<std::string> all = {"--materials", (folder.Path() / "m.json").string()};
+        // The materials option goes after a command's name.
+        std::vector<std::string> all;
+        if (!args.empty() && args[0] == "zones") {
+            all.push_back(args[0]);
+            args.erase(args.begin());
+        }
+        all.insert(all.end(), {"--materials", (folder.Path() / "m.json").string()});
         all.insert(all.end(), args.begin(), args.end());
         test::CliOptions options;
         options.workDir = folder.Path();
@@ -79,6 +86,27 @@ TEST(ThermalCli, ZonesFileSetsTheWallsAndCsvCarriesTheTemperatures) {
     EXPECT_NE(run.out.find("segment  position_cm  entry_C"), std::string::npos) << run.out;
     // Segment 20 sits under the 218 °C zone.
     EXPECT_NE(run.out.find("218.00\n"), std::string::npos) << run.out;
+}
+
+// The zones found, written as a zones file and calculated with, give the
+// uniformity the zones command printed.
+TEST(ThermalCli, ZonesCommandSetPointsCalculateToTheUniformityItPrints) {
+    Die die;
+    const test::CliRun found = die.Run({"zones", "--material", "window-b", "--melt-temperature",
+                                        "220", "--zone-count", "4", "--range", "8", "-o", "z.csv"});
+    ASSERT_EQ(found.exitCode, 0) << found.err;
+    const std::string marker = "with these set points";
+    const std::size_t at = found.out.find(marker);
+    ASSERT_NE(at, std::string::npos) << found.out;
+    const std::string uniformity = found.out.substr(at - 7, 6);
+    const test::CliRun run =
+        die.Run({"--material", "window-b", "--melt-temperature", "220", "--zones", "z.csv"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Uniformity (1-SD, dimensionless)           =  " + uniformity),
+              std::string::npos)
+        << found.out << run.out;
+    const std::string zones = test::ReadFileIfAny(die.folder.Path() / "z.csv").value_or("");
+    EXPECT_EQ(std::count(zones.begin(), zones.end(), '\n'), 9);  // header, 4 + 4 zones
 }
 
 TEST(ThermalCli, RefusalsNameTheirCauseAndWriteNothing) {

@@ -12,6 +12,7 @@
 #include "solver/Stages.h"
 #include "tests/CalculationFixture.h"
 #include "thermal/DieTemperature.h"
+#include "thermal/ZoneSettings.h"
 
 namespace corvalith {
 namespace {
@@ -219,6 +220,42 @@ TEST(Thermal, FallingWallProfileEvensTheSpread) {
     const double after = MeanDeviationSpread(profiled.Network);
     std::printf("spread of the flow deviations: %.4f flat, %.4f falling 5 K\n", before, after);
     EXPECT_LT(after, 0.7 * before);
+}
+
+// Zone set points instead of lip turns: five zones across the default die
+// within 10 K of the melt. The set points found even the outflow, stay in
+// their range, and no zone moved by half a kelvin either way does better.
+TEST(Thermal, ZoneSettingsEvenTheOutflowWithinTheirRange) {
+    const ProblemData pd = DefaultDie();
+    const ThermalMelt melt = WithExponentialLaw(Window, B);
+    ThermalInput start = Input(EvenZones(pd.DieLength * 10.0, 5, 220.0));
+    const ZoneSettings found = FindZoneSettings(pd, melt, start, 10.0);
+    ASSERT_TRUE(found.Found) << found.Problem;
+    std::printf("uniformity before adjustment: %.4f at 220 °C, %.4f with the zones found\n",
+                found.UniformityBefore, found.UniformityAfter);
+    EXPECT_GT(found.UniformityAfter, found.UniformityBefore + 0.01);
+    for (const double t : found.Walls.Manifold.SetPoint) {
+        EXPECT_GE(t, 210.0);
+        EXPECT_LE(t, 230.0);
+    }
+    const auto uniformity = [&](const DieWalls& walls) {
+        ThermalInput input = start;
+        input.Walls = walls;
+        const ThermalNetwork t = SolveThermalNetwork(pd, melt, input, ConvergedTolerance, Steps);
+        double sum = 0.0;
+        for (const double d : t.Network.Deviation) sum += d * d;
+        return 1.0 - std::sqrt(sum / static_cast<double>(t.Network.Deviation.size()));
+    };
+    EXPECT_NEAR(uniformity(found.Walls), found.UniformityAfter, 1e-12);
+    for (std::size_t z = 0; z < 10; ++z) {
+        for (const double by : {-0.5, 0.5}) {
+            DieWalls moved = found.Walls;
+            double& t = z < 5 ? moved.Manifold.SetPoint[z] : moved.Lip.SetPoint[z - 5];
+            t += by;
+            if (t < 210.0 || t > 230.0) continue;
+            EXPECT_LE(uniformity(moved), found.UniformityAfter + 1e-6) << "zone " << z + 1;
+        }
+    }
 }
 
 }  // namespace
