@@ -195,13 +195,16 @@ void PrintThermalSummary(std::ostream& out, const CalculationRecord& record, boo
     out << "Exit temperatures after adjustment: " << Fixed(low, 2) << " to " << Fixed(high, 2)
         << " \u00b0C; manifold end " << Fixed(t.End.NodeTemperature.back(), 2) << " \u00b0C\n";
     if (!table) return;
-    out << "segment  position_cm  entry_C  slit1_K  slit2_K  lip_K  exit_C  wall_C\n";
+    out << "segment  position_cm  entry_C  slit1_K  slit2_K  lip_K  exit_C  manifold_wall_C  "
+           "lip_wall_C\n";
     for (std::size_t i = 0; i < t.End.Segments.size(); ++i) {
         const SegmentTemperatures& s = t.End.Segments[i];
-        char line[160];
-        std::snprintf(line, sizeof line, "%7zu  %11.3f  %7.3f  %7.3f  %7.3f  %5.3f  %6.3f  %6.2f\n",
-                      i + 1, record.End.Position[i + 1], s.Entry, s.Exit[0] - s.Entry,
-                      s.Exit[1] - s.Exit[0], s.Exit[2] - s.Exit[1], s.Exit[2], s.Wall[2]);
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "%7zu  %11.3f  %7.3f  %7.3f  %7.3f  %5.3f  %6.3f  %15.2f  %10.2f\n", i + 1,
+                      record.End.Position[i + 1], s.Entry, s.Exit[0] - s.Entry,
+                      s.Exit[1] - s.Exit[0], s.Exit[2] - s.Exit[1], s.Exit[2], s.Wall[0],
+                      s.Wall[2]);
         out << line;
     }
 }

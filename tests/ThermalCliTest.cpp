@@ -84,8 +84,8 @@ TEST(ThermalCli, ZonesFileSetsTheWallsAndCsvCarriesTheTemperatures) {
     EXPECT_NE(csv.find(",exit_temperature_c\n"), std::string::npos);
     EXPECT_NE(run.out.find("walls in 2 manifold and 2 lip zones"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("segment  position_cm  entry_C"), std::string::npos) << run.out;
-    // Segment 20 sits under the 218 °C zone.
-    EXPECT_NE(run.out.find("218.00\n"), std::string::npos) << run.out;
+    // Segment 20 sits under the 218 °C zones.
+    EXPECT_NE(run.out.find("218.00      218.00\n"), std::string::npos) << run.out;
 }
 
 // The zones found, written as a zones file and calculated with, give the
