@@ -133,6 +133,12 @@ ThermalOptions SelectThermal(const ThermalOptionTexts& texts, FluidOptionTexts& 
     // An unknown material is refused by the fluid options with the list of names.
     if (material != nullptr) {
         options.Law = *material;
+        // The entry's heat properties unless an option gives them.
+        if (texts.Density.empty() && material->Density) in.Heat.Density = *material->Density;
+        if (texts.HeatCapacity.empty() && material->HeatCapacity)
+            in.Heat.HeatCapacity = *material->HeatCapacity;
+        if (texts.Conductivity.empty() && material->Conductivity)
+            in.Heat.Conductivity = *material->Conductivity;
         const bool wlf = material->Model && std::holds_alternative<CrossWlfMelt>(*material->Model);
         if (!wlf && (material->Shift.Law == ShiftLaw::None || !material->ReferenceTemperature))
             throw ThermalError("--melt-temperature: material \"" + material->Name +

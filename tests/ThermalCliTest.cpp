@@ -22,6 +22,7 @@ constexpr const char* WindowMelt =
     R"({"materials": [{"name": "window-b", "viscosity": 1372.9, "shear_rate": 56.8,
         "flow_index": 0.407, "reference_temperature": 220,
         "temperature_shift": {"law": "exponential", "coefficient": 0.00863},
+        "density": 800, "heat_capacity": 2500,
         "source": "the window's fluid with the law of ldpe-rao"}]})";
 
 struct Die {
@@ -44,13 +45,15 @@ struct Die {
 
 TEST(ThermalCli, AdiabaticDefaultDieFollowsTheClosedForm) {
     Die die;
-    const test::CliRun run =
-        die.Run({"--material", "window-b", "--melt-temperature", "220", "--adiabatic",
-                 "--density", "800", "--heat-capacity", "2500", "--json", "t.json"});
+    // rho c = 2.0 MJ/(m3 K) from the materials entry.
+    const test::CliRun run = die.Run(
+        {"--material", "window-b", "--melt-temperature", "220", "--adiabatic", "--json", "t.json"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const auto json = nlohmann::json::parse(
         test::ReadFileIfAny(die.folder.Path() / "t.json").value_or("{}"));
     const auto& t = json.at("thermal");
+    EXPECT_EQ(t.at("density_kg_m3").get<double>(), 800.0);
+    EXPECT_EQ(t.at("conductivity_w_m_k").get<double>(), 0.22);  // the default
     const double rhoC = 2.0e6, b = 0.00863;
     for (const auto* state : {&t.at("first_settlement"), &t}) {
         const double iso = state->at("isothermal_inlet_pressure_mpa").get<double>() * 1e6;
