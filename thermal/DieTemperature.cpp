@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <numbers>
 #include <variant>
 
@@ -56,8 +57,12 @@ double TemperatureLaw::LogShift(double temperature, double inletTemperature) con
             const double above = temperature + ZeroCelsius - D2;
             const double inletAbove = inletTemperature + ZeroCelsius - D2;
             if (!(A2 + above > 0.0))
-                throw ThermalError("a melt temperature of " + std::to_string(temperature) +
+            {
+                char text[32];
+                std::snprintf(text, sizeof text, "%.6g", temperature);
+                throw ThermalError(std::string("a melt temperature of ") + text +
                                    " °C lies below the WLF law's range");
+            }
             return -A1 * above / (A2 + above) + A1 * inletAbove / (A2 + inletAbove);
         }
     }
