@@ -47,7 +47,7 @@ std::string Fixed(double value, int decimals) {
 
 }  // namespace
 
-void AddThermalOptions(CLI::App& app, ThermalOptionTexts& texts) {
+void AddThermalOptions(CLI::App& app, ThermalOptionTexts& texts, bool table) {
     const char* group = "Die temperatures (docs/thermal.md)";
     CLI::Option* melt =
         app.add_option("--melt-temperature", texts.MeltTemperature,
@@ -87,6 +87,7 @@ void AddThermalOptions(CLI::App& app, ThermalOptionTexts& texts) {
         ->type_name("W/(M.K)")
         ->needs(melt)
         ->group(group);
+    if (!table) return;
     app.add_flag("--thermal", texts.Table,
                  "print the temperatures of every segment after the summary")
         ->needs(melt)

@@ -30,7 +30,8 @@ struct ThermalOptionTexts {
     }
 };
 
-void AddThermalOptions(CLI::App& app, ThermalOptionTexts& texts);
+// `table`: also --thermal, the per-segment temperatures on a calculation's summary.
+void AddThermalOptions(CLI::App& app, ThermalOptionTexts& texts, bool table = true);
 
 // The thermal options checked, the zones file read and the material's law
 // found; `fluid` takes the melt temperature as its --temperature. Throws
