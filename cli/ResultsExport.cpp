@@ -255,8 +255,13 @@ Json ThermalJson(const ThermalRecord& t) {
     Json json;
     json["inlet_temperature_c"] = t.Input.InletTemperature;
     const DieWalls& walls = t.Input.Walls;
-    json["walls"] = walls.Adiabatic ? "adiabatic" : "zones";
-    if (!walls.Adiabatic) {
+    const bool uniform = !walls.Adiabatic && walls.Manifold.SetPoint.size() == 1 &&
+                         walls.Lip.SetPoint.size() == 1 &&
+                         walls.Manifold.SetPoint[0] == walls.Lip.SetPoint[0];
+    json["walls"] = walls.Adiabatic ? "adiabatic" : uniform ? "uniform" : "zones";
+    if (uniform) {
+        json["wall_temperature_c"] = walls.Manifold.SetPoint[0];
+    } else if (!walls.Adiabatic) {
         json["manifold_zones"] = {{"edges_mm", walls.Manifold.Edges},
                                   {"set_points_c", walls.Manifold.SetPoint}};
         json["lip_zones"] = {{"edges_mm", walls.Lip.Edges}, {"set_points_c", walls.Lip.SetPoint}};

@@ -81,8 +81,14 @@ TEST(ThermalCli, ZonesFileSetsTheWallsAndCsvCarriesTheTemperatures) {
                     "body,from_mm,to_mm,set_point_c\r\n# centre warmer\r\n"
                     "all,0,160,222\r\nall;160;325;218\r\n");
     const test::CliRun run = die.Run({"--material", "window-b", "--melt-temperature", "220",
-                                      "--zones", "z.csv", "--csv", "t.csv", "--thermal"});
+                                      "--zones", "z.csv", "--csv", "t.csv", "--thermal",
+                                      "--json", "t.json"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto json = nlohmann::json::parse(
+        test::ReadFileIfAny(die.folder.Path() / "t.json").value_or("{}"));
+    EXPECT_EQ(json.at("thermal").at("walls"), "zones");
+    EXPECT_EQ(json.at("thermal").at("lip_zones").at("edges_mm"),
+              nlohmann::json::array({0.0, 160.0, 325.0}));
     const std::string csv = test::ReadFileIfAny(die.folder.Path() / "t.csv").value_or("");
     EXPECT_NE(csv.find(",exit_temperature_c\n"), std::string::npos);
     EXPECT_NE(run.out.find("walls in 2 manifold and 2 lip zones"), std::string::npos) << run.out;
@@ -132,6 +138,8 @@ TEST(ThermalCli, BoltsTakeTheirTargetsFromTheDieTemperatures) {
         test::ReadFileIfAny(die.folder.Path() / "b.json").value_or("{}"));
     const auto c = nlohmann::json::parse(
         test::ReadFileIfAny(die.folder.Path() / "c.json").value_or("{}"));
+    EXPECT_EQ(c.at("thermal").at("walls"), "uniform");
+    EXPECT_EQ(c.at("thermal").at("wall_temperature_c").get<double>(), 221.0);
     const auto& targets = b.at("segments").at("adjusted_opening_mm");
     const auto& lips = c.at("end").at("segments").at("LipOpening");
     ASSERT_EQ(targets.size(), 20u);
