@@ -592,6 +592,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     std::string batchSeparator;
     bool batchConverged = false;
     FluidOptionTexts batchFluidTexts;
+    ThermalOptionTexts batchThermalTexts;
     if (batch != nullptr) {
         batch->add_option("FILES", batchNames, "data files, or folders whose *.txt files are taken")
             ->type_name("FILE|DIR")
@@ -608,6 +609,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
             "--converged", batchConverged,
             "every report from the network iterated to a settlement tolerance of 1e-10");
         AddFluidOptions(*batch, batchFluidTexts);
+        AddThermalOptions(*batch, batchThermalTexts, false);
         batch->footer(
             "\nReports are named after the data files (die.dat.txt and die.txt give\n"
             "die.report.txt). summary.csv has one row per file: file, report, outcome, message,\n"
@@ -745,6 +747,14 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     if (Chosen(fit)) return FitFluid(fitRequest, out, err);
     if (Chosen(batch)) {
         CalculationChoices choices;
+        if (batchThermalTexts.Any()) {
+            try {
+                choices.Thermal = SelectThermal(batchThermalTexts, batchFluidTexts);
+            } catch (const std::runtime_error& e) {
+                err << e.what() << '\n';
+                return ExitInputRefused;
+            }
+        }
         const auto fluid = SelectedFluid(batchFluidTexts, err);
         if (!fluid) return ExitInputRefused;
         choices.Fluid = *fluid;

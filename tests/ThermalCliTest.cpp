@@ -31,7 +31,8 @@ struct Die {
     test::CliRun Run(std::vector<std::string> args) {
         // The materials option goes after a command's name.
         std::vector<std::string> all;
-        if (!args.empty() && (args[0] == "zones" || args[0] == "bolts")) {
+        if (!args.empty() &&
+            (args[0] == "zones" || args[0] == "bolts" || args[0] == "batch")) {
             all.push_back(args[0]);
             args.erase(args.begin());
         }
@@ -147,6 +148,30 @@ TEST(ThermalCli, BoltsTakeTheirTargetsFromTheDieTemperatures) {
         EXPECT_NEAR(targets[i].get<double>(), lips[i].get<double>() * 10.0, 1e-12) << i;
     bolts.push_back("--sensitivity");
     EXPECT_EQ(die.Run(bolts).exitCode, 64);
+}
+
+// A batch with the die temperatures gives each file the single run's report.
+TEST(ThermalCli, BatchCalculatesEachFileWithTheDieTemperatures) {
+    Die die;
+    test::CliOptions options;
+    options.workDir = die.folder.Path();
+    const test::CliRun template_ = test::RunCli({"template"}, options);
+    ASSERT_EQ(template_.exitCode, 0);
+    test::WriteFile(die.folder.Path() / "a.txt", template_.out);
+    const std::vector<std::string> thermal = {"--material", "window-b", "--melt-temperature",
+                                              "220", "--adiabatic"};
+    std::vector<std::string> batch = {"batch", "a.txt", "--out", "out"};
+    batch.insert(batch.end(), thermal.begin(), thermal.end());
+    const test::CliRun run = die.Run(batch);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> single = {"a.txt", "-o", "single.txt"};
+    single.insert(single.end(), thermal.begin(), thermal.end());
+    ASSERT_EQ(die.Run(single).exitCode, 0);
+    const auto report = test::ReadFileIfAny(die.folder.Path() / "out" / "a.report.txt");
+    ASSERT_TRUE(report.has_value());
+    EXPECT_NE(report->find("Die Walls                               =  adiabatic"),
+              std::string::npos);
+    EXPECT_EQ(report, test::ReadFileIfAny(die.folder.Path() / "single.txt"));
 }
 
 TEST(ThermalCli, RefusalsNameTheirCauseAndWriteNothing) {
