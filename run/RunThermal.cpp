@@ -44,7 +44,13 @@ std::vector<InputLineText> ThermalInputLines(const ProblemData& pd, const FluidS
     }
     const ThermalInput& in = thermal.Input;
     lines.push_back({"Melt Temperature at Inlet (C)", Text(in.InletTemperature, sep)});
-    lines.push_back({"Die Walls", thermal.WallsGiven});
+    const DieWalls& walls = in.Walls;
+    const bool uniform = !walls.Adiabatic && walls.Manifold.SetPoint.size() == 1 &&
+                         walls.Lip.SetPoint.size() == 1 &&
+                         walls.Manifold.SetPoint[0] == walls.Lip.SetPoint[0];
+    // A number in the report's decimal separator; otherwise what was given.
+    lines.push_back(
+        {"Die Walls", uniform ? Text(walls.Manifold.SetPoint[0], sep) : thermal.WallsGiven});
     lines.push_back({"Melt Density (kg/m3)", Text(in.Heat.Density, sep)});
     lines.push_back({"Melt Heat Capacity (J/(kg.K))", Text(in.Heat.HeatCapacity, sep)});
     lines.push_back({"Melt Conductivity (W/(m.K))", Text(in.Heat.Conductivity, sep)});

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "report/ReportReader.h"
 #include "tests/FaultTestSupport.h"
 
 namespace corvalith {
@@ -74,6 +75,29 @@ TEST(ThermalCli, AdiabaticDefaultDieFollowsTheClosedForm) {
     EXPECT_NE(run.out.find("Die temperatures: melt 220 °C at the inlet, walls insulated"),
               std::string::npos)
         << run.out;
+    // The viewer and --plot read the report back.
+    const ReportReading reading =
+        ReadReport(test::ReadFileIfAny(die.folder.Path() / "result.txt").value_or(""));
+    ASSERT_TRUE(reading.Contents) << reading.Problem;
+    EXPECT_EQ(reading.Contents->Texts.at("Walls"), "adiabatic");
+    EXPECT_EQ(reading.Contents->Inputs.at("InletTemperature"), 220.0);
+}
+
+// With "," as the decimal separator every number of the input section takes it.
+TEST(ThermalCli, CommaReportWritesTheWallTemperatureWithIt) {
+    Die die;
+    const test::CliRun run =
+        die.Run({"--material", "window-b", "--melt-temperature", "220.5", "--wall-temperature",
+                 "220.5", "--decimal-separator", ","});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string report =
+        test::ReadFileIfAny(die.folder.Path() / "result.txt").value_or("");
+    EXPECT_NE(report.find("Die Walls                               =  220,5\r\n"),
+              std::string::npos);
+    EXPECT_NE(report.find("Melt Temperature at Inlet (C)           =  220,5\r\n"),
+              std::string::npos);
+    const ReportReading reading = ReadReport(report);
+    ASSERT_TRUE(reading.Contents) << reading.Problem;
 }
 
 TEST(ThermalCli, ZonesFileSetsTheWallsAndCsvCarriesTheTemperatures) {
