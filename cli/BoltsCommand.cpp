@@ -205,7 +205,6 @@ struct Run {
     std::optional<Melt> MeltLaw;
     std::string Material;
     std::optional<double> MeltTemperature;  // °C
-    std::string Thermal;  // the die temperatures given, for the table; empty without
 };
 
 // The melt and the material it is taken from, as the fluid line gives them.
@@ -235,7 +234,6 @@ std::string TableText(const Run& run) {
         t << "Fluid: " << f[ViscosityField]
           << (run.Input.ViscosityUnitIndex == UnitPaSec ? " Pa.s" : " gf.s/cm2") << " at "
           << f[ShearRateField] << " 1/s, flow index " << f[FlowIndexField] << '\n';
-    if (!run.Thermal.empty()) t << "Die temperatures: " << run.Thermal << '\n';
     t << "Target: the adjusted lip openings at the segment middles ("
       << (run.Converged ? "network converged to 1e-10" : "settled to 0.001, as in the report")
       << "), "
@@ -515,16 +513,9 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
     run.Input = calculation.Record.Input;
     run.MeltLaw = choices.Fluid.Model;
     // A melt's network is always solved to 1e-10.
-    run.Converged = choices.Converged || run.MeltLaw.has_value() || choices.Thermal.has_value();
+    run.Converged = choices.Converged || run.MeltLaw.has_value();
     run.Material = choices.Fluid.Material;
     run.MeltTemperature = choices.Fluid.MeltTemperature;
-    if (choices.Thermal) {
-        const std::string& walls = choices.Thermal->WallsGiven;
-        run.Thermal = "melt " + ShortestText(choices.Thermal->Input.InletTemperature) +
-                      " \u00b0C at the inlet, walls " +
-                      (walls == "adiabatic" ? walls : "at " + walls +
-                                                         (walls.rfind("zones", 0) == 0 ? "" : " \u00b0C"));
-    }
 
     try {
         const std::size_t bolts =

@@ -680,12 +680,10 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     BoltsOptions boltsOptions;
     CLI::App* bolts = listed("bolts", [&] { return AddBoltsCommand(app); });
     FluidOptionTexts boltsFluidTexts;
-    ThermalOptionTexts boltsThermalTexts;
     if (bolts != nullptr) {
         AddBoltsOptions(*bolts, boltsOptions);
         AddSeparatorOption(*bolts, boltsOptions.SeparatorText);
         AddFluidOptions(*bolts, boltsFluidTexts);
-        AddThermalOptions(*bolts, boltsThermalTexts, false);
     }
 
     ZonesCommandOptions zonesOptions;
@@ -769,19 +767,6 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
             return ExitUsage;
         }
         CalculationChoices choices;
-        if (boltsThermalTexts.Any()) {
-            if (boltsOptions.Sensitivity) {
-                err << "--sensitivity: not with the die temperatures yet (the sensitivity comes "
-                       "from isothermal networks)\n";
-                return ExitUsage;
-            }
-            try {
-                choices.Thermal = SelectThermal(boltsThermalTexts, boltsFluidTexts);
-            } catch (const std::runtime_error& e) {
-                err << e.what() << '\n';
-                return ExitInputRefused;
-            }
-        }
         const auto fluid = SelectedFluid(boltsFluidTexts, err);
         if (!fluid) return ExitInputRefused;
         choices.Fluid = *fluid;

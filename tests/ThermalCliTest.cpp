@@ -33,7 +33,7 @@ struct Die {
         // The materials option goes after a command's name.
         std::vector<std::string> all;
         if (!args.empty() &&
-            (args[0] == "zones" || args[0] == "bolts" || args[0] == "batch")) {
+            (args[0] == "zones" || args[0] == "batch")) {
             all.push_back(args[0]);
             args.erase(args.begin());
         }
@@ -88,8 +88,12 @@ TEST(ThermalCli, CommaReportWritesTheWallTemperatureWithIt) {
     Die die;
     const test::CliRun run =
         die.Run({"--material", "window-b", "--melt-temperature", "220.5", "--wall-temperature",
-                 "220.5", "--decimal-separator", ","});
+                 "220.5", "--decimal-separator", ",", "--json", "t.json"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto json = nlohmann::json::parse(
+        test::ReadFileIfAny(die.folder.Path() / "t.json").value_or("{}"));
+    EXPECT_EQ(json.at("thermal").at("walls"), "uniform");
+    EXPECT_EQ(json.at("thermal").at("wall_temperature_c").get<double>(), 220.5);
     const std::string report =
         test::ReadFileIfAny(die.folder.Path() / "result.txt").value_or("");
     EXPECT_NE(report.find("Die Walls                               =  220,5\r\n"),
@@ -141,37 +145,6 @@ TEST(ThermalCli, ZonesCommandSetPointsCalculateToTheUniformityItPrints) {
         << found.out << run.out;
     const std::string zones = test::ReadFileIfAny(die.folder.Path() / "z.csv").value_or("");
     EXPECT_EQ(std::count(zones.begin(), zones.end(), '\n'), 9);  // header, 4 + 4 zones
-}
-
-// The bolts' targets are the thermal calculation's adjusted lip openings.
-TEST(ThermalCli, BoltsTakeTheirTargetsFromTheDieTemperatures) {
-    Die die;
-    const std::vector<std::string> thermal = {"--material", "window-b", "--melt-temperature",
-                                              "220", "--wall-temperature", "221"};
-    std::vector<std::string> bolts = {"bolts", "--pitch", "25.4", "--first", "12.7", "--lead",
-                                      "0.5", "--json", "b.json"};
-    bolts.insert(bolts.end(), thermal.begin(), thermal.end());
-    const test::CliRun schedule = die.Run(bolts);
-    ASSERT_EQ(schedule.exitCode, 0) << schedule.err;
-    EXPECT_NE(schedule.out.find("Die temperatures: melt 220 °C at the inlet, walls at 221 °C"),
-              std::string::npos)
-        << schedule.out;
-    std::vector<std::string> calculate = thermal;
-    calculate.insert(calculate.end(), {"--json", "c.json"});
-    ASSERT_EQ(die.Run(calculate).exitCode, 0);
-    const auto b = nlohmann::json::parse(
-        test::ReadFileIfAny(die.folder.Path() / "b.json").value_or("{}"));
-    const auto c = nlohmann::json::parse(
-        test::ReadFileIfAny(die.folder.Path() / "c.json").value_or("{}"));
-    EXPECT_EQ(c.at("thermal").at("walls"), "uniform");
-    EXPECT_EQ(c.at("thermal").at("wall_temperature_c").get<double>(), 221.0);
-    const auto& targets = b.at("segments").at("adjusted_opening_mm");
-    const auto& lips = c.at("end").at("segments").at("LipOpening");
-    ASSERT_EQ(targets.size(), 20u);
-    for (std::size_t i = 0; i < targets.size(); ++i)
-        EXPECT_NEAR(targets[i].get<double>(), lips[i].get<double>() * 10.0, 1e-12) << i;
-    bolts.push_back("--sensitivity");
-    EXPECT_EQ(die.Run(bolts).exitCode, 64);
 }
 
 // A batch with the die temperatures gives each file the single run's report.
