@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "lip/BoltFlow.h"
 #include "lip/BoltSchedule.h"
 #include "report/ReportStore.h"
 #include "solver/Calculation.h"
@@ -42,7 +43,8 @@ void BM_Schedule(benchmark::State& state) {
 }
 BENCHMARK(BM_Schedule)->Args({13, 0})->Args({13, 1})->Args({128, 1})->Unit(benchmark::kMicrosecond);
 
-// Two forward networks per bolt, settled to 1e-10.
+// The 13 bolts' slopes: one factorisation of the converged network's band
+// Jacobian and one solve per bolt (the network's own Newton solve included).
 void BM_Sensitivity(benchmark::State& state) {
     const ProblemData pd = AdjustedDie(std::to_string(state.range(0)).c_str());
     BoltSettings s;  // 13 bolts at 25.4 mm from 12.7 mm
@@ -54,6 +56,32 @@ void BM_Sensitivity(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Sensitivity)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The same by central differences: two forward networks per bolt, settled to 1e-10.
+void BM_SensitivityByDifferences(benchmark::State& state) {
+    const ProblemData pd = AdjustedDie(std::to_string(state.range(0)).c_str());
+    BoltSettings s;
+    s.Influence = NeighbourInfluence(13, {0.3});
+    const BoltSchedule schedule = ComputeBoltSchedule(pd, s);
+    for (auto _ : state) {
+        const Matrix m = OutflowSensitivityByDifferences(pd, schedule);
+        benchmark::DoNotOptimize(m.data());
+    }
+}
+BENCHMARK(BM_SensitivityByDifferences)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// Turns solved for uniform outflow from the targets' turns, with the forward run.
+void BM_SolvedTurns(benchmark::State& state) {
+    const ProblemData pd = AdjustedDie(std::to_string(state.range(0)).c_str());
+    const BoltSchedule schedule = ComputeBoltSchedule(pd, BoltSettings{});
+    const BoltNetwork network = NetworkFor(pd, std::nullopt);
+    for (auto _ : state) {
+        BoltSchedule solved = schedule;
+        const PredictedOutflow p = PredictOutflow(solved, network, 1.0 / 16.0, true);
+        benchmark::DoNotOptimize(p.LargestPercent);
+    }
+}
+BENCHMARK(BM_SolvedTurns)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace corvalith

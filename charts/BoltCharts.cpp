@@ -178,6 +178,45 @@ std::unique_ptr<QChart> ProfileChart(const QJsonObject& schedule, const std::vec
     return chart;
 }
 
+// With --measured: the thickness profile on the die, as measured, as the
+// turns are predicted to leave it, and as wanted.
+std::unique_ptr<QChart> ThicknessChart(const QJsonObject& schedule, double dieLength) {
+    Axes axes;
+    auto chart =
+        NewChart("boltThickness", "Thickness: measured, predicted after the turns, and target",
+                 "Deviation from the mean thickness (%)", dieLength, axes);
+    const QJsonObject measured = schedule["measured"].toObject();
+    const auto middles = Numbers(schedule["segments"].toObject()["middle_mm"]);
+    double low = 0.0;
+    double high = 0.0;
+    const struct {
+        const char* Key;
+        const char* Name;
+        QColor Color;
+        Qt::PenStyle Style;
+    } lines[] = {{"measured_percent", "Measured", CurrentColor, Qt::SolidLine},
+                 {"predicted_percent", "Predicted after the turns", OutColor, Qt::SolidLine},
+                 {"target_percent", "Target", TargetColor, Qt::DashLine}};
+    for (const auto& l : lines) {
+        const auto values = Numbers(measured[l.Key]);
+        auto* series = new QLineSeries;
+        series->setName(l.Name);
+        QPen pen(l.Color);
+        pen.setWidthF(2.0);
+        pen.setStyle(l.Style);
+        series->setPen(pen);
+        series->setPointsVisible(l.Style == Qt::SolidLine);
+        for (std::size_t i = 0; i < std::min(middles.size(), values.size()); ++i) {
+            series->append(middles[i], values[i]);
+            low = std::min(low, values[i]);
+            high = std::max(high, values[i]);
+        }
+        Attach(*chart, series, axes);
+    }
+    SetRange(axes.Y, low, high, true);
+    return chart;
+}
+
 std::unique_ptr<QChart> TurnsChart(const std::vector<Bolt>& bolts, double pitch, double dieLength) {
     Axes axes;
     auto chart = NewChart("boltTurns", "Turns per bolt (+ out, opens; - in, closes)", "Turns",
@@ -228,7 +267,8 @@ std::vector<std::unique_ptr<QChart>> BuildBoltCharts(const QJsonObject& schedule
     const std::vector<Bolt> bolts = BoltsOf(schedule);
     if (bolts.empty()) return charts;
     const double dieLength = schedule["die_length_mm"].toDouble();
-    charts.push_back(ProfileChart(schedule, bolts, dieLength));
+    charts.push_back(schedule.contains("measured") ? ThicknessChart(schedule, dieLength)
+                                                   : ProfileChart(schedule, bolts, dieLength));
     charts.push_back(
         TurnsChart(bolts, schedule["input"].toObject()["pitch_mm"].toDouble(), dieLength));
     return charts;

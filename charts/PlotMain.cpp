@@ -1,6 +1,7 @@
 // corvalith-plot REPORT FIGURE.svg|FIGURE.png: the charts of a report on one
 // A4 page; corvalith-plot --design DESIGN.json FIGURE: a die design's figure;
-// --bolts BOLTS.json FIGURE: the lip-bolt schedule of corvalith-cli bolts. Run by
+// --bolts BOLTS.json FIGURE: the lip-bolt schedule of corvalith-cli bolts; --fit
+// FIT.json FIGURE: the viscosity curve of corvalith-cli fit-fluid --plot. Run by
 // corvalith-cli --plot, so the command line never loads Qt.
 #include <QApplication>
 #include <QFile>
@@ -13,6 +14,7 @@
 
 #include "charts/BoltCharts.h"
 #include "charts/DesignCharts.h"
+#include "charts/FitCharts.h"
 #include "charts/ReportCharts.h"
 #include "corvalith/Version.h"
 #include "report/ReportReader.h"
@@ -58,7 +60,8 @@ int DrawBoltSchedule(const char* jsonPath, const char* figurePath) {
 constexpr char Usage[] =
     "Usage: corvalith-plot REPORT FIGURE.svg|FIGURE.png\n"
     "  or:  corvalith-plot --design DESIGN.json FIGURE.svg|FIGURE.png\n"
-    "  or:  corvalith-plot --bolts BOLTS.json FIGURE.svg|FIGURE.png\n";
+    "  or:  corvalith-plot --bolts BOLTS.json FIGURE.svg|FIGURE.png\n"
+    "  or:  corvalith-plot --fit FIT.json FIGURE.svg|FIGURE.png\n";
 
 constexpr char Help[] =
     "Draws the charts of a Corvalith report, die design or lip-bolt schedule into an SVG or\n"
@@ -67,6 +70,7 @@ constexpr char Help[] =
     "Options:\n"
     "  --design DESIGN.json  the figure of a die design written by corvalith-cli design --json\n"
     "  --bolts BOLTS.json    the lip-bolt chart of corvalith-cli bolts --json\n"
+    "  --fit FIT.json        the fitted viscosity curve of corvalith-cli fit-fluid --plot\n"
     "  -h, --help            print this help and exit\n"
     "  -v, --version         print the version and exit\n"
     "\n"
@@ -101,6 +105,9 @@ int main(int argc, char** argv) {
                                          QString::fromLocal8Bit(argv[3]));
     if (argc == 4 && std::strcmp(argv[1], "--bolts") == 0)
         return DrawBoltSchedule(argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "--fit") == 0)
+        return corvalith::PlotFitFile(QString::fromLocal8Bit(argv[2]),
+                                      QString::fromLocal8Bit(argv[3]));
     if (argc != 3) {
         std::fprintf(stderr, "%s", Usage);
         return 64;

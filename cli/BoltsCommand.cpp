@@ -20,7 +20,10 @@
 #include "fluid/FluidFields.h"
 #include "fluid/Melt.h"
 #include "lip/BoltFiles.h"
+#include "lip/BoltFlow.h"
 #include "lip/BoltSchedule.h"
+#include "lip/BumpTest.h"
+#include "lip/ThicknessProfile.h"
 #include "report/Chars.h"
 #include "report/InputFile.h"
 #include "report/ReportSections.h"
@@ -37,13 +40,21 @@ using Json = nlohmann::ordered_json;
 constexpr const char* Footer = R"(
 Bolt j (1, 2, ...) sits at FIRST + (j - 1) * PITCH mm from the inlet end, for
 every position within the die length. The target opening at a bolt comes from
-the calculation's adjusted lip openings at the segment middles: piecewise
-linear between the middles (--interpolate cubic: a monotone cubic through the
-same points, Fritsch-Carlson), held at the outer values beyond the outer
-middles. The current opening is the data file's initial lip height at every
-bolt, or --current FILE.csv: rows bolt,opening_mm, one per bolt (a header
-naming bolt and opening_mm or target_mm is allowed, so the CSV of an earlier
-schedule can be given).
+the calculation's adjusted lip openings at the segment middles, of the network
+converged to 1e-10: piecewise linear between the middles (--interpolate cubic:
+a monotone cubic through the same points, Fritsch-Carlson), held at the outer
+values beyond the outer middles. From the turns that set the bolts to these
+targets, the turns are then solved so that the network's outflow is uniform:
+Newton on the turns through the converged network (its slopes as the
+Jacobian), each step the fit whose largest deviation is least, keeping the
+mean lip opening. The table gives the outflow the network predicts after the
+turns; with bolts sparser than the segments, the lip between the bolts
+(linear) sets what is left. --classic-targets: the turns that set the bolts to
+the report's adjusted openings (settled to 0.001), as before; the predicted
+outflow is still given. The current opening is the data file's initial lip
+height at every bolt, or --current FILE.csv: rows bolt,opening_mm, one per
+bolt (a header naming bolt and opening_mm or target_mm is allowed, so the CSV
+of an earlier schedule can be given).
 
 Turns = advance / (TRANSMISSION * LEAD); positive turns open the lip: turn the
 bolt out. A push bolt turned in closes the lip. Turns smaller than --min-turn
@@ -56,21 +67,45 @@ matrix instead: line i holds the gap change at bolt i per unit advance of
 bolts 1, 2, ... (an advance is the gap change a bolt makes at itself, so a
 matrix measured per mm of bolt travel already holds the transmission: give
 --transmission 1). The advances are then solved so that every bolt gets its
-target exactly; a singular matrix, or one whose condition number exceeds 1000,
+target exactly; a singular matrix, one whose condition number exceeds 1000, or
+one that is not diagonally dominant (a bolt moving the gap at the other bolts,
+together, as much as at itself: a smooth target would ask a zigzag of turns)
 is refused.
 
---sensitivity: for each bolt, the change of every segment's outflow in % of
-the mean outflow per turn out, at the adjusted openings and at constant total
-flow. It is the network's own answer: a central difference of the network
-(settled to 1e-10) along the lip change one turn makes, with the largest
-segment opening change at 1 um. Between two bolts a segment takes the linear
-blend of their gap changes; beyond the outer bolts it follows the nearer one.
+The table gives, per bolt, the gap change wanted (gap_change_um, target -
+current), the bolt's own travel (travel_um, turns x lead), the turns, degrees
+and direction; the CSV adds travel_um and direction after its first columns.
+
+--sensitivity: for each bolt, the slope of every segment's outflow in % of the
+mean outflow per turn out, at the adjusted openings and at constant total flow:
+the derivative of the network converged to 1e-10 (one factorisation of its
+band Jacobian, one solve per bolt). A slope: a full turn's effect is the
+predicted outflow. Between two bolts a segment takes the linear blend of their
+gap changes; beyond the outer bolts it follows the nearer one.
+
+--measured PROFILE.csv: a gauge scanner's thickness profile, lines
+position,thickness (mm from the sheet's centre line outward, um), separated by
+commas, semicolons or tabs, a first line of names allowed. --full-width: the
+profile crosses the whole sheet; it is folded about its middle and the halves'
+largest difference is given. The die's length maps linearly onto the sheet's
+half width: --sheet-width / 2, else the die length less --neck-in, else the
+profile's span (its last position plus half its last spacing); --trim leaves
+out the edge beads. Thickness goes as the local flow; the turns that take the
+profile to flat (or to --target PROFILE.csv) are solved through the network at
+the current openings, keeping the mean opening.
+
+--bump BEFORE.csv AFTER.csv --bolt K --turns T: the profiles before and after
+bolt K was turned by T give its influence column (the gap change at every bolt
+per unit advance of bolt K, its own entry 1), fitted through forward runs of
+the network, beside the coupling's; --influence-out FILE.csv writes the
+coupling with the measured column in its place, for --influence.
 
 The calculation's report is not written; run corvalith-cli DATAFILE for it.
-Exit codes: 0 done, 1 the data file or a --current/--influence file refused,
-no bolt on the die or an influence matrix that cannot be solved, 2 an
-arithmetic fault, 3 an output could not be written, 4 no convergence, 64 wrong
-usage (an option that is not a number or out of range).)";
+Exit codes: 0 done, 1 the data file or a --current, --influence, --measured,
+--target or --bump file refused, no bolt on the die or an influence matrix
+that cannot be solved, 2 an arithmetic fault, 3 an output could not be
+written, 4 no convergence, 64 wrong usage (an option that is not a number or
+out of range).)";
 
 // An option value that is out of range; the text names the option.
 struct UsageProblem {
@@ -201,6 +236,11 @@ struct Run {
     std::string Coupling;  // how the lip couples, for the table
     BoltSchedule Schedule;
     std::optional<Matrix> Sensitivity;
+    PredictedOutflow Predicted;
+    // With --measured: the profile on the die and the schedule that evens it out.
+    std::optional<MappedProfile> Profile;
+    std::optional<MeasuredSchedule> Measured;
+    std::optional<BumpColumn> Bump;
     // A melt other than the fields' power law, and what chose it.
     std::optional<Melt> MeltLaw;
     std::string Material;
@@ -234,11 +274,36 @@ std::string TableText(const Run& run) {
         t << "Fluid: " << f[ViscosityField]
           << (run.Input.ViscosityUnitIndex == UnitPaSec ? " Pa.s" : " gf.s/cm2") << " at "
           << f[ShearRateField] << " 1/s, flow index " << f[FlowIndexField] << '\n';
-    t << "Target: the adjusted lip openings at the segment middles ("
-      << (run.Converged ? "network converged to 1e-10" : "settled to 0.001, as in the report")
-      << "), "
-      << (s.Interpolation == LipInterpolation::Linear ? "piecewise linear" : "monotone cubic")
-      << '\n';
+    const char* interpolation =
+        s.Interpolation == LipInterpolation::Linear ? "piecewise linear" : "monotone cubic";
+    if (run.Measured) {
+        t << "Target: the measured thickness profile from " << run.Options->Measured
+          << " evened out to "
+          << (run.Options->Target.empty() ? std::string("a flat profile")
+                                          : "the profile of " + run.Options->Target)
+          << ".\nThe turns are solved by Newton through the network converged to 1e-10 at "
+             "the current openings,\nthe thickness taken to go as the local flow; target_mm "
+             "is the opening the turns give at the bolt.\n";
+        const MappedProfile& m = *run.Profile;
+        t << "Sheet: half width " << Fixed(m.SheetHalfWidthMm, 1)
+          << " mm, the die's length mapped linearly onto it; " << m.PointsUsed << " points used";
+        if (m.HalvesDifferPercent) {
+            t << "; folded about its middle, the halves differ by up to "
+              << Fixed(*m.HalvesDifferPercent, 3) << " % of the mean";
+        }
+        t << '\n';
+    } else if (run.Predicted.Solved) {
+        t << "Target: uniform outflow. The turns are solved by Newton through the network "
+             "converged to 1e-10,\nfrom those that set the bolts to the converged adjusted lip "
+             "openings ("
+          << interpolation
+          << "); target_mm is\nthe opening the turns give at the bolt. --classic-targets: the "
+             "report's openings instead.\n";
+    } else {
+        t << "Target: the adjusted lip openings at the segment middles ("
+          << (run.Converged ? "network converged to 1e-10" : "settled to 0.001, as in the report")
+          << "), " << interpolation << '\n';
+    }
     t << "Current: "
       << (run.Options->Current.empty() ? "the initial lip height at every bolt"
                                        : "from " + run.Options->Current)
@@ -247,19 +312,57 @@ std::string TableText(const Run& run) {
     if (schedule.Condition) t << " (condition number " << Fixed(*schedule.Condition, 2) << ")";
     t << '\n';
     t << "Turns smaller than " << ShortestText(s.MinTurn) << " are marked leave.\n\n";
-    t << "bolt     x_mm  current_mm  target_mm  change_um     turns  degrees  direction\n";
+    t << "gap_change_um: the change of the opening wanted at the bolt (target - current); "
+         "travel_um:\nthe bolt's own travel, turns x lead"
+      << (schedule.Condition ? " (coupled: the bolts' travels together make the gap changes)" : "")
+      << ".\n\n";
+    t << "bolt     x_mm  current_mm  target_mm  gap_change_um  travel_um     turns  degrees  "
+         "direction\n";
     for (const BoltRow& r : schedule.Rows) {
         t << Padded(std::to_string(r.Bolt), 4) << Padded(Fixed(r.XMm, 1), 9)
           << Padded(Fixed(r.CurrentMm, 4), 12) << Padded(Fixed(r.TargetMm, 4), 11)
-          << Padded(Fixed(r.ChangeUm, 1), 11) << Padded(Fixed(r.Turns, 3), 10)
-          << Padded(Fixed(r.Degrees, 0), 9) << "  " << DirectionText(r.Direction) << '\n';
+          << Padded(Fixed(r.ChangeUm, 1), 15) << Padded(Fixed(r.Turns * s.LeadMm * 1000.0, 1), 11)
+          << Padded(Fixed(r.Turns, 3), 10) << Padded(Fixed(r.Degrees, 0), 9) << "  "
+          << DirectionText(r.Direction) << '\n';
+    }
+    const PredictedOutflow& p = run.Predicted;
+    if (run.Measured) {
+        const MeasuredSchedule& m = *run.Measured;
+        t << "\nMeasured and predicted after these turns, % of the mean thickness (the "
+             "network's change\nwith the turns added to what is measured): largest deviation "
+             "from the target\n"
+          << Fixed(m.MeasuredLargest, 3) << " % measured, " << Fixed(m.PredictedLargest, 3)
+          << " % predicted\n";
+        t << "segment     x_mm  sheet_mm  measured_pct  predicted_pct  target_pct\n";
+        for (std::size_t k = 0; k < m.MeasuredPercent.size(); ++k) {
+            t << Padded(std::to_string(k + 1), 7) << Padded(Fixed(schedule.MiddleMm[k], 1), 9)
+              << Padded(Fixed(run.Profile->SheetMm[k], 1), 10)
+              << Padded(Fixed(m.MeasuredPercent[k], 3), 14)
+              << Padded(Fixed(m.PredictedPercent[k], 3), 15)
+              << Padded(Fixed(m.TargetPercent[k], 3), 12) << '\n';
+        }
+    } else {
+        t << "\nPredicted outflow after these turns (a forward run of the converged network with "
+             "the lip so set):\nlargest deviation "
+          << Fixed(p.LargestPercent, 3) << " % of the mean outflow, at segment " << p.LargestSegment
+          << '\n';
+        if (p.Solved) {
+            t << "(the turns that set the bolts to the adjusted openings would leave "
+              << Fixed(p.TargetsLargestPercent, 3)
+              << " %; what is left comes\nfrom the lip taken as linear between the bolts)\n";
+        }
+        t << "segment     x_mm  deviation_pct\n";
+        for (std::size_t k = 0; k < p.DeviationPercent.size(); ++k) {
+            t << Padded(std::to_string(k + 1), 7) << Padded(Fixed(schedule.MiddleMm[k], 1), 9)
+              << Padded(Fixed(p.DeviationPercent[k], 3), 15) << '\n';
+        }
     }
     if (run.Sensitivity) {
         const Matrix& m = *run.Sensitivity;
-        t << "\nOutflow change per turn out, % of the mean outflow (rows: segments, columns: "
-             "bolts),\nfrom the network settled to 1e-10, central difference with the largest "
-             "opening step "
-          << ShortestText(SensitivityStepCm * 1e4) << " um\n";
+        t << "\nOutflow slope per turn out, % of the mean outflow per turn (rows: segments, "
+             "columns: bolts):\nthe derivative of the network converged to 1e-10 at the adjusted "
+             "openings. A slope, not a\nturn's effect: a full turn changes the flow by less "
+             "(see the predicted outflow above).\n";
         t << "segment     x_mm";
         for (const BoltRow& r : schedule.Rows) t << Padded(std::to_string(r.Bolt), 8);
         t << '\n';
@@ -272,12 +375,79 @@ std::string TableText(const Run& run) {
     return t.str();
 }
 
-std::string ScheduleCsv(const BoltSchedule& schedule) {
-    std::string csv = "bolt,x_mm,current_mm,target_mm,change_um,turns,degrees\n";
+std::string BumpTable(const Run& run) {
+    const BumpColumn& b = *run.Bump;
+    const BoltSchedule& schedule = run.Schedule;
+    std::ostringstream t;
+    t << "Bump test of bolt " << b.Bolt << " for "
+      << (run.DataFile.empty() ? std::string("the window's default die") : run.DataFile) << '\n';
+    t << Fixed(b.Turns, 3) << " turns, profiles " << run.Options->Bump[0] << " (before) and "
+      << run.Options->Bump[1] << " (after); " << schedule.Rows.size() << " bolts at "
+      << Fixed(run.Settings.PitchMm, 2) << " mm pitch from " << Fixed(run.Settings.FirstMm, 2)
+      << " mm, " << Fixed(schedule.GapPerTurnMm * 1000.0, 1) << " um of gap per turn\n";
+    t << "The column: gap change at each bolt per unit advance of bolt " << b.Bolt
+      << " (its own entry 1), fitted through\nthe network converged to 1e-10 at the current "
+         "openings (forward runs with the turns applied);\nmodel: the column of the coupling "
+         "given, "
+      << run.Coupling << ".\n\n";
+    t << "bolt     x_mm  measured     model\n";
+    for (std::size_t i = 0; i < b.Measured.size(); ++i) {
+        t << Padded(std::to_string(i + 1), 4) << Padded(Fixed(schedule.Rows[i].XMm, 1), 9)
+          << Padded(Fixed(b.Measured[i], 4), 10) << Padded(Fixed(b.Model[i], 4), 10) << '\n';
+    }
+    t << "\nOutflow change per turn, % of the mean: measured, the network's with the measured "
+         "column\n(largest miss "
+      << Fixed(b.LargestMiss, 4) << " %) and with the model's\n";
+    t << "segment     x_mm  measured  fitted   model\n";
+    for (std::size_t k = 0; k < b.MeasuredResponse.size(); ++k) {
+        t << Padded(std::to_string(k + 1), 7) << Padded(Fixed(schedule.MiddleMm[k], 1), 9)
+          << Padded(Fixed(b.MeasuredResponse[k], 3), 10) << Padded(Fixed(b.FittedResponse[k], 3), 8)
+          << Padded(Fixed(b.ModelResponse[k], 3), 8) << '\n';
+    }
+    if (!run.Options->InfluenceOut.empty()) {
+        t << "\nThe influence matrix with this column: " << run.Options->InfluenceOut
+          << " (give it to --influence)\n";
+    }
+    return t.str();
+}
+
+// The coupling the schedule holds with the bump's column in place of the model's.
+std::string BumpInfluenceCsv(const Run& run) {
+    Matrix a = run.Schedule.Influence;
+    const std::size_t k = run.Bump->Bolt - 1;
+    for (std::size_t i = 0; i < a.size(); ++i) a[i][k] = run.Bump->Measured[i];
+    std::string csv;
+    for (const auto& row : a) {
+        for (std::size_t j = 0; j < row.size(); ++j)
+            csv += (j == 0 ? "" : ",") + ShortestText(row[j]);
+        csv += '\n';
+    }
+    return csv;
+}
+
+std::string BumpCsv(const Run& run) {
+    const BumpColumn& b = *run.Bump;
+    std::string csv = "segment,x_mm,measured_pct_per_turn,fitted_pct_per_turn,model_pct_per_turn\n";
+    for (std::size_t k = 0; k < b.MeasuredResponse.size(); ++k) {
+        csv += std::to_string(k + 1);
+        for (const double v : {run.Schedule.MiddleMm[k], b.MeasuredResponse[k], b.FittedResponse[k],
+                               b.ModelResponse[k]})
+            csv += "," + ShortestText(v);
+        csv += '\n';
+    }
+    return csv;
+}
+
+std::string ScheduleCsv(const BoltSchedule& schedule, double leadMm) {
+    std::string csv =
+        "bolt,x_mm,current_mm,target_mm,change_um,turns,degrees,travel_um,direction\n";
     for (const BoltRow& r : schedule.Rows) {
         csv += std::to_string(r.Bolt);
-        for (const double v : {r.XMm, r.CurrentMm, r.TargetMm, r.ChangeUm, r.Turns, r.Degrees})
+        for (const double v : {r.XMm, r.CurrentMm, r.TargetMm, r.ChangeUm, r.Turns, r.Degrees,
+                               r.Turns * leadMm * 1000.0})
             csv += "," + ShortestText(v);
+        csv += ",";
+        csv += DirectionWord(r.Direction);
         csv += '\n';
     }
     return csv;
@@ -304,6 +474,10 @@ std::string ScheduleJson(const Run& run, const ProblemData& adjusted) {
         {"flow_index", f[FlowIndexField]}};
     if (run.MeltLaw) input["fluid"] = {{"model", ModelName(*run.MeltLaw)}, {"text", MeltText(run)}};
     input["converged"] = run.Converged;
+    input["targets"] = run.Bump               ? "bump-test"
+                       : run.Measured         ? "measured-profile"
+                       : run.Predicted.Solved ? "uniform-outflow"
+                                              : "adjusted-openings";
     input["interpolation"] = s.Interpolation == LipInterpolation::Linear ? "linear" : "cubic";
     input["current_file"] =
         run.Options->Current.empty() ? Json(nullptr) : Json(run.Options->Current);
@@ -327,12 +501,56 @@ std::string ScheduleJson(const Run& run, const ProblemData& adjusted) {
                          {"target_mm", r.TargetMm},
                          {"change_um", r.ChangeUm},
                          {"advance_mm", r.AdvanceMm},
+                         {"travel_um", r.Turns * s.LeadMm * 1000.0},
                          {"turns", r.Turns},
                          {"degrees", r.Degrees},
                          {"direction", DirectionWord(r.Direction)}});
     }
+    const PredictedOutflow& p = run.Predicted;
+    json["predicted"] = nullptr;  // a bump test predicts nothing
+    if (!run.Bump) {
+        Json& predicted = json["predicted"];
+        predicted["deviation_percent"] = p.DeviationPercent;
+        predicted["largest_deviation_percent"] = p.LargestPercent;
+        predicted["largest_segment"] = p.LargestSegment;
+        predicted["target_turns"] = p.Solved ? Json(p.TargetTurns) : Json(nullptr);
+        predicted["targets_largest_deviation_percent"] =
+            p.Solved ? Json(p.TargetsLargestPercent) : Json(nullptr);
+    }
+    if (run.Bump) {
+        const BumpColumn& b = *run.Bump;
+        json["bump"] = {{"before_file", run.Options->Bump[0]},
+                        {"after_file", run.Options->Bump[1]},
+                        {"bolt", b.Bolt},
+                        {"turns", b.Turns},
+                        {"measured_column", b.Measured},
+                        {"model_column", b.Model},
+                        {"measured_response_percent_per_turn", b.MeasuredResponse},
+                        {"fitted_response_percent_per_turn", b.FittedResponse},
+                        {"model_response_percent_per_turn", b.ModelResponse},
+                        {"largest_miss_percent", b.LargestMiss}};
+    }
+    if (run.Measured) {
+        const MeasuredSchedule& m = *run.Measured;
+        Json& measured = json["measured"];
+        measured["file"] = run.Options->Measured;
+        measured["target_file"] =
+            run.Options->Target.empty() ? Json(nullptr) : Json(run.Options->Target);
+        measured["sheet_half_width_mm"] = run.Profile->SheetHalfWidthMm;
+        measured["points_used"] = run.Profile->PointsUsed;
+        measured["halves_differ_percent"] = run.Profile->HalvesDifferPercent
+                                                ? Json(*run.Profile->HalvesDifferPercent)
+                                                : Json(nullptr);
+        measured["sheet_mm"] = run.Profile->SheetMm;
+        measured["thickness_um"] = run.Profile->ThicknessUm;
+        measured["measured_percent"] = m.MeasuredPercent;
+        measured["predicted_percent"] = m.PredictedPercent;
+        measured["target_percent"] = m.TargetPercent;
+        measured["measured_largest_percent"] = m.MeasuredLargest;
+        measured["predicted_largest_percent"] = m.PredictedLargest;
+    }
     if (run.Sensitivity) {
-        json["sensitivity_step_um"] = SensitivityStepCm * 1e4;
+        json["sensitivity_is"] = "slope per turn out at the adjusted openings";
         json["sensitivity"] = *run.Sensitivity;
     }
     return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
@@ -422,9 +640,69 @@ void AddBoltsOptions(CLI::App& command, BoltsOptions& o) {
                      "of bolt j (column)")
         ->type_name("FILE.csv")
         ->excludes(neighbour);
-    bolts->add_flag("--converged", o.Converged,
-                    "take the adjusted openings of the network iterated to 1e-10 instead of "
-                    "the report's 0.001 (they differ by up to tens of um)");
+    auto* converged = bolts->add_flag(
+        "--converged", o.Converged,
+        "the default: the adjusted openings of the network iterated to 1e-10, the turns solved "
+        "for uniform outflow");
+    bolts
+        ->add_flag("--classic-targets", o.ClassicTargets,
+                   "turns that set the bolts to the report's adjusted openings (settled to "
+                   "0.001; they differ from the converged ones by up to a tenth of a turn)")
+        ->excludes(converged);
+    auto* measured =
+        bolts
+            ->add_option("--measured", o.Measured,
+                         "a gauge scanner's thickness profile (position mm from the centre line, "
+                         "thickness um): the turns that even it out")
+            ->type_name("PROFILE.csv")
+            ->excludes("--classic-targets");
+    bolts->add_option("--target", o.Target, "with --measured: the profile wanted (default: flat)")
+        ->type_name("PROFILE.csv")
+        ->needs(measured);
+    bolts->add_flag(
+        "--full-width", o.FullWidth,
+        "with --measured or --bump: the profile runs across the whole sheet; folded about "
+        "its middle");
+    auto* sheet =
+        bolts
+            ->add_option("--sheet-width", o.SheetWidth,
+                         "with --measured or --bump: the whole sheet's width, mm (default: the "
+                         "profile's span)")
+            ->type_name("MM");
+    bolts
+        ->add_option(
+            "--neck-in", o.NeckIn,
+            "with --measured or --bump: the sheet narrower than the die by this per side, mm")
+        ->type_name("MM")
+        ->excludes(sheet);
+    bolts
+        ->add_option("--trim", o.Trim,
+                     "with --measured or --bump: leave out this much at each edge (the beads), mm")
+        ->type_name("MM");
+    auto* bump = bolts
+                     ->add_option("--bump", o.Bump,
+                                  "a bump test: the profiles before and after turning --bolt by "
+                                  "--turns; gives that bolt's influence column")
+                     ->type_name("BEFORE.csv AFTER.csv")
+                     ->expected(2)
+                     ->excludes(measured)
+                     ->excludes("--classic-targets");
+    auto* bolt = bolts->add_option("--bolt", o.BumpBolt, "with --bump: the bolt turned (from 1)")
+                     ->type_name("K")
+                     ->needs(bump);
+    auto* turns = bolts
+                      ->add_option("--turns", o.BumpTurns,
+                                   "with --bump: the turns it was given "
+                                   "(positive opens)")
+                      ->type_name("T")
+                      ->needs(bump);
+    bump->needs(bolt)->needs(turns);
+    bolts
+        ->add_option("--influence-out", o.InfluenceOut,
+                     "with --bump: write the influence matrix with the measured column, for "
+                     "--influence")
+        ->type_name("FILE.csv")
+        ->needs(bump);
     bolts->add_flag("--sensitivity", o.Sensitivity,
                     "add each bolt's change of every segment's outflow per turn (% of the mean)");
     bolts->add_option("-o,--output", o.Table, "write the table to FILE instead of standard output")
@@ -495,6 +773,81 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
         !readInput("--influence", o.Influence,
                    [&](const std::string& text) { influence = ReadInfluenceMatrix(text); }))
         return ExitInputRefused;
+    SheetMap sheet;
+    std::vector<ProfilePoint> profile;
+    std::vector<ProfilePoint> targetProfile;
+    const bool profiles = !o.Measured.empty() || !o.Bump.empty();
+    if (!profiles &&
+        (o.FullWidth || !o.SheetWidth.empty() || !o.NeckIn.empty() || !o.Trim.empty())) {
+        err << "--full-width, --sheet-width, --neck-in and --trim map a profile: they need "
+               "--measured or --bump\n";
+        return ExitUsage;
+    }
+    std::vector<ProfilePoint> bumpBefore;
+    std::vector<ProfilePoint> bumpAfter;
+    std::size_t bumpBolt = 0;
+    double bumpTurns = 0.0;
+    if (profiles) {
+        try {
+            if (!o.Bump.empty()) {
+                const auto k = Decimal(o.BumpBolt, "--bolt");
+                if (!k || *k < 1.0 || *k != std::floor(*k) || *k > static_cast<double>(MaxBolts)) {
+                    throw UsageProblem{"--bolt must be a bolt's number from 1, not '" + o.BumpBolt +
+                                       "'"};
+                }
+                bumpBolt = static_cast<std::size_t>(*k);
+                const auto t = Decimal(o.BumpTurns, "--turns");
+                if (!t || *t == 0.0) {
+                    throw UsageProblem{"--turns must be the turns given, not 0, not '" +
+                                       o.BumpTurns + "'"};
+                }
+                bumpTurns = *t;
+            }
+            sheet.FullWidth = o.FullWidth;
+            if (!o.SheetWidth.empty())
+                sheet.SheetWidthMm = Positive(o.SheetWidth, "--sheet-width", " of mm");
+            if (!o.NeckIn.empty()) {
+                const auto neckIn = Decimal(o.NeckIn, "--neck-in");
+                if (!neckIn || *neckIn < 0.0) {
+                    throw UsageProblem{"--neck-in must be 0 or more mm per side, not '" + o.NeckIn +
+                                       "'"};
+                }
+                sheet.NeckInMm = *neckIn;
+            }
+            if (!o.Trim.empty()) {
+                const auto trim = Decimal(o.Trim, "--trim");
+                if (!trim || *trim < 0.0) {
+                    throw UsageProblem{"--trim must be 0 or more mm, not '" + o.Trim + "'"};
+                }
+                sheet.TrimMm = *trim;
+            }
+        } catch (const UsageProblem& problem) {
+            err << problem.Text << '\n';
+            return ExitUsage;
+        }
+        const auto readProfile = [&](const std::string& option, const std::string& path,
+                                     std::vector<ProfilePoint>& into) {
+            const InputText input = ReadInputFile(path, ProfileFileByteLimit);
+            if (!input.Text) {
+                err << option << ' ' << path << ": the file " << input.Problem << '\n';
+                return false;
+            }
+            try {
+                into = ReadThicknessProfile(*input.Text);
+            } catch (const BoltInputError& e) {
+                err << option << ' ' << path << ": " << e.what() << '\n';
+                return false;
+            }
+            return true;
+        };
+        if (!o.Measured.empty() && !readProfile("--measured", o.Measured, profile))
+            return ExitInputRefused;
+        if (!o.Bump.empty() && (!readProfile("--bump", o.Bump[0], bumpBefore) ||
+                                !readProfile("--bump", o.Bump[1], bumpAfter)))
+            return ExitInputRefused;
+        if (!o.Target.empty() && !readProfile("--target", o.Target, targetProfile))
+            return ExitInputRefused;
+    }
 
     class Messages final : public MessageSink {
     public:
@@ -544,18 +897,80 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
         err << e.what() << '\n';
         return ExitInputRefused;
     }
+    std::vector<double> targetPercent;
+    std::vector<double> bumpChange;
+    try {
+        if (!o.Measured.empty()) {
+            std::vector<double> x;
+            for (const BoltRow& row : run.Schedule.Rows) x.push_back(row.XMm);
+            const auto map = [&](const std::string& option, const std::string& path,
+                                 const std::vector<ProfilePoint>& points) {
+                try {
+                    return MapProfile(points, sheet, run.Schedule.MiddleMm,
+                                      adjusted.DieLength * 10.0, x);
+                } catch (const BoltInputError& e) {
+                    throw BoltInputError(option + " " + path + ": " + e.what());
+                }
+            };
+            run.Profile = map("--measured", o.Measured, profile);
+            if (!o.Target.empty())
+                targetPercent = map("--target", o.Target, targetProfile).DeviationPercent;
+        }
+        if (!o.Bump.empty()) {
+            std::vector<double> x;
+            for (const BoltRow& row : run.Schedule.Rows) x.push_back(row.XMm);
+            const auto map = [&](const std::string& path, const std::vector<ProfilePoint>& points) {
+                try {
+                    return MapProfile(points, sheet, run.Schedule.MiddleMm,
+                                      adjusted.DieLength * 10.0, x)
+                        .DeviationPercent;
+                } catch (const BoltInputError& e) {
+                    throw BoltInputError("--bump " + path + ": " + e.what());
+                }
+            };
+            const std::vector<double> before = map(o.Bump[0], bumpBefore);
+            const std::vector<double> after = map(o.Bump[1], bumpAfter);
+            for (std::size_t k = 0; k < before.size(); ++k)
+                bumpChange.push_back(after[k] - before[k]);
+            if (bumpBolt > run.Schedule.Rows.size()) {
+                throw BoltInputError("--bolt " + std::to_string(bumpBolt) +
+                                     " is not on the die, which has " +
+                                     std::to_string(run.Schedule.Rows.size()) + " bolts");
+            }
+        }
+    } catch (const BoltInputError& e) {
+        err << e.what() << '\n';
+        return ExitInputRefused;
+    }
 
-    if (o.Sensitivity) {
+    {
         try {
-            run.Sensitivity = choices.Fluid.Model
-                                  ? OutflowSensitivity(adjusted, run.Schedule, *choices.Fluid.Model)
-                                  : OutflowSensitivity(adjusted, run.Schedule);
+            const BoltNetwork network = NetworkFor(adjusted, choices.Fluid.Model);
+            if (o.Sensitivity) {
+                std::vector<double> lip(adjusted.LipOpening.begin() + 1,
+                                        adjusted.LipOpening.begin() + 1 +
+                                            static_cast<std::ptrdiff_t>(adjusted.DivisionCount));
+                run.Sensitivity = ResponseAt(network, run.Schedule, lip, true).SlopePercentPerTurn;
+            }
+            if (!o.Bump.empty()) {
+                SetTurns(run.Schedule, std::vector<double>(run.Schedule.Rows.size(), 0.0),
+                         run.Settings.MinTurn);
+                run.Bump = IdentifyBump(network, run.Schedule, bumpBolt, bumpTurns, bumpChange);
+            } else if (run.Profile) {
+                run.Measured =
+                    ScheduleForMeasured(run.Schedule, network, run.Profile->DeviationPercent,
+                                        targetPercent, run.Settings.MinTurn);
+                run.Predicted = run.Measured->Predicted;
+            } else {
+                run.Predicted =
+                    PredictOutflow(run.Schedule, network, run.Settings.MinTurn, !o.ClassicTargets);
+            }
         } catch (const ArithmeticFault& e) {
             messages.ShowMessage(e.BoxText());
             if (!e.Explanation().empty()) messages.ShowMessage(e.Explanation());
             return ExitArithmeticFault;
         } catch (const SensitivityNotSettled& e) {
-            err << "--sensitivity: " << e.what() << '\n';
+            err << e.what() << '\n';
             return ExitNotConverging;
         } catch (const BoltInputError& e) {
             err << e.what() << '\n';
@@ -563,7 +978,7 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
         }
     }
 
-    const std::string table = TableText(run);
+    const std::string table = run.Bump ? BumpTable(run) : TableText(run);
     const std::string json = ScheduleJson(run, adjusted);
     bool written = true;
     const auto write = [&](const std::string& path, const std::string& text) {
@@ -586,7 +1001,8 @@ int RunBoltsCommand(const BoltsOptions& o, char separator, const CalculationChoi
         write(o.Table, table);
         out << "Bolt schedule: " << AbsolutePath(o.Table) << '\n';
     }
-    write(o.Csv, ScheduleCsv(run.Schedule));
+    write(o.Csv, run.Bump ? BumpCsv(run) : ScheduleCsv(run.Schedule, run.Settings.LeadMm));
+    if (run.Bump) write(o.InfluenceOut, BumpInfluenceCsv(run));
     write(o.Json, json);
     if (!o.Plot.empty()) {
         std::string problem;

@@ -22,7 +22,18 @@ struct BoltsOptions {
     std::string Neighbour;
     std::string Influence;
     bool Sensitivity = false;
-    bool Converged = false;
+    bool Converged = false;       // the default; kept for scripts that name it
+    bool ClassicTargets = false;  // the report's openings, turns set to them
+    std::string Measured;         // a scanner's thickness profile
+    std::string Target;           // the profile wanted, with Measured
+    bool FullWidth = false;
+    std::string SheetWidth;
+    std::string NeckIn;
+    std::string Trim;
+    std::vector<std::string> Bump;  // BEFORE.csv AFTER.csv
+    std::string BumpBolt;
+    std::string BumpTurns;
+    std::string InfluenceOut;
     std::string Table;  // -o
     std::string Csv;
     std::string Json;

@@ -21,6 +21,7 @@
 #include "cli/BoltsCommand.h"
 #include "cli/DesignCommand.h"
 #include "cli/FileCalculation.h"
+#include "cli/FitPlot.h"
 #include "cli/FluidOptions.h"
 #include "cli/PlotProgram.h"
 #include "cli/ResultsExport.h"
@@ -29,6 +30,7 @@
 #include "corvalith/Version.h"
 #include "datafile/DataFile.h"
 #include "fluid/FluidFields.h"
+#include "fluid/Melt.h"
 #include "fluid/MeltFit.h"
 #include "fluid/PowerLawFit.h"
 #include "report/ReportSections.h"
@@ -56,7 +58,7 @@ constexpr const char* Description =
     "  corvalith-cli batch FILES...|DIR --out DIR [-j N] [--converged] [fluid options]\n"
     "  corvalith-cli materials [--materials FILE]\n"
     "  corvalith-cli fit-fluid FILE.csv [--model MODEL] [--name NAME] [--shear-rate G]\n"
-    "                [--range LOW:HIGH]\n"
+    "                [--range LOW:HIGH] [--plot FILE.svg|FILE.png]\n"
     "  corvalith-cli bolts [DATAFILE] --pitch MM --first MM --lead MM [options]\n"
     "  corvalith-cli template > die.txt\n"
     "  corvalith-cli design [DATAFILE] [options]\n"
@@ -375,7 +377,26 @@ struct FitRequest {
     std::string ShearRate;
     std::string Range;
     std::string Model;
+    std::string Plot;
 };
+
+// --plot: the fitted curve over the rows used; exit 3 when it is not drawn.
+int PlotFit(const FitRequest& request, const std::vector<ViscosityPoint>& points,
+            const FitOptions& options, const Material& entry, bool shifts, std::ostream& out,
+            std::ostream& err) {
+    if (request.Plot.empty()) return ExitDone;
+    const std::string title = "Viscosity curve fitted to " +
+                              std::filesystem::path(request.File).filename().string() + "  -  " +
+                              (entry.Model ? ModelName(*entry.Model) : "power-law");
+    std::string problem;
+    if (!DrawFitPlot(FitPlotJson(RowsToFit(points, options), entry, shifts, title), request.Plot,
+                     problem)) {
+        err << "Chart not drawn: " << problem << '\n';
+        return ExitReportFailed;
+    }
+    out << "Chart: " << AbsolutePath(request.Plot) << '\n';
+    return ExitDone;
+}
 
 std::string Figure(double value) {
     char text[32];
@@ -444,7 +465,7 @@ int FitOtherModel(const FitRequest& request, FitModel model, std::ostream& out, 
     out << "Largest relative error: " << Fixed(fit.LargestRelativeError * 100.0, 2) << " %\n";
     out << "Materials entry:\n" << MaterialJson(entry) << '\n';
     for (const std::string& warning : fit.Warnings) err << "Warning: " << warning << '\n';
-    return ExitDone;
+    return PlotFit(request, points, options, entry, fit.ActivationEnergy.has_value(), out, err);
 }
 
 int FitFluid(const FitRequest& request, std::ostream& out, std::ostream& err) {
@@ -500,7 +521,8 @@ int FitFluid(const FitRequest& request, std::ostream& out, std::ostream& err) {
         out << "Largest relative error: " << Fixed(fit.LargestRelativeError * 100.0, 2) << " %\n";
         out << "Materials entry:\n" << MaterialJson(entry) << '\n';
         for (const std::string& warning : fit.Warnings) err << "Warning: " << warning << '\n';
-        return ExitDone;
+        return PlotFit(request, points, options, entry, fit.ActivationEnergy.has_value(), out,
+                       err);
     } catch (const FluidError& e) {
         err << e.what() << '\n';
         return ExitInputRefused;
@@ -663,6 +685,13 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         fit->add_option("--model", fitRequest.Model,
                         "viscosity law to fit: power-law (default), cross or carreau-yasuda")
             ->type_name("MODEL");
+        fit->add_option("--plot", fitRequest.Plot,
+                        "also draw the fitted curve over the rows (log-log, one curve per "
+                        "temperature)")
+            ->type_name("FILE.svg|FILE.png")
+            ->check([](const std::string& s) {
+                return IsPlotFileName(s) ? std::string() : std::string("must end in .svg or .png");
+            });
         fit->footer(
             "\nThe fit is least squares of ln(viscosity) against ln(shear rate); rows at two or\n"
             "more temperatures also give the activation energy (time-temperature\n"
@@ -770,7 +799,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         const auto fluid = SelectedFluid(boltsFluidTexts, err);
         if (!fluid) return ExitInputRefused;
         choices.Fluid = *fluid;
-        choices.Converged = boltsOptions.Converged;
+        choices.Converged = !boltsOptions.ClassicTargets;
         return RunBoltsCommand(boltsOptions, SeparatorFrom(boltsOptions.SeparatorText), choices,
                                out, err);
     }

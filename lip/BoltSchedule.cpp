@@ -192,6 +192,24 @@ InfluenceSolution SolveInfluence(const Matrix& influence, const std::vector<doub
                              "meaningless)" +
                              advice);
     }
+    // A bolt that moves its neighbours' gap as much as its own, all together,
+    // asks a zigzag of turns for a smooth target (a first neighbour of 0.6
+    // gives some +-0.5 turn on the default die): no lip bends so.
+    for (std::size_t i = 0; i < n; ++i) {
+        double others = 0.0;
+        for (std::size_t j = 0; j < n; ++j)
+            if (j != i) others += std::fabs(influence[i][j]);
+        if (!(std::fabs(influence[i][i]) > others)) {
+            throw BoltInputError(
+                source + ": the influence matrix is not diagonally dominant at bolt " +
+                std::to_string(i + 1) + " (" + Text(std::fabs(influence[i][i])) +
+                " at itself against " + Text(others) +
+                " at the other bolts together): a bolt must move the lip at itself more than at "
+                "all the others, else a smooth target asks for a zigzag of turns from bolt to "
+                "bolt. Check the figures (a first neighbour of 0.5 or more is out of reach), or "
+                "schedule the bolts uncoupled with --neighbour 0");
+        }
+    }
     Eigen::VectorXd b(static_cast<Eigen::Index>(n));
     for (std::size_t i = 0; i < n; ++i) b(static_cast<Eigen::Index>(i)) = change[i];
     const Eigen::VectorXd x = svd.solve(b);
@@ -337,7 +355,7 @@ Matrix SensitivityOf(const ProblemData& adjusted, const BoltSchedule& schedule,
 
 }  // namespace
 
-Matrix OutflowSensitivity(const ProblemData& adjusted, const BoltSchedule& schedule) {
+Matrix OutflowSensitivityByDifferences(const ProblemData& adjusted, const BoltSchedule& schedule) {
     const std::size_t segments = adjusted.DivisionCount;
     return SensitivityOf(adjusted, schedule, [&](const std::vector<double>& lip) {
         ProblemData pd = adjusted;
@@ -352,8 +370,8 @@ Matrix OutflowSensitivity(const ProblemData& adjusted, const BoltSchedule& sched
     });
 }
 
-Matrix OutflowSensitivity(const ProblemData& adjusted, const BoltSchedule& schedule,
-                          const Melt& melt) {
+Matrix OutflowSensitivityByDifferences(const ProblemData& adjusted, const BoltSchedule& schedule,
+                                       const Melt& melt) {
     return SensitivityOf(adjusted, schedule, [&](const std::vector<double>& lip) {
         const MeltNetwork network =
             SolveMeltNetwork(adjusted, melt, ConvergedTolerance, MeltNewtonSteps, lip);

@@ -55,8 +55,9 @@ struct InfluenceSolution {
 
 // The advances a with influence * a = change. Throws BoltInputError, naming
 // `source`, when the matrix is not square of the bolts' size, has a zero
-// diagonal, holds a figure beyond MaxInfluenceRatio, is singular, or has a
-// condition number above MaxInfluenceCondition.
+// diagonal, holds a figure beyond MaxInfluenceRatio, is singular, has a
+// condition number above MaxInfluenceCondition, or is not strictly diagonally
+// dominant (a row's diagonal not above the sum of its other figures' sizes).
 InfluenceSolution SolveInfluence(const Matrix& influence, const std::vector<double>& change,
                                  const std::string& source);
 
@@ -121,14 +122,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// For each bolt, the change of every segment's outflow in % of the mean
-// outflow per turn out (opening): [bolt][segment]. From the forward network
-// at the adjusted openings, settled to ConvergedTolerance, by a central
-// difference along the lip change one turn makes (influence and blending
-// included), scaled so the largest segment change is SensitivityStepCm.
-// A power-law die's split does not depend on the flow level, so the shares
-// are those at constant total flow. Throws SensitivityNotSettled, the
-// network's ArithmeticFault, and BoltInputError for a change beyond a double.
+// For each bolt, the slope of every segment's outflow in % of the mean
+// outflow per turn out (opening): [bolt][segment], at the adjusted openings
+// along the lip change one turn makes (influence and blending included),
+// at constant total flow. The derivative of the network settled to
+// ConvergedTolerance: one factorisation of its band Jacobian, one solve per
+// bolt (lip/BoltFlow.h). A power-law die's split does not depend on the flow
+// level. Throws SensitivityNotSettled and BoltInputError for a change beyond
+// a double.
 Matrix OutflowSensitivity(const ProblemData& adjusted, const BoltSchedule& schedule);
 
 // The same for a generalized Newtonian melt, from its network at the total
@@ -136,5 +137,14 @@ Matrix OutflowSensitivity(const ProblemData& adjusted, const BoltSchedule& sched
 // melt's calculation leaves it.
 Matrix OutflowSensitivity(const ProblemData& adjusted, const BoltSchedule& schedule,
                           const Melt& melt);
+
+// The same slopes by central differences of two forward runs per bolt, the
+// largest segment opening step SensitivityStepCm: the classic network
+// settled to ConvergedTolerance by its sweeps, or the melt's network. Slow;
+// kept to check the derivative against. Throws as above and the network's
+// ArithmeticFault.
+Matrix OutflowSensitivityByDifferences(const ProblemData& adjusted, const BoltSchedule& schedule);
+Matrix OutflowSensitivityByDifferences(const ProblemData& adjusted, const BoltSchedule& schedule,
+                                       const Melt& melt);
 
 }  // namespace corvalith

@@ -500,37 +500,141 @@ bool TakeMeltNetwork(ProblemData& pd, const Melt& melt, const MeltNetwork& netwo
     return std::isfinite(pd.InletSidePressure[n + 1]) && std::isfinite(pd.DeviationRms);
 }
 
-ShearRateSpan WallShearRateSpan(const ProblemData& pd, const Melt& melt) {
-    const std::size_t n = pd.DivisionCount;
-    const double width = pd.SegmentWidth * MetresPerCm;
-    // Prepared, and each element started from its Newtonian wall rate: a
-    // span at every keystroke costs a fraction of the network.
-    const PreparedMelt prepared(melt);
-    ShearRateSpan span{std::numeric_limits<double>::infinity(), 0.0};
-    const auto take = [&](double rate) {
-        span.Lowest = std::min(span.Lowest, rate);
-        span.Highest = std::max(span.Highest, rate);
-    };
-    // Downstream sums, so that a split that does not add up to the flow rate
-    // exactly (the window's rule) still carries what leaves the die.
-    double downstream = 0.0;
-    for (std::size_t i = n; i >= 1; --i) {
-        const double flow = pd.SegmentFlow[i] * CubicMetresPerCm3;
-        const double carried = downstream + 0.5 * flow;
-        downstream += flow;
-        const double radius = pd.ManifoldRadius[i] * MetresPerCm;
-        if (!(flow > 0.0)) continue;
-        const double newtonian = 4.0 * carried / (std::numbers::pi * radius * radius * radius);
-        take(prepared.TubeWallNearRate(radius, carried, newtonian).Moments.WallRate);
-        for (const double gapCm : {pd.Slit1Height, pd.Slit2Height, pd.LipOpening[i]}) {
-            const double gap = gapCm * MetresPerCm;
-            const double perWidth = flow / width;
-            take(prepared.SlitWallNearRate(gap, perWidth, 6.0 * perWidth / (gap * gap))
-                     .Moments.WallRate);
+}  // namespace corvalith
+
+namespace corvalith {
+
+namespace {
+
+// LU factors of a band matrix with partial pivoting, as SolveBanded
+// eliminates, keeping the multipliers and the pivot rows so that many
+// right-hand sides reuse one factorisation.
+struct BandFactors {
+    BandMatrix Lu;
+    std::vector<std::size_t> Pivot;
+
+    explicit BandFactors(BandMatrix at) : Lu(std::move(at)), Pivot(Lu.Size) {
+        const std::size_t size = Lu.Size;
+        const std::size_t reach = Lu.Above + Lu.Below;
+        for (std::size_t k = 0; k < size; ++k) {
+            const std::size_t lastRow = std::min(size - 1, k + Lu.Below);
+            const std::size_t lastColumn = std::min(size - 1, k + reach);
+            std::size_t pivot = k;
+            for (std::size_t r = k + 1; r <= lastRow; ++r)
+                if (std::fabs(Lu(r, k)) > std::fabs(Lu(pivot, k))) pivot = r;
+            Pivot[k] = pivot;
+            if (pivot != k)
+                for (std::size_t c = k; c <= lastColumn; ++c) std::swap(Lu(k, c), Lu(pivot, c));
+            for (std::size_t r = k + 1; r <= lastRow; ++r) {
+                const double factor = Lu(r, k) / Lu(k, k);
+                for (std::size_t c = k + 1; c <= lastColumn; ++c) Lu(r, c) -= factor * Lu(k, c);
+                Lu(r, k) = factor;
+            }
         }
     }
-    if (!(span.Lowest <= span.Highest) || !std::isfinite(span.Highest)) span = {};
-    return span;
+
+    void Solve(std::vector<double>& b) {
+        const std::size_t size = Lu.Size;
+        const std::size_t reach = Lu.Above + Lu.Below;
+        for (std::size_t k = 0; k < size; ++k) {
+            std::swap(b[k], b[Pivot[k]]);
+            const std::size_t lastRow = std::min(size - 1, k + Lu.Below);
+            for (std::size_t r = k + 1; r <= lastRow; ++r) b[r] -= Lu(r, k) * b[k];
+        }
+        for (std::size_t k = size; k-- > 0;) {
+            const std::size_t lastColumn = std::min(size - 1, k + reach);
+            double sum = b[k];
+            for (std::size_t c = k + 1; c <= lastColumn; ++c) sum -= Lu(k, c) * b[c];
+            b[k] = sum / Lu(k, k);
+        }
+    }
+};
+
+}  // namespace
+
+MeltNetworkSlopes SolveMeltNetworkSlopes(const ProblemData& pd, const Melt& melt,
+                                         double tolerance, int maxIterations,
+                                         const std::vector<double>& lipOpenings,
+                                         const std::vector<std::vector<double>>& directions) {
+    const PreparedMelt prepared(melt);
+    MeltNetworkSlopes result;
+    result.Network = SolveNetwork(pd, prepared, tolerance, maxIterations, lipOpenings);
+    if (!result.Network.Settled) return result;
+    const std::size_t n = pd.DivisionCount;
+    const std::vector<double>& p = result.Network.NodePressure;
+    const std::vector<double>& q = result.Network.SegmentFlow;
+    const double total = pd.TotalFlowRate * CubicMetresPerCm3;
+
+    // The rows of SolveNetwork differentiated at its solution, in scaled
+    // unknowns (any scale gives the same slopes).
+    const double pressureScale = p[0];
+    const double flowScale = total;
+    const double ratio = pressureScale / flowScale;
+    std::vector<double> dropSlope(n), pieceSlope(n), lipSlope(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t k = i + 1;
+        const double lip = lipOpenings.empty() ? pd.InitialLipHeight : lipOpenings[i];
+        SlitSeries series;
+        series.Width = pd.SegmentWidth * MetresPerCm;
+        series.Slits[0] = {pd.Slit1Height * MetresPerCm, pd.Slit1Length[k] * MetresPerCm};
+        series.Slits[1] = {pd.Slit2Height * MetresPerCm, pd.Slit2Length[k] * MetresPerCm};
+        series.Slits[2] = {lip * MetresPerCm, pd.LipLength * MetresPerCm};
+        series.DropAt(prepared, q[i], dropSlope[i]);
+        // The lip's drop 2 tau L / H at a fixed flow: with e = d ln S / d ln
+        // tau = tau^2 rate / S, d drop / d H = -(drop / H) e / (e - 2).
+        const Slit& s = series.Slits[2];
+        const WallSolution wall =
+            prepared.SlitWallNearRate(s.Gap, q[i] / series.Width, series.LastRate[2]);
+        const double e = wall.Stress * wall.Stress * wall.Moments.WallRate / wall.Moments.Slit;
+        const double lipDrop = 2.0 * wall.Stress * s.Length / s.Gap;
+        lipSlope[i] = -lipDrop / lip * e / (e - 2.0) / pressureScale;  // per cm
+        TubePiece piece{pd.ManifoldRadius[k] * MetresPerCm, pd.ManifoldPieceLength[k] * MetresPerCm};
+        double flow = 0.0;
+        piece.At(prepared, p[i] - p[i + 1], flow, pieceSlope[i]);
+    }
+    const std::size_t size = 2 * n + 1;
+    BandMatrix jacobian(size, 2, 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t row = 2 * i + 1;
+        jacobian(row, 2 * i) = -0.5;
+        jacobian(row, 2 * i + 1) = dropSlope[i] / ratio;
+        jacobian(row, 2 * i + 2) = -0.5;
+    }
+    jacobian(0, 0) = pieceSlope[0] * ratio;
+    jacobian(0, 1) = 0.5;
+    jacobian(0, 2) = -pieceSlope[0] * ratio;
+    for (std::size_t i = 1; i < n; ++i) {
+        const std::size_t row = 2 * i;
+        jacobian(row, row - 2) = pieceSlope[i - 1] * ratio;
+        jacobian(row, row - 1) = -0.5;
+        jacobian(row, row) = -(pieceSlope[i - 1] + pieceSlope[i]) * ratio;
+        jacobian(row, row + 1) = -0.5;
+        jacobian(row, row + 2) = pieceSlope[i] * ratio;
+    }
+    jacobian(2 * n, 2 * n - 2) = pieceSlope[n - 1] * ratio;
+    jacobian(2 * n, 2 * n - 1) = -0.5;
+    jacobian(2 * n, 2 * n) = -pieceSlope[n - 1] * ratio;
+    BandFactors factors(std::move(jacobian));
+
+    double sum = 0.0;
+    for (const double flow : q) sum += flow;
+    std::vector<double> b(size);
+    for (const auto& direction : directions) {
+        if (direction.size() != n)
+            throw std::invalid_argument("a lip direction does not hold one value per segment");
+        std::fill(b.begin(), b.end(), 0.0);
+        for (std::size_t i = 0; i < n; ++i) b[2 * i + 1] = -lipSlope[i] * direction[i];
+        factors.Solve(b);
+        double change = 0.0;
+        for (std::size_t i = 0; i < n; ++i) change += b[2 * i + 1] * flowScale;
+        std::vector<double> slope(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double dq = b[2 * i + 1] * flowScale;
+            slope[i] = static_cast<double>(n) * (dq / sum - q[i] * change / (sum * sum));
+        }
+        result.DeviationSlope.push_back(std::move(slope));
+    }
+    return result;
 }
 
 }  // namespace corvalith

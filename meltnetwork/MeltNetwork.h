@@ -57,6 +57,23 @@ MeltNetwork SolveMeltNetwork(const ProblemData& pd, const Melt& melt, double tol
 double LipOpeningFor(const PreparedMelt& melt, double length, double drop, double perWidth,
                      double guess);
 
+// A solved network with the slopes of its outflows along given lip changes.
+struct MeltNetworkSlopes {
+    MeltNetwork Network;
+    // [direction][segment]: d (N q_i / sum q - 1) per unit step along the
+    // direction, at constant total flow; empty when the network did not settle.
+    std::vector<std::vector<double>> DeviationSlope;
+};
+
+// SolveMeltNetwork, then at its solution the implicit derivative of the
+// outflows along each direction (directions[j][i]: the lip opening change
+// of segment i, cm, per unit step of direction j): one LU factorisation of
+// the band Jacobian, one O(N) back substitution per direction.
+MeltNetworkSlopes SolveMeltNetworkSlopes(const ProblemData& pd, const Melt& melt,
+                                         double tolerance, int maxIterations,
+                                         const std::vector<double>& lipOpenings,
+                                         const std::vector<std::vector<double>>& directions);
+
 struct AdjustedMeltNetwork {
     bool Finished = false;           // every segment within 1 %
     int Passes = 0;                  // adjustment passes
@@ -82,15 +99,5 @@ AdjustedMeltNetwork AdjustMeltNetwork(const ProblemData& pd, const Melt& melt,
 // finite.
 bool TakeMeltNetwork(ProblemData& pd, const Melt& melt, const MeltNetwork& network,
                      const std::vector<double>& lipOpenings);
-
-// The lowest and highest wall shear rate (1/s) over the die's elements as
-// `pd` holds them (cm, cm3/s): each manifold piece at the flow it carries
-// (half its segment's outflow and every outflow downstream), each segment's
-// slit(1), slit(2) and lip at its outflow. Zeros when no flow is usable.
-struct ShearRateSpan {
-    double Lowest = 0.0;
-    double Highest = 0.0;
-};
-ShearRateSpan WallShearRateSpan(const ProblemData& pd, const Melt& melt);
 
 }  // namespace corvalith

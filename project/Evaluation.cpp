@@ -133,8 +133,10 @@ void Evaluate(const Project& project, Evaluation& result) {
                                           .Settled;
         }
         if (result.Finished()) {
-            const ShearRateSpan span = WallShearRateSpan(result.After, result.Law);
-            if (span.Lowest > 0.0) result.WallShearRates = span;
+            // A power law by the closed forms, as the command line has it.
+            const bool powerLaw = std::holds_alternative<PowerLawFluid>(result.Law);
+            result.WallShearRates =
+                WallShearRateSpan(result.After, powerLaw ? nullptr : &result.Law);
         }
     } catch (const CalculationError& error) {
         result.Problem = error.BoxText();

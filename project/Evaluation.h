@@ -6,6 +6,7 @@
 #include "project/Project.h"
 #include "solver/Calculation.h"
 #include "meltnetwork/MeltNetwork.h"
+#include "meltnetwork/WallShearRates.h"
 #include "solver/ProblemData.h"
 
 namespace corvalith {
@@ -27,10 +28,10 @@ struct Evaluation {
     // The same die settled to ConvergedTolerance, before adjustment.
     ProblemData Converged;
     bool ConvergedSettled = false;
-    // A melt other than a power law: the die's wall shear rates after the
-    // adjustment (the network is converged from the start, so Converged
-    // equals Before).
-    std::optional<ShearRateSpan> WallShearRates;
+    // The die's wall shear rates after the adjustment (1/s), as the command
+    // line states them. For a melt other than a power law the network is
+    // converged from the start, so Converged equals Before.
+    std::optional<ValueRange> WallShearRates;
     // The melt's viscosity law the die was calculated with (Pa.s).
     Melt Law;
 

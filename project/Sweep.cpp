@@ -27,6 +27,11 @@ double* MemberOf(Project& project, SweepInput input) {
         case SweepInput::InitialLipHeight: return &project.InitialLipHeight;
         case SweepInput::Slit1Height: return &project.Slit1Height;
         case SweepInput::Slit2Height: return &project.Slit2Height;
+        case SweepInput::ZeroShearViscosity: return &project.Melt.ZeroShearViscosity;
+        case SweepInput::CriticalStress: return &project.Melt.CriticalStress;
+        case SweepInput::InfiniteShearViscosity: return &project.Melt.InfiniteShearViscosity;
+        case SweepInput::RelaxationTime: return &project.Melt.RelaxationTime;
+        case SweepInput::YasudaExponent: return &project.Melt.YasudaExponent;
         case SweepInput::Temperature: break;
     }
     throw std::invalid_argument("unknown sweep input");
@@ -65,6 +70,12 @@ const std::vector<SweepInputInfo>& SweepInputs() {
         {SweepInput::Slit1Height, "slit1Height", "Slit(1) height (cm)"},
         {SweepInput::Slit2Height, "slit2Height", "Slit(2) height (cm)"},
         {SweepInput::Temperature, "temperature", "Melt temperature (\u00b0C)"},
+        {SweepInput::ZeroShearViscosity, "zeroShearViscosity", "Zero-shear viscosity (Pa.s)"},
+        {SweepInput::CriticalStress, "criticalStress", "Critical stress (Pa)"},
+        {SweepInput::InfiniteShearViscosity, "infiniteShearViscosity",
+         "Infinite-shear viscosity (Pa.s)"},
+        {SweepInput::RelaxationTime, "relaxationTime", "Relaxation time (s)"},
+        {SweepInput::YasudaExponent, "yasudaExponent", "Yasuda exponent"},
     };
     return inputs;
 }
@@ -76,8 +87,37 @@ const SweepInputInfo& InfoOf(SweepInput input) {
     throw std::invalid_argument("unknown sweep input");
 }
 
+std::string SweepInputProblem(const Project& project, SweepInput input) {
+    const std::string& model = project.Melt.Model;
+    const auto models = [&]() -> std::vector<std::string> {
+        switch (input) {
+            case SweepInput::Viscosity:
+            case SweepInput::ShearRate: return {"power-law"};
+            case SweepInput::ZeroShearViscosity: return {"cross", "carreau-yasuda"};
+            case SweepInput::CriticalStress: return {"cross"};
+            case SweepInput::InfiniteShearViscosity:
+            case SweepInput::RelaxationTime:
+            case SweepInput::YasudaExponent: return {"carreau-yasuda"};
+            default: return {};
+        }
+    }();
+    if (input == SweepInput::Temperature && project.Melt.Source != MeltSource::Material)
+        return "Melt temperature shifts a material's melt by its own law; this melt is typed: "
+               "choose it from the materials";
+    if (models.empty() || std::find(models.begin(), models.end(), model) != models.end())
+        return {};
+    std::string label = InfoOf(input).Label;
+    label = label.substr(0, label.find(" ("));
+    std::string owners;
+    for (const std::string& m : models) owners += (owners.empty() ? "" : " or ") + m;
+    return label + " belongs to a " + owners + " melt; this melt is a " + model +
+           " melt: sweep one of its own parameters";
+}
+
 Project WithSweepValue(const Project& project, SweepInput input, double value,
                        const Material* material) {
+    if (const std::string problem = SweepInputProblem(project, input); !problem.empty())
+        throw FluidError(problem);
     Project changed = project;
     if (input != SweepInput::Temperature) {
         *MemberOf(changed, input) = value;
@@ -86,11 +126,10 @@ Project WithSweepValue(const Project& project, SweepInput input, double value,
     if (material == nullptr || project.Melt.Source != MeltSource::Material) {
         throw FluidError("a temperature sweep needs a melt from the materials");
     }
-    const PowerLawFluid fluid = FluidOf(*material, value);
+    // The material's law at the temperature, whatever its model (a
+    // cross-wlf entry as the Cross melt it gives there).
     changed.Melt.Temperature = value;
-    changed.Melt.Viscosity = fluid.StandardViscosity;
-    changed.Melt.ShearRate = fluid.StandardShearRate;
-    changed.Melt.FlowIndex = fluid.FlowIndex;
+    SetMeltModel(changed.Melt, MeltOf(*material, value));
     return changed;
 }
 

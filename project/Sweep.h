@@ -27,6 +27,12 @@ enum class SweepInput {
     Slit1Height,
     Slit2Height,
     Temperature,  // of a material's melt, through its shift law
+    // The parameters of the melt models beside the power law.
+    ZeroShearViscosity,
+    CriticalStress,
+    InfiniteShearViscosity,
+    RelaxationTime,
+    YasudaExponent,
 };
 
 struct SweepInputInfo {
@@ -37,6 +43,12 @@ struct SweepInputInfo {
 
 const std::vector<SweepInputInfo>& SweepInputs();
 const SweepInputInfo& InfoOf(SweepInput input);
+
+// Empty when the input is one of the project's: the flow index belongs to
+// every melt model, the standard viscosity and shear rate to a power law
+// only, the other parameters to their models, the temperature to a melt
+// from the materials. Otherwise why it is not, with the melt's model named.
+std::string SweepInputProblem(const Project& project, SweepInput input);
 
 // The project with one input set to `value`. A temperature shifts
 // `material` (the project's melt) and needs one; throws FluidError when it

@@ -16,7 +16,9 @@
 #include "corvalith/Version.h"
 #include "fluid/Materials.h"
 #include "fluid/Melt.h"
+#include "lip/BoltFlow.h"
 #include "lip/BoltSchedule.h"
+#include "lip/ThicknessProfile.h"
 #include "run/RunDesign.h"
 #include "run/RunOutcome.h"
 #include "solver/Errors.h"
@@ -115,8 +117,17 @@ constexpr const char* BoltsDoc =
     R"(Turns the adjusted lip openings of one calculation into a schedule of
 lip-bolt turns, as corvalith-cli bolts does, and returns the outcome.
 
-data, separator, name, the fluid arguments and converged as for
-calculate() (converged: the openings of the network iterated to 1e-10).
+data, separator, name and the fluid arguments as for calculate(). The
+targets are the adjusted openings of the network iterated to 1e-10, and the
+turns are then solved for uniform outflow through that network (as the
+command line does; converged=True is that default); classic_targets=True
+takes the report's openings (settled to 0.001) and the turns that set them.
+measured       a gauge scanner's thickness profile as rows (position mm from
+               the centre line, thickness um): the turns that take it to
+               flat, or to target (rows alike), as corvalith-cli bolts
+               --measured does; full_width, sheet_width, neck_in and trim
+               map it onto the die as --full-width, --sheet-width, --neck-in
+               and --trim do. A row refused raises ValueError naming it.
 pitch          distance between bolts, mm
 first          position of bolt 1 from the inlet end, mm
 lead           bolt travel per revolution, mm
@@ -134,10 +145,15 @@ A value out of range raises ValueError naming the argument.
 The dict holds exit_code (0 done, 1 refused, 2 arithmetic fault, 4 not
 converging), messages, and once the schedule is made: gap_per_turn_mm,
 condition_number (None when uncoupled), die_length_mm, NumPy arrays of
-bolt, x_mm, current_mm, target_mm, change_um, advance_mm, turns and degrees
-(one value per bolt), direction (list of "out", "in" or "leave"),
-middle_mm and adjusted_opening_mm (one per segment) and sensitivity (an
-array [bolt, segment] of % of the mean outflow per turn out, or None).)";
+bolt, x_mm, current_mm, target_mm, change_um, advance_mm, turns, degrees
+and travel_um (one value per bolt), direction (list of "out", "in" or "leave"),
+middle_mm, adjusted_opening_mm and predicted_deviation_percent (the outflow
+after the turns, % of the mean; one per segment), largest_deviation_percent,
+targets ("uniform-outflow" or "adjusted-openings") and sensitivity (an array
+[bolt, segment]: the slope of the outflow, % of the mean per turn out, or
+None); measured_percent, predicted_percent, target_percent and sheet_mm
+(one per segment), measured_largest_percent, predicted_largest_percent and
+halves_differ_percent (None unless full_width): None without measured.)";
 
 // The core's texts are bytes (UTF-8 in the messages); bytes that do not decode
 // come through as surrogate escapes rather than failing the call.
@@ -376,6 +392,9 @@ struct BoltsRun {
     std::vector<std::string> Messages;
     corvalith::BoltSchedule Schedule;
     std::optional<corvalith::Matrix> Sensitivity;
+    corvalith::PredictedOutflow Predicted;
+    std::optional<corvalith::MappedProfile> Profile;
+    std::optional<corvalith::MeasuredSchedule> Measured;
     double DieLengthMm = 0.0;
 };
 
@@ -383,7 +402,10 @@ BoltsRun RunBolts(const std::string& text, char separator, const corvalith::RunO
                   corvalith::BoltSettings settings,
                   const std::optional<std::vector<double>>& current,
                   const std::optional<std::vector<double>>& neighbour,
-                  const std::optional<corvalith::Matrix>& influence, bool sensitivity) {
+                  const std::optional<corvalith::Matrix>& influence, bool sensitivity,
+                  bool classicTargets, const std::vector<corvalith::ProfilePoint>& measured,
+                  const std::vector<corvalith::ProfilePoint>& target,
+                  const corvalith::SheetMap& sheet) {
     BoltsRun b;
     const corvalith::RunOutcome run = corvalith::CalculateDataText(
         text.empty() ? std::nullopt : std::optional<std::string_view>(text), separator, options);
@@ -409,7 +431,36 @@ BoltsRun RunBolts(const std::string& text, char separator, const corvalith::RunO
             settings.InfluenceSource = "influence";
         }
         b.Schedule = corvalith::ComputeBoltSchedule(adjusted, settings);
-        if (sensitivity) b.Sensitivity = corvalith::OutflowSensitivity(adjusted, b.Schedule);
+        const corvalith::BoltNetwork network = corvalith::NetworkFor(adjusted, options.Fluid.Model);
+        if (sensitivity) {
+            std::vector<double> lip(adjusted.LipOpening.begin() + 1,
+                                    adjusted.LipOpening.begin() + 1 +
+                                        static_cast<std::ptrdiff_t>(adjusted.DivisionCount));
+            b.Sensitivity =
+                corvalith::ResponseAt(network, b.Schedule, lip, true).SlopePercentPerTurn;
+        }
+        if (!measured.empty()) {
+            std::vector<double> x;
+            for (const corvalith::BoltRow& row : b.Schedule.Rows) x.push_back(row.XMm);
+            const auto map = [&](const char* argument,
+                                 const std::vector<corvalith::ProfilePoint>& points) {
+                try {
+                    return corvalith::MapProfile(points, sheet, b.Schedule.MiddleMm,
+                                                 b.DieLengthMm, x);
+                } catch (const corvalith::BoltInputError& e) {
+                    throw corvalith::BoltInputError(std::string(argument) + ": " + e.what());
+                }
+            };
+            b.Profile = map("measured", measured);
+            const std::vector<double> wanted =
+                target.empty() ? std::vector<double>() : map("target", target).DeviationPercent;
+            b.Measured = corvalith::ScheduleForMeasured(
+                b.Schedule, network, b.Profile->DeviationPercent, wanted, settings.MinTurn);
+            b.Predicted = b.Measured->Predicted;
+        } else {
+            b.Predicted =
+                corvalith::PredictOutflow(b.Schedule, network, settings.MinTurn, !classicTargets);
+        }
     } catch (const corvalith::BoltInputError& e) {
         b.Messages.push_back(e.what());
         b.ExitCode = corvalith::ExitInputRefused;
@@ -418,7 +469,7 @@ BoltsRun RunBolts(const std::string& text, char separator, const corvalith::RunO
         if (!e.Explanation().empty()) b.Messages.push_back(e.Explanation());
         b.ExitCode = corvalith::ExitArithmeticFault;
     } catch (const corvalith::SensitivityNotSettled& e) {
-        b.Messages.push_back(std::string("sensitivity: ") + e.what());
+        b.Messages.push_back(e.what());
         b.ExitCode = corvalith::ExitNotConverging;
     }
     return b;
@@ -432,7 +483,10 @@ py::dict Bolts(const py::object& data, const std::string& separator, const std::
                std::optional<double> viscosity, std::optional<double> shearRate,
                std::optional<double> flowIndex, bool fluidFromFile,
                const std::optional<std::string>& material, const std::optional<py::dict>& melt,
-               std::optional<double> temperature, bool converged) {
+               std::optional<double> temperature, bool converged, bool classicTargets,
+               std::optional<std::vector<std::vector<double>>> measured,
+               std::optional<std::vector<std::vector<double>>> wanted, bool fullWidth,
+               std::optional<double> sheetWidth, std::optional<double> neckIn, double trim) {
     using corvalith::Matrix;
     const std::string text = TextOf(data);
     CheckSeparator(separator);
@@ -490,12 +544,60 @@ py::dict Bolts(const py::object& data, const std::string& separator, const std::
     options.DataFileName = name;
     options.Fluid =
         Fluid(viscosity, shearRate, flowIndex, fluidFromFile, material, melt, temperature);
-    options.Converged = converged;
+    if (converged && classicTargets) Refused("classic_targets", "excludes converged");
+    // A profile as rows (position mm, thickness um), read as the file would be.
+    const auto profileOf = [](const char* argument,
+                              const std::vector<std::vector<double>>& rows) {
+        std::string csv;
+        char line[96];
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            if (rows[r].size() != 2) {
+                Refused(argument, ("row " + std::to_string(r + 1) +
+                                   " must be (position_mm, thickness_um)"));
+            }
+            std::snprintf(line, sizeof line, "%.17g,%.17g\n", rows[r][0], rows[r][1]);
+            csv += line;
+        }
+        try {
+            return corvalith::ReadThicknessProfile(csv);
+        } catch (const corvalith::BoltInputError& e) {
+            std::string message = e.what();
+            if (message.rfind("line ", 0) == 0) message.replace(0, 5, "row ");
+            Refused(argument, message);
+        }
+        return std::vector<corvalith::ProfilePoint>();
+    };
+    std::vector<corvalith::ProfilePoint> measuredPoints;
+    std::vector<corvalith::ProfilePoint> targetPoints;
+    corvalith::SheetMap sheet;
+    if (measured) {
+        if (classicTargets) Refused("measured", "excludes classic_targets");
+        measuredPoints = profileOf("measured", *measured);
+        if (wanted) targetPoints = profileOf("target", *wanted);
+        sheet.FullWidth = fullWidth;
+        if (sheetWidth) {
+            if (!(std::isfinite(*sheetWidth) && *sheetWidth > 0.0))
+                Refused("sheet_width", "must be a positive number of mm");
+            if (neckIn) Refused("sheet_width", "excludes neck_in");
+            sheet.SheetWidthMm = *sheetWidth;
+        }
+        if (neckIn) {
+            if (!(std::isfinite(*neckIn) && *neckIn >= 0.0))
+                Refused("neck_in", "must be 0 or more mm");
+            sheet.NeckInMm = *neckIn;
+        }
+        if (!(std::isfinite(trim) && trim >= 0.0)) Refused("trim", "must be 0 or more mm");
+        sheet.TrimMm = trim;
+    } else if (wanted || fullWidth || sheetWidth || neckIn || trim != 0.0) {
+        Refused("target", "target, full_width, sheet_width, neck_in and trim need measured");
+    }
+    // Converged is the default; the argument stays for the scripts that give it.
+    options.Converged = !classicTargets;
     BoltsRun run;
     {
         py::gil_scoped_release released;
         run = RunBolts(text, separator[0], options, settings, current, neighbour, influence,
-                       sensitivity);
+                       sensitivity, classicTargets, measuredPoints, targetPoints, sheet);
     }
     py::dict out;
     const int exitCode = run.ExitCode;
@@ -513,7 +615,7 @@ py::dict Bolts(const py::object& data, const std::string& separator, const std::
     out["condition_number"] =
         schedule.Condition ? py::object(py::float_(*schedule.Condition)) : py::object(py::none());
     out["die_length_mm"] = dieLengthMm;
-    std::vector<double> bolt, x, now, target, changeUm, advance, turns, degrees;
+    std::vector<double> bolt, x, now, target, changeUm, advance, turns, degrees, travel;
     py::list direction;
     for (const corvalith::BoltRow& r : schedule.Rows) {
         bolt.push_back(r.Bolt);
@@ -524,6 +626,7 @@ py::dict Bolts(const py::object& data, const std::string& separator, const std::
         advance.push_back(r.AdvanceMm);
         turns.push_back(r.Turns);
         degrees.push_back(r.Degrees);
+        travel.push_back(r.Turns * settings.LeadMm * 1000.0);
         direction.append(r.Direction == corvalith::TurnDirection::Out  ? "out"
                          : r.Direction == corvalith::TurnDirection::In ? "in"
                                                                        : "leave");
@@ -536,6 +639,27 @@ py::dict Bolts(const py::object& data, const std::string& separator, const std::
     out["advance_mm"] = Array(advance);
     out["turns"] = Array(turns);
     out["degrees"] = Array(degrees);
+    out["travel_um"] = Array(travel);
+    out["targets"] = run.Measured           ? "measured-profile"
+                     : run.Predicted.Solved ? "uniform-outflow"
+                                            : "adjusted-openings";
+    for (const char* key : {"measured_percent", "predicted_percent", "target_percent", "sheet_mm",
+                            "measured_largest_percent", "predicted_largest_percent",
+                            "halves_differ_percent"})
+        out[key] = py::none();
+    if (run.Measured) {
+        out["measured_percent"] = Array(run.Measured->MeasuredPercent);
+        out["predicted_percent"] = Array(run.Measured->PredictedPercent);
+        out["target_percent"] = Array(run.Measured->TargetPercent);
+        out["measured_largest_percent"] = run.Measured->MeasuredLargest;
+        out["predicted_largest_percent"] = run.Measured->PredictedLargest;
+        out["sheet_mm"] = Array(run.Profile->SheetMm);
+        out["halves_differ_percent"] = run.Profile->HalvesDifferPercent
+                                           ? py::object(py::float_(*run.Profile->HalvesDifferPercent))
+                                           : py::object(py::none());
+    }
+    out["predicted_deviation_percent"] = Array(run.Predicted.DeviationPercent);
+    out["largest_deviation_percent"] = run.Predicted.LargestPercent;
     out["direction"] = direction;
     out["middle_mm"] = Array(schedule.MiddleMm);
     out["adjusted_opening_mm"] = Array(schedule.AdjustedOpeningMm);
@@ -714,5 +838,8 @@ PYBIND11_MODULE(_corvalith, m) {
           py::arg("shear_rate") = py::none(), py::arg("flow_index") = py::none(),
           py::arg("fluid_from_file") = false, py::arg("material") = py::none(),
           py::arg("melt") = py::none(), py::arg("temperature") = py::none(),
-          py::arg("converged") = false);
+          py::arg("converged") = false, py::arg("classic_targets") = false,
+          py::arg("measured") = py::none(), py::arg("target") = py::none(),
+          py::arg("full_width") = false, py::arg("sheet_width") = py::none(),
+          py::arg("neck_in") = py::none(), py::arg("trim") = 0.0);
 }

@@ -3,9 +3,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace corvalith::fallback {
@@ -56,7 +58,9 @@ std::to_chars_result ShortestChars(char* first, char* last, double value) {
                 const std::string tried = std::to_string(candidate);
                 if (tried.size() != rounded.size()) continue;
                 const std::string back = tried + "e" + std::to_string(exponent - precision);
-                if (std::strtod(back.c_str(), nullptr) == magnitude) {
+                double read = 0.0;
+                ParseDouble(back.data(), back.data() + back.size(), read);
+                if (read == magnitude) {
                     digits = tried;
                     break;
                 }
@@ -92,7 +96,61 @@ std::to_chars_result ShortestChars(char* first, char* last, double value) {
     return {first + text.size(), std::errc()};
 }
 
+namespace {
+
+// Clinger's fast path: a text of at most 15 digits whose decimal exponent lies
+// within 22 is its digits (exact as a double) times or divided by an exact
+// power of ten, one correctly rounded operation; nothing otherwise.
+std::optional<std::from_chars_result> FastPath(const char* first, const char* last, double& value) {
+    static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* c = first;
+    const bool negative = c < last && *c == '-';
+    if (negative) ++c;
+    std::uint64_t digits = 0;
+    int count = 0;
+    int scale = 0;  // decimal places after the point
+    bool any = false;
+    for (; c < last && *c >= '0' && *c <= '9'; ++c, any = true) {
+        if (digits != 0 || *c != '0') ++count;
+        digits = digits * 10 + static_cast<std::uint64_t>(*c - '0');
+        if (count > 15) return std::nullopt;
+    }
+    if (c < last && *c == '.') {
+        for (++c; c < last && *c >= '0' && *c <= '9'; ++c, any = true) {
+            if (digits != 0 || *c != '0') ++count;
+            digits = digits * 10 + static_cast<std::uint64_t>(*c - '0');
+            ++scale;
+            if (count > 15) return std::nullopt;
+        }
+    }
+    if (!any) return std::nullopt;
+    int exponent = 0;
+    if (c < last && (*c == 'e' || *c == 'E')) {
+        const char* e = c + 1;
+        const bool down = e < last && *e == '-';
+        if (e < last && (*e == '-' || *e == '+')) ++e;
+        if (e == last || *e < '0' || *e > '9') return std::nullopt;  // "1.5e": the slow path
+        for (; e < last && *e >= '0' && *e <= '9'; ++e) {
+            exponent = exponent * 10 + (*e - '0');
+            if (exponent > 1000) return std::nullopt;
+        }
+        if (down) exponent = -exponent;
+        c = e;
+    }
+    const int power = exponent - scale;
+    if (power < -22 || power > 22) return std::nullopt;
+    const auto whole = static_cast<double>(digits);
+    const double magnitude = power < 0 ? whole / Powers[-power] : whole * Powers[power];
+    value = negative ? -magnitude : magnitude;
+    return std::from_chars_result{c, std::errc()};
+}
+
+}  // namespace
+
 std::from_chars_result ParseDouble(const char* first, const char* last, double& value) {
+    if (const auto quick = FastPath(first, last, value)) return *quick;
     std::string text(first, last);
     if (text.empty() || text[0] == '+' || std::isspace(static_cast<unsigned char>(text[0])) != 0)
         return {first, std::errc::invalid_argument};

@@ -25,7 +25,8 @@ std::to_chars_result ScientificChars(char* first, char* last, double value, int 
 std::to_chars_result ShortestChars(char* first, char* last, double value);
 
 // strtod in the "C" locale, refused where std::from_chars would refuse: a
-// leading blank or plus sign, a hexadecimal form, an empty text.
+// leading blank or plus sign, a hexadecimal form, an empty text; the short
+// texts of fields and files by Clinger's exact fast path, without strtod.
 std::from_chars_result ParseDouble(const char* first, const char* last, double& value);
 
 template <class To, class From>

@@ -6,14 +6,10 @@
 #include <limits>
 #include <numbers>
 
-#include "fluid/ElementLaws.h"
 
 namespace corvalith {
 
 namespace {
-
-constexpr double MetresPerCm = 0.01;
-constexpr double CubicMetresPerCm3 = 1e-6;
 
 std::string TemperatureText(double value) {
     char text[32];
@@ -28,40 +24,6 @@ std::string RangeText(const ValueRange& range, const char* unit) {
 }
 
 }  // namespace
-
-std::optional<ValueRange> WallShearRateSpan(const ProblemData& pd, const Melt* melt) {
-    const double n = pd.FlowIndex;
-    const auto slitRate = [&](double gapCm, double flowCm3) {
-        const double perWidth = flowCm3 / pd.SegmentWidth;
-        if (melt == nullptr) return (2.0 * n + 1.0) / (3.0 * n) * 6.0 * perWidth / (gapCm * gapCm);
-        const double gap = gapCm * MetresPerCm;
-        return ShearRateAt(*melt, SlitWallStress(*melt, gap, perWidth * MetresPerCm * MetresPerCm));
-    };
-    const auto tubeRate = [&](double radiusCm, double flowCm3) {
-        if (melt == nullptr) {
-            return (3.0 * n + 1.0) / (4.0 * n) * 4.0 * flowCm3 /
-                   (std::numbers::pi * radiusCm * radiusCm * radiusCm);
-        }
-        return ShearRateAt(
-            *melt, TubeWallStress(*melt, radiusCm * MetresPerCm, flowCm3 * CubicMetresPerCm3));
-    };
-    ValueRange span{std::numeric_limits<double>::infinity(), 0.0};
-    const auto take = [&](double rate) {
-        span.Low = std::min(span.Low, rate);
-        span.High = std::max(span.High, rate);
-    };
-    for (std::size_t i = 1; i <= pd.DivisionCount; ++i) {
-        const double flow = pd.SegmentFlow[i];
-        const double piece = pd.MidFlow[i];
-        if (!(flow > 0.0) || !(piece > 0.0)) return std::nullopt;
-        take(tubeRate(pd.ManifoldRadius[i], piece));
-        take(slitRate(pd.Slit1Height, flow));
-        take(slitRate(pd.Slit2Height, flow));
-        take(slitRate(pd.LipOpening[i], flow));
-    }
-    if (!(span.Low > 0.0) || !std::isfinite(span.High)) return std::nullopt;
-    return span;
-}
 
 std::string RateText(double rate) {
     char text[48];

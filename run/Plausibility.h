@@ -7,6 +7,7 @@
 #include "fluid/Fluid.h"
 #include "fluid/FluidSelection.h"
 #include "fluid/Melt.h"
+#include "meltnetwork/WallShearRates.h"
 #include "solver/ProblemData.h"
 
 namespace corvalith {
@@ -15,15 +16,6 @@ namespace corvalith {
 // slips: no polymer melt is extruded below freezing or above 500 °C.
 inline constexpr double LowestPlausibleTemperature = 0.0;
 inline constexpr double HighestPlausibleTemperature = 500.0;
-
-// The lowest and highest wall shear rate (1/s) over the die's elements —
-// every manifold piece, slit(1), slit(2) and lip of every segment — in the
-// state `pd` holds after a finished calculation (flows in cm3/s, lengths in
-// cm). `melt` is the melt the network was solved for; without one the die
-// holds a power law of flow index pd.FlowIndex, whose wall rates follow from
-// the flows alone: slit (2n+1)/(3n) 6q/H^2, tube (3n+1)/(4n) 4Q/(pi R^3).
-// Empty when an element has no positive flow.
-std::optional<ValueRange> WallShearRateSpan(const ProblemData& pd, const Melt* melt);
 
 // "0.0312", "410", "12500": three significant figures without an exponent
 // from 0.001 up.

@@ -29,7 +29,53 @@ std::string FluidText(const InputFields& fields, const FluidSelection& fluid) {
     return text;
 }
 
+// The design of the fields as the data file and fluid left them.
+void DesignFields(const InputFields& fields, char separator, const FluidSelection& fluid,
+                  const DesignOptions& design, DesignOutcome& outcome) {
+    CollectedMessages messages(outcome.Messages);
+    DesignResults run;
+    run.Fluid = FluidText(fields, fluid);
+    try {
+        ProblemData inputs;
+        const InputCheck check = ReadInputFields(fields.Texts, fields.UnitIndex, separator, inputs);
+        if (check != InputCheck::Accepted) {
+            messages.ShowMessage(InputCheckMessage(check));
+            return;
+        }
+        run.Design = fluid.Model ? DesignDie(inputs, design, *fluid.Model)
+                                 : DesignDie(inputs, design);
+        run.Check = CheckDesign(run.Design);
+        if (design.Path == ManifoldPath::Straight) run.AsBuilt = CheckAsBuiltInclined(run.Design);
+        run.Robustness = DesignRobustness(run.Design, RobustnessFlowIndices());
+        run.DataFile = NearestDataFile(run.Design, fields, separator);
+    } catch (const ConversionError& e) {
+        messages.ShowMessage(e.BoxText());
+        return;
+    } catch (const DesignRefused& e) {
+        messages.ShowMessage(std::string("No design: ") + e.what());
+        return;
+    } catch (const ArithmeticFault& e) {
+        messages.ShowMessage(e.BoxText());
+        if (!e.Explanation().empty()) messages.ShowMessage(e.Explanation());
+        outcome.ExitCode = ExitArithmeticFault;
+        return;
+    }
+    outcome.ExitCode = ExitDone;
+    outcome.Results = std::move(run);
+}
+
 }  // namespace
+
+DesignOutcome DesignFieldTexts(const FieldTexts& texts, const FluidSelection& fluid,
+                               const DesignOptions& design) {
+    DesignOutcome outcome;
+    outcome.ExitCode = ExitInputRefused;
+    InputFields fields = DefaultInputFields('.');
+    fields.Texts = texts;
+    fields.UnitIndex = 1;
+    DesignFields(fields, '.', fluid, design, outcome);
+    return outcome;
+}
 
 DesignOutcome DesignDataText(std::optional<std::string_view> dataText, char separator,
                              const RunOptions& options, const DesignOptions& design) {
@@ -47,35 +93,7 @@ DesignOutcome DesignDataText(std::optional<std::string_view> dataText, char sepa
         messages.ShowMessage(e.what());
         return outcome;
     }
-    DesignResults run;
-    run.Fluid = FluidText(fields, options.Fluid);
-    try {
-        ProblemData inputs;
-        const InputCheck check = ReadInputFields(fields.Texts, fields.UnitIndex, separator, inputs);
-        if (check != InputCheck::Accepted) {
-            messages.ShowMessage(InputCheckMessage(check));
-            return outcome;
-        }
-        run.Design = options.Fluid.Model ? DesignDie(inputs, design, *options.Fluid.Model)
-                                         : DesignDie(inputs, design);
-        run.Check = CheckDesign(run.Design);
-        if (design.Path == ManifoldPath::Straight) run.AsBuilt = CheckAsBuiltInclined(run.Design);
-        run.Robustness = DesignRobustness(run.Design, RobustnessFlowIndices());
-        run.DataFile = NearestDataFile(run.Design, fields, separator);
-    } catch (const ConversionError& e) {
-        messages.ShowMessage(e.BoxText());
-        return outcome;
-    } catch (const DesignRefused& e) {
-        messages.ShowMessage(std::string("No design: ") + e.what());
-        return outcome;
-    } catch (const ArithmeticFault& e) {
-        messages.ShowMessage(e.BoxText());
-        if (!e.Explanation().empty()) messages.ShowMessage(e.Explanation());
-        outcome.ExitCode = ExitArithmeticFault;
-        return outcome;
-    }
-    outcome.ExitCode = ExitDone;
-    outcome.Results = std::move(run);
+    DesignFields(fields, separator, options.Fluid, design, outcome);
     return outcome;
 }
 

@@ -26,4 +26,10 @@ struct DesignOutcome {
 DesignOutcome DesignDataText(std::optional<std::string_view> dataText, char separator,
                              const RunOptions& options, const DesignOptions& design);
 
+// The same design from the sixteen field texts (viscosity in Pa.s, "." as
+// the separator) as the workbench holds them, with `fluid` in place of their
+// power law when it gives a melt of another model.
+DesignOutcome DesignFieldTexts(const FieldTexts& texts, const FluidSelection& fluid,
+                               const DesignOptions& design);
+
 }  // namespace corvalith

@@ -6,11 +6,11 @@
 #include <variant>
 
 #include "fluid/ElementLaws.h"
+#include "meltnetwork/MeltNetwork.h"
 #include "report/ReportSections.h"
 #include "run/Plausibility.h"
 #include "solver/Accuracy.h"
 #include "solver/Errors.h"
-#include "meltnetwork/MeltNetwork.h"
 #include "solver/Stages.h"
 
 namespace corvalith {
@@ -166,16 +166,18 @@ void CalculateMelt(CalculationRecord& record, const InputFields& fields, char se
 }
 
 // The fluid options laid over the fields, then the calculation. A fluid
-// refused by its checks stops the run before the report is opened.
-RunOutcome Calculate(RunOutcome run, InputFields fields, char separator, const RunOptions& options,
-                     ReportStore* reportFile) {
+// refused by its checks stops the run before the report is opened. Into
+// `run` in place: an outcome holds two whole problem states, too large to move
+// about freely.
+void Calculate(RunOutcome& run, InputFields fields, char separator, const RunOptions& options,
+               ReportStore* reportFile) {
     CollectedMessages messages(run.Messages);
     try {
         ApplyFluidSelection(options.Fluid, fields, separator);
     } catch (const FluidError& e) {
         messages.ShowMessage(e.what());
         run.ExitCode = ExitInputRefused;
-        return run;
+        return;
     }
     CalculationRecord& record = run.Record;
     record.Fluid = options.Fluid;
@@ -235,7 +237,6 @@ RunOutcome Calculate(RunOutcome run, InputFields fields, char separator, const R
             if (!warning.empty()) record.Warnings.push_back(std::move(warning));
         }
     }
-    return run;
 }
 
 }  // namespace
@@ -257,7 +258,8 @@ RunOutcome CalculateDataText(std::optional<std::string_view> dataText, char sepa
             return run;
         }
     }
-    return Calculate(std::move(run), std::move(fields), separator, options, reportFile);
+    Calculate(run, std::move(fields), separator, options, reportFile);
+    return run;
 }
 
 RunOutcome CalculateFields(const FieldTexts& fields, int unitIndex, char separator,
@@ -265,7 +267,9 @@ RunOutcome CalculateFields(const FieldTexts& fields, int unitIndex, char separat
     InputFields given = DefaultInputFields(separator);
     given.Texts = fields;
     given.UnitIndex = unitIndex;
-    return Calculate(RunOutcome(), std::move(given), separator, options, reportFile);
+    RunOutcome run;
+    Calculate(run, std::move(given), separator, options, reportFile);
+    return run;
 }
 
 std::string MeltRefusal(const FluidSelection& fluid, MeltUse use) {

@@ -22,14 +22,15 @@ page=build/web-install/share/corvalith/web
 
 size=$(gzip -9 -c "$page/corvalith-web.wasm" | wc -c)
 echo "corvalith-web.wasm: $(stat -c %s "$page/corvalith-web.wasm") bytes, $size gzipped"
-if [ "$size" -gt $((96 * 1024)) ]; then
-  echo "the gzipped module is over 96 KiB" >&2
+if [ "$size" -gt $((160 * 1024)) ]; then
+  echo "the gzipped module is over 160 KiB" >&2
   exit 1
 fi
 
 node --test web/tests/ticks-test.mjs
 # emscripten 3.1.6's output fetches with node's own fetch otherwise.
 node --no-experimental-fetch web/tests/node-test.mjs "$page" "$cli" tests/golden
+node --no-experimental-fetch web/tests/panels-test.mjs "$page" "$cli"
 
 # playwright-core stays at 1.61, the last release that runs on Debian 12's
 # nodejs 18 (1.62 and later need node 20).

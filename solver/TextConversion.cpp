@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "report/Chars.h"
 #include "solver/Errors.h"
 
 namespace corvalith {
@@ -69,8 +70,17 @@ std::optional<std::string> NormalisedNumber(std::string_view text, char separato
 double TextToReal(std::string_view text, char decimalSeparator) {
     const auto number = NormalisedNumber(text, decimalSeparator);
     if (!number) throw ConversionError(std::string(text));
-    errno = 0;
-    const double value = strtod_l(number->c_str(), nullptr, CLocale());
+    // Both round correctly; ParseDouble is the quicker where the C library's
+    // strtod works in software long double (emscripten's).
+    std::string_view digits = *number;
+    if (digits.front() == '+') digits.remove_prefix(1);
+    double value = 0.0;
+    const auto [end, error] = ParseDouble(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size()) {
+        // Beyond a double's range: strtod's infinity, or its rounding to zero.
+        errno = 0;
+        value = strtod_l(number->c_str(), nullptr, CLocale());
+    }
     if (std::isinf(value)) throw ArithmeticFault(FaultKind::Overflow);
     return value;
 }

@@ -72,7 +72,7 @@ TEST(BoltScheduleTest, CoupledAdvancesReachEveryTargetExactly) {
         const char* name;
         std::vector<double> ratios;
     } cases[] = {{"first neighbour", {0.3}},
-                 {"three neighbours", {0.4, 0.15, 0.05}},
+                 {"three neighbours", {0.3, 0.1, 0.05}},
                  {"negative second", {0.35, -0.05}}};
     for (const auto& c : cases) {
         BoltSettings s;
@@ -119,6 +119,14 @@ TEST(BoltScheduleTest, InfluenceThatCannotBeSolvedIsRefused) {
         {"ill-conditioned", NeighbourInfluence(160, {0.5}), 160, "above the bound of 1000"},
         {"wrong size", NeighbourInfluence(3, {0.2}), 4, "3 rows for 4 bolts"},
         {"zero diagonal", zeroDiagonal, 4, "diagonal is 0 at bolt 2"},
+        // Bolt 2 moves bolts 1, 3, 4 and 5 by 0.4 + 0.4 + 0.15 + 0.05: as much as itself.
+        {"not dominant", NeighbourInfluence(13, {0.4, 0.15, 0.05}), 13,
+         "not diagonally dominant at bolt 2 (1 at itself against 1 at the other bolts"},
+        // Well conditioned (35) yet a zigzag: refused all the same.
+        {"first neighbour 0.6", NeighbourInfluence(13, {0.6}), 13,
+         "not diagonally dominant at bolt 2 (1 at itself against 1.2"},
+        {"first neighbour 0.5", NeighbourInfluence(13, {0.5}), 13,
+         "not diagonally dominant at bolt 2"},
         // Subnormal: the condition number is 1, the advance beyond a double (found by fuzzing).
         {"figures too small", Matrix{{1.077777712e-321}}, 1, "too small to solve"},
     };

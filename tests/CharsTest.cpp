@@ -85,10 +85,13 @@ TEST(CharsFallback, ScientificTextTooLongForTheBuffer) {
 
 TEST(CharsFallback, ParsedNumbersMatchFromChars) {
     std::vector<std::string> texts = {
-        "0",     "-0",   "1e5",   "1E5",   "2.5",     ".5",     "5.",    "-1.25",
-        "inf",   "-inf", "nan",   "1e400", "",        " 1",     "+1",    "abc",
-        "0x1p3", "1.5e", "1e+5",  "1e-5x", "12,5",    "-",      "INF",   "1.0.0",
-        "e5",    "-.5",  "00012", "1e-0",  "1.5e+05", "1e-400", "4e-320"};
+        "0", "-0", "1e5", "1E5", "2.5", ".5", "5.", "-1.25", "inf", "-inf", "nan", "1e400", "",
+        " 1", "+1", "abc", "0x1p3", "1.5e", "1e+5", "1e-5x", "12,5", "-", "INF", "1.0.0", "e5",
+        "-.5", "00012", "1e-0", "1.5e+05", "1e-400", "4e-320",
+        // Either side of the exact fast path's bounds: 15 digits, 10^22.
+        "123456789012345", "1234567890123456", "0.123456789012345", "9.26e22", "1e23", "1e-22",
+        "3e-23", "0.0000000000000000000001", "1000000000000000000000", "-0.0", "0.30", "32.5",
+        "1372.9"};
     for (const double v : ManyValues()) {
         char text[400];
         texts.emplace_back(text, std::to_chars(text, text + sizeof text, v).ptr);

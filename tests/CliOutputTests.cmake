@@ -5,6 +5,7 @@ function(corvalith_cli_test name)
     COMMAND ${CMAKE_COMMAND}
       -DCLI=$<TARGET_FILE:corvalith-cli>
       -DGOLDEN_DIR=${GOLDEN_DIR}
+      -DEXAMPLES_DIR=${PROJECT_SOURCE_DIR}/docs/examples
       -DSCENARIO=${name}
       -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/cli/${name}
       -P ${CMAKE_CURRENT_SOURCE_DIR}/RunCliScenario.cmake)
@@ -32,12 +33,15 @@ function(corvalith_bolts_test name)
     COMMAND ${CMAKE_COMMAND}
       -DCLI=$<TARGET_FILE:corvalith-cli>
       -DGOLDEN_DIR=${GOLDEN_DIR}
+      -DEXAMPLES_DIR=${PROJECT_SOURCE_DIR}/docs/examples
       -DSCENARIO=${name}
       -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/cli/${name}
       -P ${CMAKE_CURRENT_SOURCE_DIR}/RunBoltsScenario.cmake)
 endfunction()
 corvalith_bolts_test(bolts_outputs)
 corvalith_bolts_test(bolts_refusals)
+corvalith_bolts_test(bolts_measured)
+corvalith_bolts_test(bolts_bump)
 if(CORVALITH_BUILD_GUI)
   corvalith_bolts_test(bolts_plot)
   set_tests_properties(cli.bolts_plot PROPERTIES LABELS gui RUN_SERIAL TRUE)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <string>
 
 #include "datafile/DataFile.h"
 #include "tests/CalculationFixture.h"
@@ -110,7 +112,10 @@ protected:
         return path_;
     }
     void TearDown() override { std::remove(path_.c_str()); }
-    std::string path_ = testing::TempDir() + "corvalith_data_lines.txt";
+    // One file per test and process: ctest runs these tests side by side.
+    std::string path_ = testing::TempDir() + "corvalith_data_lines_" +
+                        testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                        std::to_string(::getpid()) + ".txt";
 };
 
 TEST_F(ReadDataLinesTest, LineEndsCarriageReturnsAndEndOfFile) {

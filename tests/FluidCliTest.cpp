@@ -167,7 +167,8 @@ const FluidCase FluidCases[] = {
     {"unknown_material",
      {"--material", "nylon"},
      1,
-     "--material: no material named \"nylon\" (there are: window, ldpe-rao)"},
+     "--material: no material named \"nylon\" (there are: window, ldpe-rao, ps-678e, hdpe-sabic, "
+     "pmma-rv825)"},
     {"material_only_in_a_broken_file",
      {"--material", "pp-lab"},
      1,
@@ -299,13 +300,28 @@ TEST(MaterialsCommand, ListsOneLineEachAndFlagsABrokenFile) {
     test::WriteFile(folder.Path() / "broken.json", BrokenMaterials);
     const test::CliRun run = Cli({"materials", "--materials", "mine.json"}, folder.Path());
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out,
+    // The user's entry overrides the built-in ldpe-rao in place; the built-in Cross-family
+    // melts keep their place before the file's own pp-lab.
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(run.out.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 6u) << run.out;
+    EXPECT_EQ(lines[0],
               "window: 1372.9 Pa.s at 56.8 1/s, flow index 0.407; no temperature shift; source: "
-              "the window's design\n"
+              "the window's design");
+    EXPECT_EQ(lines[1],
               "ldpe-rao: 500 Pa.s at 100 1/s, flow index 0.35; no temperature shift; source: own "
-              "capillary run\n"
+              "capillary run");
+    EXPECT_EQ(
+        lines[2].rfind("ps-678e: cross-wlf: n = 0.252, tau* = 30800 Pa, D1 = 4.76e+10 Pa.s", 0),
+        0u);
+    EXPECT_EQ(lines[3].rfind("hdpe-sabic: cross-wlf: n = 0.393539, tau* = 64568.9 Pa", 0), 0u);
+    EXPECT_EQ(
+        lines[4].rfind("pmma-rv825: cross: eta0 = 3637.08 Pa.s, tau* = 148000 Pa, n = 0.21", 0),
+        0u);
+    EXPECT_EQ(lines[5],
               "pp-lab: 800 Pa.s at 100 1/s, flow index 0.3, at 230 \u00b0C; shift Arrhenius, E = "
-              "40 kJ/mol; source: none given\n");
+              "40 kJ/mol; source: none given");
     const test::CliRun broken = Cli({"materials", "--materials", "broken.json"}, folder.Path());
     EXPECT_EQ(broken.exitCode, 1);
     EXPECT_EQ(broken.err,

@@ -11,7 +11,10 @@
 
 #include "project/Evaluation.h"
 #include "project/Project.h"
+#include "fluid/ElementLaws.h"
+#include "meltnetwork/WallShearRates.h"
 #include "project/Sweep.h"
+#include "run/RunOutcome.h"
 #include "solver/Stages.h"
 #include "solver/TextConversion.h"
 
@@ -303,8 +306,79 @@ TEST(EvaluationTest, NewtonianLimitsOfOtherMeltsAreTheNewtonianDie) {
                 take(6.0 * q / (pd.SegmentWidth * h * h));
         }
         ASSERT_TRUE(evaluation.WallShearRates);
-        EXPECT_NEAR(evaluation.WallShearRates->Lowest / lowest, 1.0, 1e-9);
-        EXPECT_NEAR(evaluation.WallShearRates->Highest / highest, 1.0, 1e-9);
+        EXPECT_NEAR(evaluation.WallShearRates->Low / lowest, 1.0, 1e-9);
+        EXPECT_NEAR(evaluation.WallShearRates->High / highest, 1.0, 1e-9);
+    }
+}
+
+// One span of wall shear rates for every front end: the workbench's
+// evaluation states to the last bit what the command line's run states.
+TEST(EvaluationTest, WallShearRatesAreTheCommandLines) {
+    struct Case {
+        const char* Name;
+        std::optional<Melt> Law;
+        std::optional<GeneralizedMelt> Entry;  // as a materials entry gives it
+    };
+    const CrossMelt cross{5000.0, 30000.0, 0.3};
+    const CarreauYasudaMelt carreau{8000.0, 0.0, 0.2, 2.0, 0.35};
+    const Case cases[] = {
+        {"power law", std::nullopt, std::nullopt},
+        {"cross", cross, cross},
+        {"carreau-yasuda", carreau, carreau},
+    };
+    for (const Case& c : cases) {
+        Project project;
+        if (c.Law) SetMeltModel(project.Melt, *c.Law);
+        Evaluation evaluation;
+        Evaluate(project, evaluation);
+        ASSERT_TRUE(evaluation.Finished()) << c.Name << ": " << evaluation.Problem;
+        RunOptions options;
+        options.Fluid.Model = c.Law;
+        options.Fluid.Entry = c.Entry;
+        const RunOutcome run = CalculateDataText(std::nullopt, '.', options);
+        ASSERT_TRUE(run.Record.WallShearRates) << c.Name;
+        ASSERT_TRUE(evaluation.WallShearRates) << c.Name;
+        EXPECT_EQ(evaluation.WallShearRates->Low, run.Record.WallShearRates->Low) << c.Name;
+        EXPECT_EQ(evaluation.WallShearRates->High, run.Record.WallShearRates->High) << c.Name;
+    }
+}
+
+// The span searches only the elements at the ends of the Newtonian rates'
+// order; it equals, to the bit, the span over every element of the die.
+TEST(EvaluationTest, WallShearRateSpanIsThatOfEveryElement) {
+    const Melt melts[] = {
+        CrossMelt{5000.0, 30000.0, 0.3},  CrossMelt{800.0, 1e7, 0.5},
+        CrossMelt{2e4, 100.0, 0.2},       CarreauYasudaMelt{8000.0, 0.0, 0.2, 2.0, 0.35},
+        CarreauYasudaMelt{3000.0, 5.0, 2.0, 0.6, 0.45},
+    };
+    for (const int divisions : {20, 100}) {
+        for (const Melt& melt : melts) {
+            Project project;
+            project.DivisionCount = divisions;
+            SetMeltModel(project.Melt, melt);
+            Evaluation evaluation;
+            Evaluate(project, evaluation);
+            ASSERT_TRUE(evaluation.Finished()) << evaluation.Problem;
+            const ProblemData& pd = evaluation.After;
+            double low = 1e300;
+            double high = 0.0;
+            const auto take = [&](double rate) {
+                low = std::min(low, rate);
+                high = std::max(high, rate);
+            };
+            for (std::size_t i = 1; i <= pd.DivisionCount; ++i) {
+                take(ShearRateAt(melt, TubeWallStress(melt, pd.ManifoldRadius[i] * 0.01,
+                                                      pd.MidFlow[i] * 1e-6)));
+                for (const double gap : {pd.Slit1Height, pd.Slit2Height, pd.LipOpening[i]}) {
+                    const double perWidth = pd.SegmentFlow[i] / pd.SegmentWidth;
+                    take(ShearRateAt(melt, SlitWallStress(melt, gap * 0.01, perWidth * 0.01 * 0.01)));
+                }
+            }
+            const auto span = WallShearRateSpan(pd, &melt);
+            ASSERT_TRUE(span);
+            EXPECT_EQ(span->Low, low) << MeltParameters(melt) << ", " << divisions;
+            EXPECT_EQ(span->High, high) << MeltParameters(melt) << ", " << divisions;
+        }
     }
 }
 

@@ -32,7 +32,7 @@ if(SCENARIO STREQUAL "bolts_outputs")
   file(STRINGS ${WORK_DIR}/b.csv rows)
   list(LENGTH rows count)
   list(GET rows 0 header)
-  if(NOT count EQUAL 14 OR NOT header STREQUAL "bolt,x_mm,current_mm,target_mm,change_um,turns,degrees")
+  if(NOT count EQUAL 14 OR NOT header STREQUAL "bolt,x_mm,current_mm,target_mm,change_um,turns,degrees,travel_um,direction")
     message(FATAL_ERROR "CSV: ${count} lines, header '${header}'")
   endif()
   file(READ ${WORK_DIR}/b.json json)
@@ -46,7 +46,10 @@ if(SCENARIO STREQUAL "bolts_outputs")
     message(FATAL_ERROR "JSON: ${format}, ${bolts} bolts, ${columns}x${segments}, ${direction}")
   endif()
   file(READ ${WORK_DIR}/table.txt table)
-  if(NOT table MATCHES "bolt +x_mm +current_mm +target_mm +change_um +turns +degrees +direction")
+  if(NOT table MATCHES "bolt +x_mm +current_mm +target_mm +gap_change_um +travel_um +turns +degrees +direction"
+     OR NOT table MATCHES "Target: uniform outflow"
+     OR NOT table MATCHES "largest deviation 0\\.103 % of the mean outflow"
+     OR NOT table MATCHES "Outflow slope per turn out")
     message(FATAL_ERROR "table.txt:\n${table}")
   endif()
   # Once set to its targets, the lip needs nothing more: the schedule's own
@@ -77,6 +80,11 @@ elseif(SCENARIO STREQUAL "bolts_refusals")
   endforeach()
   file(WRITE ${WORK_DIR}/zero.csv "${zero}")
   set(ones 1,1,1,1,1,1,1,1,1,1,1,1)
+  file(WRITE ${WORK_DIR}/flat.csv "0,100\n100,100\n200,100\n300,100\n")
+  file(WRITE ${WORK_DIR}/falling.csv "position,thickness\n10,100\n5,100\n")
+  file(WRITE ${WORK_DIR}/thin.csv "0;100\n10;100\n\n20;0\n")
+  file(WRITE ${WORK_DIR}/single.csv "mm,um\n10,100\n")
+  file(WRITE ${WORK_DIR}/narrow.csv "10,100\n20,101\n30,100\n")
   # exit code | what the message must say | arguments after the die's (";" inside as "|")
   set(cases
     "64|--pitch must be a positive number|--pitch|0"
@@ -94,6 +102,16 @@ elseif(SCENARIO STREQUAL "bolts_refusals")
     "1|2 rows for 13 bolts|--influence|small.csv"
     "1|the diagonal is 0 at bolt 5|--influence|zero.csv"
     "1|influence matrix is singular|--neighbour|${ones}"
+    "1|--neighbour 0.6: the influence matrix is not diagonally dominant at bolt 2|--neighbour|0.6"
+    "64|excludes|--converged|--classic-targets"
+    "64|requires --measured|--target|flat.csv"
+    "64|excludes|--measured|flat.csv|--sheet-width|600|--neck-in|20"
+    "64|--trim must be 0 or more mm|--measured|flat.csv|--trim|-1"
+    "1|--measured falling.csv: line 3: position 5 mm is not beyond 10 mm on line 2|--measured|falling.csv"
+    "1|--measured thin.csv: line 4: thickness '0' is not a positive number of um|--measured|thin.csv"
+    "1|--measured single.csv: line 2: the only point|--measured|single.csv"
+    "1|--measured narrow.csv: line 3: the profile reaches 1 bolt|--measured|narrow.csv|--sheet-width|650"
+    "1|--target falling.csv: line 3|--measured|flat.csv|--target|falling.csv"
   )
   foreach(case IN LISTS cases)
     string(REPLACE "|" ";" fields "${case}")
@@ -123,6 +141,98 @@ elseif(SCENARIO STREQUAL "bolts_refusals")
   if(EXISTS ${WORK_DIR}/c.csv)
     message(FATAL_ERROR "CSV written although the calculation faulted")
   endif()
+
+elseif(SCENARIO STREQUAL "bolts_measured")
+  # The README's worked example: a profile the network made at the initial
+  # lip, with the scanner's noise; the turns even it out to about 0.1 %.
+  run(0 ${CLI} bolts ${die} --measured ${EXAMPLES_DIR}/measured-profile.csv
+      -o table.txt --csv b.csv --json b.json)
+  file(READ ${WORK_DIR}/table.txt table)
+  if(NOT table MATCHES "Target: the measured thickness profile from"
+     OR NOT table MATCHES "segment +x_mm +sheet_mm +measured_pct +predicted_pct +target_pct")
+    message(FATAL_ERROR "table.txt:\n${table}")
+  endif()
+  file(READ ${WORK_DIR}/b.json json)
+  string(JSON targets GET "${json}" input targets)
+  string(JSON measured GET "${json}" measured measured_largest_percent)
+  string(JSON predicted GET "${json}" measured predicted_largest_percent)
+  string(JSON segments LENGTH "${json}" measured predicted_percent)
+  if(NOT targets STREQUAL "measured-profile" OR NOT segments EQUAL 20
+     OR NOT measured MATCHES "^6\\." OR NOT predicted MATCHES "^0\\.1")
+    message(FATAL_ERROR "JSON: ${targets}, ${segments} segments, ${measured} -> ${predicted} %")
+  endif()
+  # The same profile across the whole sheet (mirrored about 1000 mm) folds
+  # back into it: the same turns, and halves that do not differ.
+  file(STRINGS ${EXAMPLES_DIR}/measured-profile.csv lines)
+  list(POP_FRONT lines)
+  set(left "")
+  set(right "")
+  foreach(line IN LISTS lines)
+    string(REPLACE "," ";" fields "${line}")
+    list(GET fields 0 x)
+    list(GET fields 1 t)
+    string(REPLACE "." "" tenths "${x}")
+    math(EXPR up "10000 + ${tenths}")
+    math(EXPR down "10000 - ${tenths}")
+    string(REGEX REPLACE "([0-9])$" ".\\1" up "${up}")
+    string(REGEX REPLACE "([0-9])$" ".\\1" down "${down}")
+    string(APPEND right "${up}\t${t}\n")
+    string(PREPEND left "${down}\t${t}\n")
+  endforeach()
+  file(WRITE ${WORK_DIR}/full.csv "${left}${right}")
+  run(0 ${CLI} bolts ${die} --measured full.csv --full-width --csv full-b.csv --json full.json)
+  file(READ ${WORK_DIR}/full.json json)
+  string(JSON differ GET "${json}" measured halves_differ_percent)
+  string(JSON half GET "${json}" measured sheet_half_width_mm)
+  if(NOT differ MATCHES "^0(\\.0)?$" OR NOT half MATCHES "^325(\\.0)?$")
+    message(FATAL_ERROR "folded: halves differ by ${differ} %, half width ${half} mm")
+  endif()
+  file(READ ${WORK_DIR}/b.csv once)
+  file(READ ${WORK_DIR}/full-b.csv folded)
+  if(NOT once STREQUAL folded)
+    message(FATAL_ERROR "folded schedule differs:\n${once}\n${folded}")
+  endif()
+
+elseif(SCENARIO STREQUAL "bolts_bump")
+  # The README's bump test: bolt 7 half a turn out on a lip coupled 0.3, 0.1
+  # (made by the network, with the scanner's noise).
+  set(bump --bump ${EXAMPLES_DIR}/measured-profile.csv ${EXAMPLES_DIR}/bump-after.csv)
+  run(0 ${CLI} bolts ${die} ${bump} --bolt 7 --turns 0.5 --influence-out m.csv --json j.json)
+  if(NOT out MATCHES "Bump test of bolt 7" OR NOT out MATCHES "bolt +x_mm +measured +model")
+    message(FATAL_ERROR "${out}")
+  endif()
+  file(STRINGS ${WORK_DIR}/m.csv rows)
+  list(LENGTH rows count)
+  list(GET rows 6 row7)
+  string(REPLACE "," ";" row7 "${row7}")
+  list(LENGTH row7 figures)
+  list(GET row7 6 own)
+  if(NOT count EQUAL 13 OR NOT figures EQUAL 13 OR NOT own EQUAL 1)
+    message(FATAL_ERROR "m.csv: ${count} rows, ${figures} figures, own ${own}")
+  endif()
+  file(READ ${WORK_DIR}/j.json json)
+  string(JSON neighbour GET "${json}" bump measured_column 7)
+  if(NOT neighbour MATCHES "^0\\.[23]")
+    message(FATAL_ERROR "bolt 8's entry ${neighbour}")
+  endif()
+  # The measured column in use: the schedule takes the matrix.
+  run(0 ${CLI} bolts ${die} --influence m.csv)
+  if(NOT out MATCHES "Coupling: measured, m.csv")
+    message(FATAL_ERROR "${out}")
+  endif()
+  foreach(case
+      "1|--bolt 14 is not on the die, which has 13 bolts|--bolt|14|--turns|0.5"
+      "64|--turns must be the turns given, not 0|--bolt|7|--turns|0"
+      "64|--bolt must be a bolt's number from 1|--bolt|1.5|--turns|1"
+      "64|requires --bolt|--turns|1")
+    string(REPLACE "|" ";" fields "${case}")
+    list(POP_FRONT fields code says)
+    run(${code} ${CLI} bolts ${die} ${bump} ${fields} --influence-out x.csv)
+    string(FIND "${err}" "${says}" at)
+    if(at EQUAL -1 OR EXISTS ${WORK_DIR}/x.csv)
+      message(FATAL_ERROR "${fields}: '${err}' does not say '${says}', or x.csv written")
+    endif()
+  endforeach()
 
 elseif(SCENARIO STREQUAL "bolts_plot")
   run(0 ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM

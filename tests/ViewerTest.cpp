@@ -377,6 +377,58 @@ const PlotCase PlotCaseRows[] = {
 INSTANTIATE_TEST_SUITE_P(Files, PlotCases, ::testing::ValuesIn(PlotCaseRows),
                          [](const auto& row) { return std::string(row.param.Name); });
 
+// fit-fluid --plot: the fitted curve over the rows through corvalith-plot,
+// one curve and one set of rows per temperature, named in the legend.
+struct FitPlotFileCase {
+    const char* Name;
+    const char* Rows;  // file of fuzz/corpus/fuzz_viscosity_csv
+    const char* Model;
+    QStringList Legend;
+};
+
+void PrintTo(const FitPlotFileCase& c, std::ostream* os) { *os << c.Name; }
+
+class FitPlotFiles : public ViewerTest, public ::testing::WithParamInterface<FitPlotFileCase> {};
+
+TEST_P(FitPlotFiles, DrawTheCurveOverTheRows) {
+    const QString rows = QStringLiteral(CORVALITH_VISCOSITY_ROWS "/") + GetParam().Rows;
+    for (const QString& figure : {dir_.filePath("fit.svg"), dir_.filePath("fit.png")}) {
+        QProcess cli;
+        cli.start(CORVALITH_CLI,
+                  {"fit-fluid", rows, "--model", GetParam().Model, "--plot", figure});
+        ASSERT_TRUE(cli.waitForFinished(60000));
+        const QString output = QString::fromUtf8(cli.readAllStandardOutput());
+        ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+        EXPECT_TRUE(output.contains("Chart: " + figure)) << output.toStdString();
+        if (figure.endsWith(".png")) {
+            const QImage image(figure);
+            EXPECT_EQ(image.size(), QSize(FigureWidth * PngScale, FigureHeight * PngScale));
+            continue;
+        }
+        QFile file(figure);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString svg = QString::fromUtf8(file.readAll());
+        for (const QString& name : GetParam().Legend)
+            EXPECT_TRUE(svg.contains(">" + name + "<")) << name.toStdString();
+        EXPECT_TRUE(svg.contains(QString("fitted ") + GetParam().Model + " law"));
+    }
+}
+
+const FitPlotFileCase FitPlotFileRows[] = {
+    {"CrossThreeTemperatures",
+     "cross_three_temperatures.csv",
+     "cross",
+     {"Fit at 190 \u00b0C", "Rows at 190 \u00b0C", "Fit at 230 \u00b0C", "Rows at 230 \u00b0C"}},
+    {"CarreauYasudaNoTemperature", "carreau_yasuda.csv", "carreau-yasuda", {"Fit", "Rows"}},
+    {"PowerLawTwoTemperatures",
+     "two_temperatures.csv",
+     "power-law",
+     {"Fit at 200 \u00b0C", "Rows at 200 \u00b0C"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fits, FitPlotFiles, ::testing::ValuesIn(FitPlotFileRows),
+                         [](const auto& row) { return std::string(row.param.Name); });
+
 }  // namespace
 }  // namespace corvalith
 

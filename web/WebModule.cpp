@@ -9,7 +9,12 @@
 #include <vector>
 
 #include "datafile/DataFile.h"
+#include "design/DesignJson.h"
 #include "fluid/Fluid.h"
+#include "fluid/Materials.h"
+#include "run/DesignReport.h"
+#include "run/JobJson.h"
+#include "run/RunDesign.h"
 #include "run/RunOutcome.h"
 
 namespace {
@@ -28,8 +33,17 @@ std::string Bytes(const val& data) {
 char Separator(const std::string& separator) { return separator.size() == 1 ? separator[0] : '.'; }
 
 val Floats(const std::vector<double>& values) {
-    return val::global("Float64Array")
-        .new_(val(emscripten::typed_memory_view(values.size(), values.data())));
+    static const val array = val::global("Float64Array");
+    return array.new_(val(emscripten::typed_memory_view(values.size(), values.data())));
+}
+
+// A long text decoded straight from the module's memory: what embind does
+// for a std::string, without its copy and its loop over every byte.
+val Text(const std::string& text) {
+    static const val decoder = val::global("TextDecoder").new_(std::string("utf-8"));
+    return decoder.call<val>(
+        "decode", val(emscripten::typed_memory_view(
+                      text.size(), reinterpret_cast<const unsigned char*>(text.data()))));
 }
 
 val Strings(const std::vector<std::string>& texts) {
@@ -38,28 +52,31 @@ val Strings(const std::vector<std::string>& texts) {
     return list;
 }
 
-void PutTable(val& out, const corvalith::SegmentTable& table, const std::string& when) {
-    out.set("lipOpening" + when, Floats(table.LipOpening));
-    out.set("outflow" + when, Floats(table.Outflow));
-    out.set("flowDeviation" + when, Floats(table.FlowDeviation));
-    out.set("inletSidePressure" + when, Floats(table.InletSidePressure));
-    out.set("middlePressure" + when, Floats(table.MiddlePressure));
-    out.set("slit2EntryPressure" + when, Floats(table.Slit2EntryPressure));
-    out.set("lipEntryPressure" + when, Floats(table.LipEntryPressure));
+void PutTable(val& out, const corvalith::SegmentTable& table, bool after) {
+    out.set(after ? "lipOpeningAfter" : "lipOpeningBefore", Floats(table.LipOpening));
+    out.set(after ? "outflowAfter" : "outflowBefore", Floats(table.Outflow));
+    out.set(after ? "flowDeviationAfter" : "flowDeviationBefore", Floats(table.FlowDeviation));
+    out.set(after ? "inletSidePressureAfter" : "inletSidePressureBefore",
+            Floats(table.InletSidePressure));
+    out.set(after ? "middlePressureAfter" : "middlePressureBefore", Floats(table.MiddlePressure));
+    out.set(after ? "slit2EntryPressureAfter" : "slit2EntryPressureBefore",
+            Floats(table.Slit2EntryPressure));
+    out.set(after ? "lipEntryPressureAfter" : "lipEntryPressureBefore",
+            Floats(table.LipEntryPressure));
 }
 
 val Outcome(const corvalith::RunOutcome& run) {
     val out = val::object();
     out.set("exitCode", run.ExitCode);
-    out.set("report", run.Report);
+    out.set("report", Text(run.Report));
     out.set("messages", Strings(run.Messages));
     out.set("pressureUnit", run.PressureUnit);
     out.set("totalPressure", run.TotalPressure);
     out.set("uniformityBefore", run.UniformityBefore);
     out.set("position",
             Floats(run.Before.Position.empty() ? run.After.Position : run.Before.Position));
-    PutTable(out, run.Before, "Before");
-    PutTable(out, run.After, "After");
+    PutTable(out, run.Before, false);
+    PutTable(out, run.After, true);
     out.set("retentionTime", Floats(run.After.RetentionTime));
     return out;
 }
@@ -149,6 +166,97 @@ val LoadDataFile(const val& data, const std::string& name, const std::string& se
     return out;
 }
 
+corvalith::InputFields Fields(const val& fields, int unitIndex, char separator) {
+    corvalith::InputFields given = corvalith::DefaultInputFields(separator);
+    const auto texts = emscripten::vecFromJSArray<std::string>(fields);
+    for (std::size_t k = 0; k < given.Texts.size() && k < texts.size(); ++k)
+        given.Texts[k] = texts[k];
+    given.UnitIndex = unitIndex;
+    return given;
+}
+
+val Refused(const std::string& message) {
+    corvalith::RunOutcome refused;
+    refused.ExitCode = corvalith::ExitInputRefused;
+    refused.Messages.push_back(message);
+    return Outcome(refused);
+}
+
+// The built-in materials as JSON (run/JobJson.h says what each holds).
+std::string Materials() { return corvalith::MaterialsJson(corvalith::BuiltInMaterials()); }
+
+// The fields' calculation with a melt chosen as JSON (run/JobJson.h); "{}"
+// keeps the fields' fluid, as the window does.
+val CalculateMelt(const val& fields, int unitIndex, const std::string& separatorText,
+                  const std::string& melt) {
+    const char separator = Separator(separatorText);
+    corvalith::RunOptions options;
+    try {
+        options.Fluid =
+            corvalith::MeltChoiceFromJson(melt, corvalith::BuiltInMaterials(), separator);
+    } catch (const corvalith::FluidError& e) {
+        return Refused(e.what());
+    }
+    const corvalith::InputFields given = Fields(fields, unitIndex, separator);
+    return Outcome(corvalith::CalculateFields(given.Texts, unitIndex, separator, options));
+}
+
+// The viscosity (Pa.s) of the chosen melt at each shear rate (1/s):
+// {viscosity: Float64Array, parameters, message}; no values and the message when the
+// melt cannot be used.
+val ViscosityCurve(const val& fields, int unitIndex, const std::string& separatorText,
+                   const std::string& melt, const val& rates) {
+    const char separator = Separator(separatorText);
+    val out = val::object();
+    std::vector<double> viscosity;
+    try {
+        const corvalith::Melt chosen = corvalith::ChosenMelt(
+            corvalith::MeltChoiceFromJson(melt, corvalith::BuiltInMaterials(), separator),
+            Fields(fields, unitIndex, separator), separator);
+        for (const double rate : emscripten::convertJSArrayToNumberVector<double>(rates))
+            viscosity.push_back(corvalith::Viscosity(chosen, rate));
+        out.set("parameters", corvalith::MeltParameters(chosen));
+        out.set("message", std::string());
+    } catch (const std::exception& e) {
+        viscosity.clear();
+        out.set("parameters", std::string());
+        out.set("message", std::string(e.what()));
+    }
+    out.set("viscosity", Floats(viscosity));
+    return out;
+}
+
+// The design of the fields' die with the chosen melt, as corvalith-cli
+// design makes it: {exitCode, messages, report, csv, json, dataFile}; the
+// texts empty when no design was made.
+val Design(const val& fields, int unitIndex, const std::string& separatorText,
+           const std::string& melt, const std::string& design) {
+    const char separator = Separator(separatorText);
+    corvalith::DesignOutcome outcome;
+    outcome.ExitCode = corvalith::ExitInputRefused;
+    corvalith::RunOptions options;
+    options.DataFileName = "the page's fields";
+    try {
+        options.Fluid =
+            corvalith::MeltChoiceFromJson(melt, corvalith::BuiltInMaterials(), separator);
+        const corvalith::DesignOptions chosen = corvalith::DesignOptionsFromJson(design, separator);
+        outcome =
+            corvalith::DesignDataText(corvalith::DataFileText(Fields(fields, unitIndex, separator)),
+                                      separator, options, chosen);
+    } catch (const std::runtime_error& e) {
+        outcome.Messages.push_back(e.what());
+    }
+    val out = val::object();
+    out.set("exitCode", outcome.ExitCode);
+    out.set("messages", Strings(outcome.Messages));
+    const auto* r = outcome.Results ? &*outcome.Results : nullptr;
+    out.set("report", Text(r ? corvalith::DesignReportText(*r) : std::string()));
+    out.set("csv", Text(r ? corvalith::DesignCsvText(r->Design) : std::string()));
+    out.set("json", Text(r ? corvalith::DesignJsonText(*r) : std::string()));
+    out.set("dataFile", Text(r ? r->DataFile.Text : std::string()));
+    return out;
+}
+
 val Defaults(const std::string& separator) {
     const corvalith::FieldTexts texts = corvalith::DefaultFieldTexts(Separator(separator));
     return Strings({texts.begin(), texts.end()});
@@ -167,4 +275,8 @@ EMSCRIPTEN_BINDINGS(corvalith) {
     emscripten::function("loadDataFile", &LoadDataFile);
     emscripten::function("defaultFields", &Defaults);
     emscripten::function("fieldLabels", &Labels);
+    emscripten::function("materials", &Materials);
+    emscripten::function("calculateMelt", &CalculateMelt);
+    emscripten::function("viscosityCurve", &ViscosityCurve);
+    emscripten::function("design", &Design);
 }

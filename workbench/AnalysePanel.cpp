@@ -114,6 +114,11 @@ void AnalysePanel::Show(const Evaluation& evaluation) {
 
     deviation_->SetPoints(0, x, Segments(before.FlowDeviation, n, 100.0));
     deviation_->SetPoints(1, x, Segments(evaluation.Converged.FlowDeviation, n, 100.0));
+    // Another melt is solved by the converged network alone: one line, named so.
+    const bool melt = !std::holds_alternative<PowerLawFluid>(evaluation.Law);
+    deviation_->Series(0)->setName(melt ? tr("Converged network (melt network, 1e-10)")
+                                        : tr("Window's rule (0.001)"));
+    deviation_->SetSeriesVisible(1, !melt);
     // Flat to round-off stays flat on screen: no axis narrower than 0.1 %.
     deviation_->FitAxes(0.0, length, 0.1);
     lip_->SetPoints(0, x, Segments(before.LipOpening, n));
@@ -148,8 +153,8 @@ void AnalysePanel::Show(const Evaluation& evaluation) {
             .arg(PressureMPa(after.InletPressure), 0, 'f', 3)
             .arg(evaluation.AdjustmentPasses) +
         (evaluation.WallShearRates ? tr("   Wall shear rates %1\u2013%2 1/s")
-                                         .arg(evaluation.WallShearRates->Lowest, 0, 'g', 2)
-                                         .arg(evaluation.WallShearRates->Highest, 0, 'g', 3)
+                                         .arg(evaluation.WallShearRates->Low, 0, 'g', 2)
+                                         .arg(evaluation.WallShearRates->High, 0, 'g', 3)
                                    : QString()));
 }
 
@@ -158,10 +163,10 @@ void AnalysePanel::ShowViscosity(const Evaluation& evaluation) {
     double low = -2.0;
     double high = 4.0;
     const auto& span = evaluation.WallShearRates;
-    const bool marked = span && span->Lowest > 0.0;
+    const bool marked = span && span->Low > 0.0;
     if (marked) {
-        low = std::min(low, std::floor(std::log10(span->Lowest)));
-        high = std::max(high, std::ceil(std::log10(span->Highest)));
+        low = std::min(low, std::floor(std::log10(span->Low)));
+        high = std::max(high, std::ceil(std::log10(span->High)));
     }
     const auto draw = [&](int series, double from, double to, int points) {
         std::vector<double> x;
@@ -175,7 +180,7 @@ void AnalysePanel::ShowViscosity(const Evaluation& evaluation) {
     };
     draw(0, low, high, 121);
     if (marked) {
-        draw(1, std::log10(span->Lowest), std::log10(span->Highest), 41);
+        draw(1, std::log10(span->Low), std::log10(span->High), 41);
     } else {
         viscosity_->SetPoints(1, {}, {});
     }

@@ -13,6 +13,7 @@
 
 #include "charts/LiveChart.h"
 #include "project/Evaluation.h"
+#include "run/RunDesign.h"
 #include "solver/Errors.h"
 #include "solver/Stages.h"
 #include "workbench/AnalysePanel.h"
@@ -145,13 +146,13 @@ void DesignPanel::Update(const std::optional<Project>& project) {
     design_.reset();
     apply_->setEnabled(false);
     slit1EndProblem_->hide();
+    // The design on show is of the inputs before: faded and titled so, the
+    // designed die no longer drawn over the current one.
+    for (LiveChartView* chart : {slit1_, radius_, robustness_}) chart->SetStale(!project);
     if (!project) {
-        status_->setText(tr("An input cannot be used; mend it to design."));
-        return;
-    }
-    if (project->Melt.Model != "power-law") {
-        status_->setText(tr("The design takes a power-law melt only; this melt is a %1 melt.")
-                             .arg(QString::fromStdString(project->Melt.Model)));
+        outline_->SetDies(outline_->Current(), std::nullopt);
+        status_->setText(tr("An input cannot be used; mend it to design. The charts show the "
+                            "design of the last usable input."));
         return;
     }
     const ProblemData current = DiscretisedDie(*project);
@@ -159,11 +160,18 @@ void DesignPanel::Update(const std::optional<Project>& project) {
     const auto x = Column(current.Position, n);
     slit1_->SetPoints(0, x, Column(current.Slit1Length, n));
     radius_->SetPoints(0, x, Column(current.ManifoldRadius, n));
+    // Through the command line's own design run, with the project's melt.
+    FluidSelection fluid;
+    fluid.Model = GeneralizedMeltOf(project->Melt);
+    DesignOutcome outcome;
     try {
-        ProblemData inputs;
-        ReadInputFields(ProjectFieldTexts(*project), 1, '.', inputs);
-        DieDesign design = DesignDie(inputs, OptionsOf(*project));
-        const DesignCheck check = CheckDesign(design);
+        outcome = DesignFieldTexts(ProjectFieldTexts(*project), fluid, OptionsOf(*project));
+    } catch (const CalculationError& error) {
+        outcome.Messages = {error.BoxText()};
+    }
+    if (outcome.Results) {
+        DieDesign& design = outcome.Results->Design;
+        const DesignCheck& check = outcome.Results->Check;
         std::vector<double> designedSlit1;
         std::vector<double> designedRadius;
         for (const DesignedSegment& s : design.Segments) {
@@ -186,6 +194,8 @@ void DesignPanel::Update(const std::optional<Project>& project) {
             deviations.push_back(100.0 * row.LargestDeviation);
         }
         robustness_->SetPoints(0, indices, deviations);
+        // A melt's design has no power-law robustness: no line, and no legend of one.
+        robustness_->SetSeriesVisible(0, !design.MeltLaw);
         robustness_->FitAxes(std::min(0.2, own), std::max(1.0, own), 0.01);
         outline_->SetDies(OutlineOf(current), OutlineOf(design));
         status_->setText(
@@ -194,17 +204,23 @@ void DesignPanel::Update(const std::optional<Project>& project) {
                 .arg(PressureMPa(design.InletPressure), 0, 'f', 3)
                 .arg(100.0 * check.LargestDeviation, 0, 'g', 2)
                 .arg(check.LipAdjustmentNeeded ? tr("the lip still needs adjusting")
-                                               : tr("no lip adjustment needed")));
+                                               : tr("no lip adjustment needed")) +
+            (design.MeltLaw ? tr(" Designed for the %1 melt; the robustness chart varies a "
+                                 "power law's flow index and is drawn for power-law designs.")
+                                  .arg(QString::fromStdString(project->Melt.Model))
+                            : QString()));
         design_ = std::move(design);
         apply_->setEnabled(true);
-    } catch (const DesignRefused& refused) {
+    } else {
         slit1_->SetPoints(1, {}, {});
         radius_->SetPoints(1, {}, {});
         robustness_->SetPoints(0, {}, {});
         outline_->SetDies(OutlineOf(current), std::nullopt);
-        status_->setText(tr("No design: %1").arg(QString::fromStdString(refused.what())));
-    } catch (const CalculationError& error) {
-        status_->setText(tr("No design: %1").arg(QString::fromStdString(error.BoxText())));
+        QString text;
+        for (const std::string& message : outcome.Messages)
+            text += (text.isEmpty() ? "" : " ") + QString::fromStdString(message);
+        if (!text.startsWith("No design: ")) text = tr("No design: %1").arg(text);
+        status_->setText(text);
     }
     slit1_->FitAxes(0.0, current.DieLength, 0.1);
     radius_->FitAxes(0.0, current.DieLength, 0.1);

@@ -333,7 +333,7 @@ void SetValuesCommand::redo() { document_.SetValues(after_); }
 
 bool SetValuesCommand::mergeWith(const QUndoCommand* other) {
     const auto* next = static_cast<const SetValuesCommand*>(other);
-    if (!next->mergeable_ || next->after_.size() != 1 || after_.size() != 1 ||
+    if (ended_ || !next->mergeable_ || next->after_.size() != 1 || after_.size() != 1 ||
         next->after_.begin().key() != after_.begin().key()) {
         return false;
     }

@@ -94,12 +94,16 @@ public:
     void redo() override;
     int id() const override { return mergeable_ ? 1 : -1; }
     bool mergeWith(const QUndoCommand* other) override;
+    // The typing it holds is over (its field lost the focus): the next
+    // keystroke, even in the same field, is a step of its own.
+    void EndTyping() { ended_ = true; }
 
 private:
     Document& document_;
     QHash<QString, QVariant> before_;
     QHash<QString, QVariant> after_;
     bool mergeable_;
+    bool ended_ = false;
 };
 
 QList<double> ToList(const std::vector<double>& values);

@@ -198,6 +198,24 @@ void InputPanel::ShowMaterialMelt(const ProjectMelt& melt, const Material& mater
                                         : tr("no temperature data"));
 }
 
+void InputPanel::ShowUnusableMaterial(const Material& material) {
+    // A cross-wlf entry gives a Cross melt at a temperature.
+    const QString model = !material.Model ? QStringLiteral("power-law")
+                          : std::holds_alternative<CarreauYasudaMelt>(*material.Model)
+                              ? QStringLiteral("carreau-yasuda")
+                              : QStringLiteral("cross");
+    meltModel_->setCurrentIndex(std::max(0, meltModel_->findData(model)));
+    const std::vector<QString> used = MeltFieldKeys(model);
+    for (const FieldSpec& spec : FieldSpecs()) {
+        if (spec.Group != FieldGroup::MeltProperties) continue;
+        const QString key = QString::fromLatin1(spec.Key);
+        const bool shown = std::find(used.begin(), used.end(), key) != used.end();
+        edits_.value(key)->setVisible(shown);
+        for (QWidget* label : labels_.value(key)) label->setVisible(shown);
+        edits_.value(key)->clear();
+    }
+}
+
 void InputPanel::MarkProblems(const QHash<QString, QString>& problems) {
     for (auto it = problems_.begin(); it != problems_.end(); ++it) {
         const QString reason = problems.value(it.key());

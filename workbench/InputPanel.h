@@ -30,6 +30,9 @@ public:
     // With a melt from the materials: its three values (shifted to the
     // temperature), shown but not editable.
     void ShowMaterialMelt(const ProjectMelt& melt, const Material& material);
+    // A material whose melt cannot be had (no temperature, say): its own
+    // model's fields, empty, rather than the values of the melt before.
+    void ShowUnusableMaterial(const Material& material);
 
     QLineEdit* Edit(const QString& key) const { return edits_.value(key); }
     QLabel* Problem(const QString& key) const { return problems_.value(key); }

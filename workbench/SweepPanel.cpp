@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -144,7 +145,13 @@ bool SweepPanel::Start() {
         status_->setText(tr("The range needs two numbers."));
         return false;
     }
+    if (const std::string problem = SweepInputProblem(*project, Input()); !problem.empty()) {
+        status_->setText(QString::fromStdString(problem) + ".");
+        return false;
+    }
     running_ = Input();
+    swept_ = project;
+    stale_ = false;
     const auto values = SweepValues(*low, *high, count_->value());
     cancelled_ = std::make_shared<std::atomic<bool>>(false);
     done_ = std::make_shared<std::atomic<int>>(0);
@@ -161,14 +168,20 @@ bool SweepPanel::Start() {
     auto done = done_;
     auto* bar = progress_;
     const SweepInput input = running_;
-    watcher_.setFuture(QtConcurrent::run([project = *project, input, values, cancelled, done, bar] {
-        return RunSweep(project, input, values, [cancelled, done, bar](int count) {
-            done->store(count);
-            QMetaObject::invokeMethod(
-                bar, [bar, done] { bar->setValue(done->load()); }, Qt::QueuedConnection);
-            return !cancelled->load();
-        });
-    }));
+    // A temperature shifts the melt's material: taken now, as the die is.
+    const std::optional<Material> material = material_();
+    watcher_.setFuture(
+        QtConcurrent::run([project = *project, input, values, cancelled, done, bar, material] {
+            return RunSweep(
+                project, input, values,
+                [cancelled, done, bar](int count) {
+                    done->store(count);
+                    QMetaObject::invokeMethod(
+                        bar, [bar, done] { bar->setValue(done->load()); }, Qt::QueuedConnection);
+                    return !cancelled->load();
+                },
+                material ? &*material : nullptr);
+        }));
     return true;
 }
 
@@ -191,11 +204,48 @@ void SweepPanel::Done() {
     for (LiveChartView* chart : charts_) chart->SetStale(false);
     int failed = 0;
     for (const auto& point : points_) failed += point.Problem.empty() ? 0 : 1;
-    status_->setText(
+    doneText_ =
         (cancelled ? tr("Cancelled after %1 points.") : tr("%1 points.")).arg(points_.size()) +
-        (failed > 0 ? tr(" %1 did not finish; see the CSV.").arg(failed) : QString()));
+        (failed > 0 ? tr(" %1 did not finish; see the CSV.").arg(failed) : QString());
+    status_->setText(doneText_);
     Draw();
+    MarkStaleIfChanged();
     emit Finished();
+}
+
+void SweepPanel::OfferInputs(const std::optional<Project>& project) {
+    auto* items = qobject_cast<QStandardItemModel*>(input_->model());
+    if (items == nullptr || !project) return;
+    for (int row = 0; row < input_->count(); ++row) {
+        const auto input = static_cast<SweepInput>(input_->itemData(row).toInt());
+        QStandardItem* item = items->item(row);
+        const std::string problem = SweepInputProblem(*project, input);
+        item->setEnabled(problem.empty());
+        item->setToolTip(QString::fromStdString(problem));
+    }
+}
+
+void SweepPanel::ProjectChanged() {
+    const auto project = project_();
+    OfferInputs(project);
+    if (!IsRunning()) MarkStaleIfChanged();
+}
+
+void SweepPanel::MarkStaleIfChanged() {
+    if (!swept_) return;
+    const auto project = project_();
+    // Back to the die that was swept (an undo, say): current again.
+    // The design options alone change nothing a sweep shows.
+    const auto withoutDesign = [](Project p) {
+        p.Design = {};
+        return p;
+    };
+    stale_ = !(project && withoutDesign(*project) == withoutDesign(*swept_));
+    for (LiveChartView* chart : charts_) chart->SetStale(stale_);
+    status_->setText(doneText_ +
+                     (stale_ ? tr(" The inputs have changed since: these curves are of the die "
+                                  "as it was; run the sweep again.")
+                             : QString()));
 }
 
 void SweepPanel::Draw() {
@@ -228,6 +278,10 @@ QString SweepPanel::Csv() const {
                    .arg(planned_.size())
                    .arg(QString::number(planned_[points_.size()], 'g',
                                         QLocale::FloatingPointShortest));
+    }
+    if (stale_) {
+        csv += tr(",,,,,\"stale: the inputs changed after this sweep; the points are of the die "
+                  "as it was\"\n");
     }
     return csv;
 }

@@ -41,6 +41,10 @@ public:
     bool Start();
     void Cancel();
     bool IsRunning() const;
+    // The inputs changed: the model's own inputs offered, and a sweep of the
+    // die as it was marked stale.
+    void ProjectChanged();
+    bool IsStale() const { return stale_; }
     void WaitForFinished();
 
     const std::vector<SweepPoint>& Points() const { return points_; }
@@ -56,6 +60,8 @@ signals:
 private:
     void Draw();
     void Done();
+    void OfferInputs(const std::optional<Project>& project);
+    void MarkStaleIfChanged();
 
     std::function<std::optional<Project>()> project_;
     std::function<std::optional<Material>()> material_;
@@ -72,6 +78,9 @@ private:
     std::vector<SweepPoint> points_;
     std::vector<double> planned_;
     bool wasCancelled_ = false;
+    bool stale_ = false;
+    std::optional<Project> swept_;  // the project the points were calculated for
+    QString doneText_;              // the status line the finished sweep left
     SweepInput running_ = SweepInput::FlowIndex;
     std::shared_ptr<std::atomic<bool>> cancelled_;
     std::shared_ptr<std::atomic<int>> done_;

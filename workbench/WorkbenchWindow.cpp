@@ -118,6 +118,7 @@ WorkbenchWindow::WorkbenchWindow(std::unique_ptr<WorkbenchDialogs> dialogs, QWid
     RouteUndoKeys();
     inputs_->Show(document_);
     Recalculate();
+    sweep_->ProjectChanged();
     UpdateTitle();
 
     QSettings settings;
@@ -246,6 +247,7 @@ void WorkbenchWindow::OnChanged(const QStringList& /*keys*/) {
     inputs_->Show(document_);
     design_->ShowOptions(document_);
     Recalculate();
+    sweep_->ProjectChanged();
     if (panels_->currentWidget() == design_) design_->Update(CurrentProject());
 }
 
@@ -263,16 +265,23 @@ void WorkbenchWindow::Recalculate() {
     // The material's values stand in the melt fields even while another
     // field cannot be used.
     if (const Material* material = document_.CurrentMaterial()) {
-        if (const auto melt = document_.MaterialMelt()) inputs_->ShowMaterialMelt(*melt, *material);
+        if (const auto melt = document_.MaterialMelt()) {
+            inputs_->ShowMaterialMelt(*melt, *material);
+        } else {
+            inputs_->ShowUnusableMaterial(*material);
+        }
     }
     if (!project) {
+        // By the labels the fields carry, in their order on screen; the
+        // melt's temperature and material are not among the die's fields.
         QStringList names;
         for (const FieldSpec& spec : FieldSpecs()) {
             if (problems.contains(spec.Key)) names << tr(spec.Label);
         }
-        analyse_->SetStale(
-            lastProject_.has_value(),
-            tr("Mend: %1.").arg(names.isEmpty() ? problems.keys().join(", ") : names.join(", ")));
+        for (const QString& key : problems.keys()) {
+            if (!names.contains(FieldLabel(key))) names << FieldLabel(key);
+        }
+        analyse_->SetStale(lastProject_.has_value(), tr("Mend: %1.").arg(names.join(", ")));
         statusBar()->showMessage(tr("An input cannot be used; the results are stale."));
         return;
     }
@@ -597,6 +606,13 @@ void WorkbenchWindow::RouteUndoKeys() {
 }
 
 bool WorkbenchWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Leaving a field ends its typing: typing there again later is a new
+    // step, so that an undo takes back only the latest.
+    if (event->type() == QEvent::FocusOut && undo_.index() > 0) {
+        if (const auto* typed =
+                dynamic_cast<const SetValuesCommand*>(undo_.command(undo_.index() - 1)))
+            const_cast<SetValuesCommand*>(typed)->EndTyping();
+    }
     if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool undo = key->matches(QKeySequence::Undo);

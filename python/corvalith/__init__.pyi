@@ -66,9 +66,20 @@ class BoltsOutcome(_BoltsRefused, total=False):
     advance_mm: _Array
     turns: _Array
     degrees: _Array
+    travel_um: _Array
     direction: List[Literal["out", "in", "leave"]]
     middle_mm: _Array
     adjusted_opening_mm: _Array
+    targets: Literal["uniform-outflow", "adjusted-openings", "measured-profile"]
+    predicted_deviation_percent: _Array
+    largest_deviation_percent: float
+    measured_percent: Optional[_Array]
+    predicted_percent: Optional[_Array]
+    target_percent: Optional[_Array]
+    sheet_mm: Optional[_Array]
+    measured_largest_percent: Optional[float]
+    predicted_largest_percent: Optional[float]
+    halves_differ_percent: Optional[float]
     sensitivity: Optional[_Array]
 
 def calculate(
@@ -134,4 +145,11 @@ def bolts(
     melt: Optional[Mapping[str, Any]] = None,
     temperature: Optional[float] = None,
     converged: bool = False,
+    classic_targets: bool = False,
+    measured: Optional[Sequence[Sequence[float]]] = None,
+    target: Optional[Sequence[Sequence[float]]] = None,
+    full_width: bool = False,
+    sheet_width: Optional[float] = None,
+    neck_in: Optional[float] = None,
+    trim: float = 0.0,
 ) -> BoltsOutcome: ...

@@ -19,6 +19,7 @@ import corvalith
 
 CLI = os.environ["CORVALITH_CLI"]
 GOLDEN = pathlib.Path(os.environ["CORVALITH_GOLDEN_DIR"])
+ROOT = GOLDEN.parent.parent
 
 
 def command_line(args):
@@ -142,6 +143,7 @@ class BoltsAgainstTheCommandLine(unittest.TestCase):
               "material": "ldpe-rao", "converged": True},
              ["--interpolate", "cubic", "--transmission", "0.5", "--min-turn", "0.1",
               "--material", "ldpe-rao", "--converged"]),
+            ("classic targets", "", {"classic_targets": True}, ["--classic-targets"]),
             ("no bolt on the die", "", {"first": 400.0}, []),
             ("refused data file", GOLDEN / "div9_message.dat.txt", {}, []),
         ]
@@ -165,14 +167,69 @@ class BoltsAgainstTheCommandLine(unittest.TestCase):
                 for key in ("middle_mm", "adjusted_opening_mm"):
                     self.assertEqual(outcome[key].tolist(), schedule["segments"][key], key)
                 for key in ("bolt", "x_mm", "current_mm", "target_mm", "change_um", "advance_mm",
-                            "turns", "degrees", "direction"):
+                            "turns", "degrees", "direction", "travel_um"):
                     column = outcome[key]
                     self.assertEqual(list(column) if key == "direction" else column.tolist(),
                                      [b[key] for b in schedule["bolts"]], key)
+                self.assertEqual(outcome["predicted_deviation_percent"].tolist(),
+                                 schedule["predicted"]["deviation_percent"])
                 if "sensitivity" in schedule:
                     self.assertEqual(outcome["sensitivity"].tolist(), schedule["sensitivity"])
                 else:
                     self.assertIsNone(outcome["sensitivity"])
+
+    def test_classic_targets_and_the_predicted_outflow(self):
+        common = {"pitch": 25.4, "first": 12.7, "lead": 0.5}
+        solved = corvalith.bolts(**common)
+        classic = corvalith.bolts(**common, classic_targets=True)
+        self.assertEqual(solved["targets"], "uniform-outflow")
+        self.assertEqual(classic["targets"], "adjusted-openings")
+        numpy.testing.assert_allclose(solved["travel_um"], solved["turns"] * 500.0, rtol=1e-15)
+        # Half the travel reaches the gap: the bolt travels twice its advance.
+        half = corvalith.bolts(**common, transmission=0.5, neighbour=[0.3])
+        numpy.testing.assert_allclose(half["travel_um"], half["advance_mm"] * 2000.0, rtol=1e-12)
+        with self.assertRaises(ValueError) as refused:
+            corvalith.bolts(**common, measured=[[0.0, 100.0], [10.0, 101.0]], classic_targets=True)
+        self.assertIn("excludes classic_targets", str(refused.exception))
+        over = corvalith.bolts(**common, neighbour=[0.6])
+        self.assertEqual(over["exit_code"], 1)
+        self.assertIn("not diagonally dominant at bolt 2", over["messages"][0])
+        # The turns solved through the network leave a quarter of the deviation.
+        self.assertLess(solved["largest_deviation_percent"], 0.105)
+        self.assertGreater(classic["largest_deviation_percent"], 0.4)
+        self.assertAlmostEqual(numpy.abs(solved["predicted_deviation_percent"]).max(),
+                               solved["largest_deviation_percent"], places=12)
+        with self.assertRaises(ValueError):
+            corvalith.bolts(**common, classic_targets=True, converged=True)
+
+    def test_measured_profile_as_the_command_line_takes_it(self):
+        fixture = ROOT / "docs" / "examples" / "measured-profile.csv"
+        rows = [[float(v) for v in line.split(",")]
+                for line in fixture.read_text().splitlines()[1:]]
+        common = {"pitch": 25.4, "first": 12.7, "lead": 0.5}
+        for name, kwargs, args in [
+                ("flat", {}, []),
+                ("narrower sheet, trimmed", {"neck_in": 20.0, "trim": 5.0},
+                 ["--neck-in", "20", "--trim", "5"])]:
+            with self.subTest(name):
+                outcome = corvalith.bolts(**common, measured=rows, **kwargs)
+                placed = [a for key in common for a in (f"--{key}", str(common[key]))]
+                exit_code, schedule, messages = json_command_line(
+                    "bolts", ["--decimal-separator", ".", *placed, "--measured", str(fixture),
+                              *args])
+                self.assertEqual(outcome["exit_code"], exit_code)
+                self.assertEqual(outcome["targets"], "measured-profile")
+                self.assertEqual(outcome["turns"].tolist(), [b["turns"] for b in schedule["bolts"]])
+                self.assertEqual(outcome["predicted_percent"].tolist(),
+                                 schedule["measured"]["predicted_percent"])
+        self.assertLess(corvalith.bolts(**common, measured=rows)["predicted_largest_percent"], 0.2)
+        for measured, says in (([[0.0, 100.0], [10.0, 0.0]], "measured: row 2: thickness"),
+                               ([[0.0, 100.0], [0.0, 101.0]], "measured: row 2: position 0 mm"),
+                               ([[0.0, 100.0]], "measured: row 1: the only point")):
+            with self.subTest(says):
+                with self.assertRaises(ValueError) as raised:
+                    corvalith.bolts(**common, measured=measured)
+                self.assertIn(says, str(raised.exception))
 
     def test_current_openings_in_bolt_order(self):
         base = corvalith.bolts(pitch=25.4, first=12.7, lead=0.5)

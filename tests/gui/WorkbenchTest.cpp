@@ -27,6 +27,7 @@
 #include "fluid/Melt.h"
 #include "project/Evaluation.h"
 #include "project/Sweep.h"
+#include "run/RunDesign.h"
 #include "tests/gui/GuiFixture.h"
 #include "workbench/AnalysePanel.h"
 #include "workbench/DesignPanel.h"
@@ -141,6 +142,13 @@ private slots:
     void CrossMeltFieldsDriveTheResultsAndUndo();
     void ProjectWithACrossMeltRoundTrips();
     void MaterialOfAnotherModelBringsItsLaw();
+    void SweepsOfAnotherMeltTakeItsParameters();
+    void TemperatureSweepShiftsTheMaterialOfAnyModel();
+    void SweepOfTheDieAsItWasIsMarkedStale();
+    void DeviationLegendSaysWhatIsDrawn();
+    void DesignPanelDesignsForAnotherMeltAsTheCommandLine();
+    void DesignOfAnUnusableInputIsMarkedStale();
+    void TypingAgainAfterLeavingAFieldIsAStepOfItsOwn();
 
 private:
     std::unique_ptr<ModalGuard> guard_;
@@ -734,11 +742,11 @@ void WorkbenchTest::CrossMeltFieldsDriveTheResultsAndUndo() {
     QVERIFY(evaluation.WallShearRates);
     const auto marked = window_->Analyse()->Viscosity()->Series(1)->points();
     QVERIFY(!marked.isEmpty());
-    QCOMPARE(marked.front().x(), std::log10(evaluation.WallShearRates->Lowest));
-    QCOMPARE(marked.back().x(), std::log10(evaluation.WallShearRates->Highest));
+    QCOMPARE(marked.front().x(), std::log10(evaluation.WallShearRates->Low));
+    QCOMPARE(marked.back().x(), std::log10(evaluation.WallShearRates->High));
     QCOMPARE(marked.front().y(),
              std::log10(Viscosity(CrossMelt{5000.0, 60000.0, expected.Melt.FlowIndex},
-                                  evaluation.WallShearRates->Lowest)));
+                                  evaluation.WallShearRates->Low)));
 
     window_->UndoStack().undo();
     QCOMPARE(inputs->Edit("criticalStress")->text(), QString("30000"));
@@ -806,6 +814,215 @@ void WorkbenchTest::MaterialOfAnotherModelBringsItsLaw() {
     QVERIFY(window_->Inputs()->Edit("zeroShearViscosity")->isReadOnly());
     QVERIFY(!window_->IsStale());
     QVERIFY(window_->LastEvaluation().WallShearRates);
+    // A temperature that is no number: the material's own fields, empty,
+    // and the note names the field by its label.
+    window_->Edit(keys::Temperature, QStringLiteral("abc"));
+    QVERIFY(window_->IsStale());
+    QCOMPARE(window_->Analyse()->StaleNote()->text(),
+             QString("Stale: the charts show the last usable input. Mend: Temperature."));
+    QCOMPARE(window_->Inputs()->MeltModel()->currentData().toString(), QString("cross"));
+    QVERIFY(window_->Inputs()->Edit("zeroShearViscosity")->text().isEmpty());
+    QVERIFY(window_->Inputs()->Edit("criticalStress")->isVisibleTo(window_.get()));
+    QVERIFY(!window_->Inputs()->Edit("viscosity")->isVisibleTo(window_.get()));
+}
+
+namespace {
+
+// Runs the panel's sweep to its end.
+bool RunToEnd(SweepPanel* sweep) {
+    QSignalSpy finished(sweep, &SweepPanel::Finished);
+    return sweep->Start() && finished.wait(60000);
+}
+
+}  // namespace
+
+void WorkbenchTest::SweepsOfAnotherMeltTakeItsParameters() {
+    ChooseModel(*window_, "cross");
+    SweepPanel* sweep = window_->Sweep();
+    // A power law's standard viscosity is refused, naming the melt's model.
+    for (const SweepInput input : {SweepInput::Viscosity, SweepInput::ShearRate,
+                                   SweepInput::RelaxationTime}) {
+        sweep->SetInput(input, 1.0, 2.0, 3);
+        QVERIFY(!sweep->Start());
+        QVERIFY2(sweep->Status()->text().contains("this melt is a cross melt"),
+                 qPrintable(sweep->Status()->text()));
+    }
+    // A typed melt has no material to shift.
+    sweep->SetInput(SweepInput::Temperature, 200.0, 240.0, 3);
+    QVERIFY(!sweep->Start());
+    QVERIFY(sweep->Status()->text().contains("this melt is typed"));
+    QVERIFY(sweep->Points().empty());
+    // The melt's own parameters sweep, each point the die calculated alone.
+    struct Case {
+        SweepInput Input;
+        double Low;
+        double High;
+        double ProjectMelt::*Member;
+    };
+    for (const Case& c : {Case{SweepInput::ZeroShearViscosity, 2500.0, 10000.0,
+                               &ProjectMelt::ZeroShearViscosity},
+                          Case{SweepInput::CriticalStress, 10000.0, 90000.0,
+                               &ProjectMelt::CriticalStress}}) {
+        sweep->SetInput(c.Input, c.Low, c.High, 3);
+        QVERIFY(RunToEnd(sweep));
+        QCOMPARE(sweep->Points().size(), std::size_t{3});
+        for (const SweepPoint& point : sweep->Points()) {
+            QVERIFY2(point.Problem.empty(), point.Problem.c_str());
+            Project single = *window_->CurrentProject();
+            single.Melt.*(c.Member) = point.Value;
+            Evaluation evaluation;
+            Evaluate(single, evaluation);
+            QCOMPARE(point.InletPressure, SweepPointOf(point.Value, evaluation).InletPressure);
+        }
+        QVERIFY(sweep->Points()[0].InletPressure != sweep->Points()[2].InletPressure);
+        QVERIFY(sweep->Csv().startsWith(InfoOf(c.Input).Key));
+    }
+    // Back to a power law: its own inputs again, a Cross parameter refused.
+    ChooseModel(*window_, "power-law");
+    sweep->SetInput(SweepInput::CriticalStress, 1.0, 2.0, 3);
+    QVERIFY(!sweep->Start());
+    QVERIFY(sweep->Status()->text().contains("this melt is a power-law melt"));
+    sweep->SetInput(SweepInput::Viscosity, 1000.0, 2000.0, 2);
+    QVERIFY(RunToEnd(sweep));
+}
+
+void WorkbenchTest::TemperatureSweepShiftsTheMaterialOfAnyModel() {
+    Material wlf;
+    wlf.Name = "wlf-grade";
+    wlf.Model = CrossWlfMelt{0.3, 25000.0, 4e12, 373.15, 0.0, 28.0, 51.6};
+    wlf.ReferenceTemperature = 230.0;
+    Material ldpe;
+    ldpe.Name = "ldpe-grade";
+    ldpe.Fluid = PowerLawFluid{1099.3, 100.0, 0.3286};
+    ldpe.ReferenceTemperature = 200.0;
+    ldpe.Shift.Law = ShiftLaw::Exponential;
+    ldpe.Shift.Coefficient = 0.00863;
+    window_->Doc().SetMaterials({wlf, ldpe});
+    for (const char* name : {"wlf-grade", "ldpe-grade"}) {
+        window_->Change({{keys::MeltSource, QStringLiteral("material")},
+                         {keys::Material, QString::fromLatin1(name)},
+                         {keys::Temperature, QStringLiteral("240")}},
+                        "material");
+        QVERIFY(!window_->IsStale());
+        const double inlet = SweepPointOf(240.0, window_->LastEvaluation()).InletPressure;
+        SweepPanel* sweep = window_->Sweep();
+        sweep->SetInput(SweepInput::Temperature, 220.0, 260.0, 3);
+        QVERIFY(RunToEnd(sweep));
+        QCOMPARE(sweep->Points().size(), std::size_t{3});
+        for (const SweepPoint& point : sweep->Points())
+            QVERIFY2(point.Problem.empty(), point.Problem.c_str());
+        // The middle point is the die as it stands; hotter melts need less pressure.
+        QCOMPARE(sweep->Points()[1].InletPressure, inlet);
+        QVERIFY(sweep->Points()[0].InletPressure > inlet);
+        QVERIFY(sweep->Points()[2].InletPressure < inlet);
+    }
+}
+
+void WorkbenchTest::SweepOfTheDieAsItWasIsMarkedStale() {
+    SweepPanel* sweep = window_->Sweep();
+    sweep->SetInput(SweepInput::FlowIndex, 0.3, 0.9, 3);
+    QVERIFY(RunToEnd(sweep));
+    QVERIFY(!sweep->IsStale());
+    QVERIFY(!sweep->Charts()[0]->IsStale());
+    TypeInto(window_->Inputs()->Edit("flowRate"), "12.5");
+    QVERIFY(sweep->IsStale());
+    for (const LiveChartView* chart : sweep->Charts()) QVERIFY(chart->IsStale());
+    QVERIFY(sweep->Status()->text().contains("run the sweep again"));
+    // So does its CSV, in its last line.
+    QVERIFY(sweep->Csv().split('\n', Qt::SkipEmptyParts).last().contains("stale: the inputs"));
+    // A design option changes nothing the sweep shows.
+    window_->UndoStack().undo();
+    QVERIFY(!sweep->IsStale());
+    window_->Edit(keys::DesignPath, QStringLiteral("inclined"));
+    QVERIFY(!sweep->IsStale());
+    QVERIFY(!sweep->Status()->text().contains("run the sweep again"));
+    QVERIFY(!sweep->Csv().contains("stale"));
+    // A change while the sweep runs leaves its points stale when it ends.
+    sweep->SetInput(SweepInput::FlowIndex, 0.3, 0.9, 200);
+    QSignalSpy finished(sweep, &SweepPanel::Finished);
+    QVERIFY(sweep->Start());
+    window_->Edit("lipLength", QStringLiteral("1.5"));
+    QVERIFY(finished.wait(120000));
+    QVERIFY(sweep->IsStale());
+    QVERIFY(sweep->Charts()[0]->IsStale());
+}
+
+void WorkbenchTest::DeviationLegendSaysWhatIsDrawn() {
+    LiveChartView* deviation = window_->Analyse()->Deviation();
+    QCOMPARE(deviation->Series(0)->name(), QString("Window's rule (0.001)"));
+    QVERIFY(deviation->Series(1)->isVisible());
+    ChooseModel(*window_, "cross");
+    QCOMPARE(deviation->Series(0)->name(), QString("Converged network (melt network, 1e-10)"));
+    QVERIFY(!deviation->Series(1)->isVisible());
+    ChooseModel(*window_, "power-law");
+    QCOMPARE(deviation->Series(0)->name(), QString("Window's rule (0.001)"));
+    QVERIFY(deviation->Series(1)->isVisible());
+}
+
+void WorkbenchTest::DesignPanelDesignsForAnotherMeltAsTheCommandLine() {
+    ChooseModel(*window_, "cross");
+    window_->Edit(keys::DesignManifold, QStringLiteral("constant-shear"));
+    QVERIFY(window_->ShowPanel("design"));
+    const auto& design = window_->Design()->Design();
+    QVERIFY2(design.has_value(), qPrintable(window_->Design()->Status()->text()));
+    QVERIFY(window_->Design()->ApplyButton()->isEnabled());
+    QVERIFY(window_->Design()->Status()->text().contains("Designed for the cross melt"));
+    // No robustness line to name in a legend.
+    LiveChartView* robustness = window_->Design()->findChild<LiveChartView*>("robustness");
+    QVERIFY(robustness != nullptr);
+    QVERIFY(!robustness->Series(0)->isVisible());
+    // corvalith-cli design --manifold constant-shear with the same Cross melt.
+    RunOptions options;
+    options.Fluid.Model = CrossMelt{5000.0, 30000.0, 0.407};
+    DesignOptions designOptions;
+    designOptions.Manifold = ManifoldRule::ConstantShear;
+    const DesignOutcome cli = DesignDataText(std::nullopt, '.', options, designOptions);
+    QVERIFY(cli.Results.has_value());
+    QCOMPARE(design->Segments.size(), cli.Results->Design.Segments.size());
+    for (std::size_t i = 0; i < design->Segments.size(); ++i) {
+        QCOMPARE(design->Segments[i].Slit1Length, cli.Results->Design.Segments[i].Slit1Length);
+        QCOMPARE(design->Segments[i].ManifoldRadius,
+                 cli.Results->Design.Segments[i].ManifoldRadius);
+    }
+    // Applied, the die spreads evenly in the melt's converged network.
+    QTest::mouseClick(window_->Design()->ApplyButton(), Qt::LeftButton);
+    QVERIFY(!window_->IsStale());
+    const auto deviation = Ys(window_->Analyse()->Deviation(), 0);
+    QCOMPARE(deviation.size(), std::size_t{20});
+    for (const double d : deviation) QVERIFY2(std::fabs(d) < 1e-7, qPrintable(QString::number(d)));
+}
+
+void WorkbenchTest::DesignOfAnUnusableInputIsMarkedStale() {
+    QVERIFY(window_->ShowPanel("design"));
+    DesignPanel* design = window_->Design();
+    QVERIFY(design->Design().has_value());
+    const auto charts = design->findChildren<LiveChartView*>();
+    QCOMPARE(charts.size(), 3);
+    for (const LiveChartView* chart : charts) QVERIFY(!chart->IsStale());
+    TypeInto(window_->Inputs()->Edit("flowRate"), "12x");
+    QVERIFY(!design->ApplyButton()->isEnabled());
+    for (const LiveChartView* chart : charts) QVERIFY(chart->IsStale());
+    QVERIFY(design->Status()->text().contains("last usable input"));
+    TypeInto(window_->Inputs()->Edit("flowRate"), "12");
+    QVERIFY(design->Design().has_value());
+    for (const LiveChartView* chart : charts) QVERIFY(!chart->IsStale());
+}
+
+void WorkbenchTest::TypingAgainAfterLeavingAFieldIsAStepOfItsOwn() {
+    QApplication::setActiveWindow(window_.get());
+    QLineEdit* flowRate = window_->Inputs()->Edit("flowRate");
+    TypeInto(flowRate, "12");
+    QCOMPARE(window_->UndoStack().count(), 1);
+    // Elsewhere (a tab, another field) and back.
+    window_->Inputs()->Edit("lipLength")->setFocus();
+    QApplication::processEvents();
+    QVERIFY(!flowRate->hasFocus());
+    TypeInto(flowRate, "10");
+    QCOMPARE(window_->UndoStack().count(), 2);
+    QTest::keySequence(flowRate, QKeySequence::Undo);
+    QCOMPARE(flowRate->text(), QString("12"));
+    QTest::keySequence(flowRate, QKeySequence::Undo);
+    QCOMPARE(flowRate->text(), QString("9.26"));
 }
 
 }  // namespace corvalith::test

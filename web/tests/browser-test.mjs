@@ -2,12 +2,14 @@
 // and a changed flow rate against the command line's, a data file that
 // faults with its messages, a refused field marked with the window's message,
 // refused data files that take the previous die's results away, round chart
-// ticks, no sideways scroll at a desktop's and a phone's width, and a reload
-// with the server stopped that still calculates. Logs where the load's time
+// ticks, a material at a temperature and a design against the command line's,
+// every panel whole with no sideways scroll at a desktop's and a phone's
+// width, and a reload with the server stopped that still calculates. Logs where the load's time
 // goes, on the first visit and on the reload from the kept copy.
 //
 //   node browser-test.mjs PAGE_DIR CLI GOLDEN_DIR [SCREENSHOT.png]
-// With SCREENSHOT.png, the page at 400 px goes to SCREENSHOT-400.png.
+// With SCREENSHOT.png, each panel at 1280 and 400 px goes to
+// SCREENSHOT-PANEL-WIDTH.png.
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -169,21 +171,119 @@ try {
     console.log('ok   chart ticks at round values');
   });
 
-  // No sideways scroll, wide or narrow.
+  // A material at a temperature, recalculated as its temperature is typed:
+  // the command line's report with --material and --temperature.
+  await check('material at a temperature', async () => {
+    await page.reload();
+    await page.waitForFunction(() => window.corvalithFirstReport !== undefined);
+    // A power law typed into the fluid fields, then the window's fluid again.
+    await page.selectOption('#meltkind', 'power-law');
+    let before = await report();
+    await page.fill('#field16', '0.5');
+    await page.waitForFunction((old) => document.getElementById('report').textContent !== old, before);
+    assert.equal(await shownReport(), commandLine(['--decimal-separator', '.', '--flow-index', '0.5']).report,
+                 'typed flow index 0.5');
+    before = await report();
+    await page.selectOption('#meltkind', 'window');
+    await page.waitForFunction((old) => document.getElementById('report').textContent !== old, before);
+    assert.equal(await shownReport(), commandLine(['--decimal-separator', '.']).report, 'the window\'s fluid again');
+    assert.ok(await page.locator('#field16').isDisabled(), 'the window\'s fluid fields held');
+    await page.selectOption('#meltkind', 'material');
+    await page.selectOption('#material', 'pmma-rv825');
+    for (const temperature of ['250', '265']) {
+      const before = await report();
+      await page.fill('#temperature', temperature);
+      await page.waitForFunction((old) => document.getElementById('report').textContent !== old, before);
+      const expected = commandLine(['--decimal-separator', '.', '--material', 'pmma-rv825', '--temperature', temperature]);
+      assert.equal(expected.exitCode, 0);
+      assert.equal(await shownReport(), expected.report, `pmma-rv825 at ${temperature} °C`);
+    }
+    await page.click('#tab-melt');
+    await page.waitForFunction(() => document.querySelectorAll('#viscositychart polyline').length === 1);
+    assert.match(await page.locator('#meltparameters').textContent(), /cross: eta0 = /);
+    console.log('ok   typed power law, the window\'s fluid again, a material at a temperature as typed: the command line\'s reports');
+
+    // A typed Cross melt: a refused parameter told in the melt's box, then the
+    // command line's report for the same entry in a materials file.
+    await page.click('#tab-calculation');
+    await page.selectOption('#meltkind', 'cross');
+    await page.fill('#cross-critical_stress', 'abc');
+    await page.waitForFunction(() => document.body.dataset.exitCode === '1');
+    assert.match(await page.locator('#meltrefusal').textContent(), /^melt: "critical_stress" must be a number/);
+    assert.equal(await shownReport(), '', 'no report for a refused melt');
+    await page.fill('#cross-critical_stress', '25000');
+    await page.waitForFunction(() => document.body.dataset.exitCode === '0');
+    assert.ok(await page.locator('#meltrefusal').isHidden(), 'refusal gone');
+    writeFileSync(join(work, 'typed.json'), JSON.stringify({ materials: [{ name: 'typed cross', model: 'cross',
+      zero_shear_viscosity: 5000, critical_stress: 25000, flow_index: 0.3 }] }));
+    assert.equal(await shownReport(), commandLine(['--decimal-separator', '.', '--materials', 'typed.json',
+                                                   '--material', 'typed cross']).report, 'typed cross melt');
+    console.log('ok   typed Cross melt: refused parameter told at the melt, then the command line\'s report');
+    await page.selectOption('#meltkind', 'material');
+    await page.waitForFunction(() => document.body.dataset.exitCode === '0');
+  });
+
+  // The design of that melt anchored by the inlet pressure: its downloads are
+  // what corvalith-cli design writes.
+  await check('design', async () => {
+    const download = async (button) => {
+      const [file] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+      return readFileSync(await file.path(), 'latin1');
+    };
+    await page.click('#tab-design');
+    await page.selectOption('#anchor', 'inlet_pressure');
+    await page.fill('#anchorvalue', '3');
+    await page.waitForFunction(() => document.body.dataset.designExitCode === '0' &&
+                               /the inlet pressure 3\.0000 MPa/.test(document.getElementById('designreport').textContent));
+    const args = ['design', '--decimal-separator', '.', '--material', 'pmma-rv825', '--temperature', '265',
+                  '--inlet-pressure', '3'];
+    const csv = spawnSync(resolve(cli), [...args, '--csv', '-'], { cwd: work, encoding: 'latin1' });
+    assert.equal(csv.status, 0, csv.stderr);
+    assert.equal(await download('#designcsv'), csv.stdout, 'design CSV');
+    spawnSync(resolve(cli), [...args, '--data-file', 'nearest.txt'], { cwd: work });
+    assert.equal(await download('#designdatafile'), readFileSync(join(work, 'nearest.txt'), 'latin1'), 'nearest data file');
+    for (const chart of ['diechart', 'slit1chart', 'radiuschart']) {
+      assert.ok(await page.locator(`#${chart} polygon, #${chart} polyline`).count() > 0, `${chart} drawn`);
+    }
+    // A design that cannot be made says why and offers nothing to download.
+    await page.fill('#anchorvalue', '-1');
+    await page.waitForFunction(() => document.body.dataset.designExitCode === '1');
+    assert.match(await page.locator('#designmessages').textContent(), /^No design: /);
+    assert.ok(await page.locator('#designcsv').isDisabled(), 'no CSV to download');
+    await page.fill('#anchorvalue', '');
+    await page.waitForFunction(() => document.body.dataset.designExitCode === '0');
+    console.log('ok   design CSV and nearest data file as the command line writes them');
+  });
+
+  // Every panel at a desktop's and a phone's width: no sideways scroll, and
+  // nothing of it cut at the window's edge.
   await check('page width', async () => {
     for (const width of [1280, 400]) {
       await page.setViewportSize({ width, height: 900 });
-      const { scrollWidth, clientWidth } = await page.evaluate(() => {
-        const { scrollWidth: wide, clientWidth: shown } = document.scrollingElement;
-        return { scrollWidth: wide, clientWidth: shown };
-      });
-      if (screenshot && width === 400) {
-        await page.screenshot({ path: screenshot.replace(/\.png$/, '-400.png'), fullPage: true });
+      for (const tab of ['calculation', 'melt', 'design', 'bolts']) {
+        await page.click(`#tab-${tab}`);
+        const { scrollWidth, clientWidth, cut } = await page.evaluate(() => {
+          const { scrollWidth: wide, clientWidth: shown } = document.scrollingElement;
+          const outside = [];
+          for (const node of document.querySelectorAll('input, select, button, label, svg, figure, pre, p, legend')) {
+            const box = node.getBoundingClientRect();
+            if (box.width === 0 || box.height === 0) continue;
+            if (box.left < -0.5 || box.right > shown + 0.5) outside.push(node.id || node.textContent.slice(0, 30));
+          }
+          return { scrollWidth: wide, clientWidth: shown, cut: outside };
+        });
+        if (screenshot) {
+          await page.screenshot({ path: screenshot.replace(/\.png$/, `-${tab}-${width}.png`), fullPage: true });
+        }
+        assert.ok(scrollWidth <= clientWidth, `${tab} at ${width} px: the page is ${scrollWidth} px wide`);
+        assert.deepEqual(cut, [], `${tab} at ${width} px: cut at the edge`);
       }
-      assert.ok(scrollWidth <= clientWidth, `at ${width} px the page is ${scrollWidth} px wide`);
     }
-    console.log('ok   no sideways scroll at 1280 and 400 px');
+    await page.click('#tab-calculation');
+    console.log('ok   every panel whole, no sideways scroll at 1280 and 400 px');
   });
+  const bolts = await page.locator('#boltsplace').textContent();
+  assert.match(bolts, /lip-bolt schedule/, 'the place kept for the lip bolts');
   // The kept copy: with the server gone, a reload shows the default die and
   // recalculates as typed.
   await check('offline reload', async () => {
