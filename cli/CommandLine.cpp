@@ -25,6 +25,8 @@
 #include "cli/FluidOptions.h"
 #include "cli/PlotProgram.h"
 #include "cli/ResultsExport.h"
+#include "cli/ThermalOptions.h"
+#include "cli/ZonesCommand.h"
 #include "corvalith/Version.h"
 #include "datafile/DataFile.h"
 #include "fluid/FluidFields.h"
@@ -50,13 +52,17 @@ constexpr const char* Description =
     "                [--csv FILE] [--plot FILE.svg|FILE.png]\n"
     "                [--material NAME [--temperature T]] [--viscosity V] [--shear-rate G]\n"
     "                [--flow-index N] [--fluid-from-file] [--materials FILE]\n"
+    "                [--melt-temperature T (--wall-temperature T | --zones FILE.csv |\n"
+    "                 --adiabatic) [--density D] [--heat-capacity C] [--conductivity K]\n"
+    "                 [--thermal]]\n"
     "  corvalith-cli batch FILES...|DIR --out DIR [-j N] [--converged] [fluid options]\n"
     "  corvalith-cli materials [--materials FILE]\n"
     "  corvalith-cli fit-fluid FILE.csv [--model MODEL] [--name NAME] [--shear-rate G]\n"
     "                [--range LOW:HIGH] [--plot FILE.svg|FILE.png]\n"
     "  corvalith-cli bolts [DATAFILE] --pitch MM --first MM --lead MM [options]\n"
     "  corvalith-cli template > die.txt\n"
-    "  corvalith-cli design [DATAFILE] [options]";
+    "  corvalith-cli design [DATAFILE] [options]\n"
+    "  corvalith-cli zones [DATAFILE] --material NAME --melt-temperature T [options]";
 
 constexpr const char* Footer = R"(
 "corvalith-cli batch --help" tells more about batches, "corvalith-cli bolts --help"
@@ -151,13 +157,14 @@ void PrintWarnings(std::ostream& err, const CalculationRecord& record) {
 }
 
 void PrintSummary(std::ostream& out, const std::string& reportName, const CalculationRecord& record,
-                  const CalculationChoices& choices) {
+                  const CalculationChoices& choices, bool thermalTable = false) {
     const CalculationResult& result = record.Result;
     if (reportName == StandardStreamName) {
         out << "Report: standard output\n";
     } else {
         out << "Report: " << AbsolutePath(reportName) << '\n';
     }
+    if (record.Thermal) return PrintThermalSummary(out, record, choices.Thermal && thermalTable);
     const FluidSelection& melt = choices.Fluid;
     if (melt.Model) {
         out << "Fluid: " << MeltParameters(*melt.Model) << " (material " << melt.Material;
@@ -582,6 +589,8 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
                  "settlement tolerance of 1e-10, as --accuracy does, instead of 0.001");
     FluidOptionTexts fluidTexts;
     AddFluidOptions(app, fluidTexts);
+    ThermalOptionTexts thermalTexts;
+    AddThermalOptions(app, thermalTexts);
     app.footer(Footer);
 
     // Only the command the arguments name gets its options: building every
@@ -605,6 +614,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     std::string batchSeparator;
     bool batchConverged = false;
     FluidOptionTexts batchFluidTexts;
+    ThermalOptionTexts batchThermalTexts;
     if (batch != nullptr) {
         batch->add_option("FILES", batchNames, "data files, or folders whose *.txt files are taken")
             ->type_name("FILE|DIR")
@@ -621,6 +631,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
             "--converged", batchConverged,
             "every report from the network iterated to a settlement tolerance of 1e-10");
         AddFluidOptions(*batch, batchFluidTexts);
+        AddThermalOptions(*batch, batchThermalTexts, false);
         batch->footer(
             "\nReports are named after the data files (die.dat.txt and die.txt give\n"
             "die.report.txt). summary.csv has one row per file: file, report, outcome, message,\n"
@@ -704,6 +715,13 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         AddFluidOptions(*bolts, boltsFluidTexts);
     }
 
+    ZonesCommandOptions zonesOptions;
+    CLI::App* zonesCommand = listed("zones", [&] { return AddZonesCommand(app); });
+    if (zonesCommand != nullptr) {
+        AddZonesOptions(*zonesCommand, zonesOptions);
+        AddSeparatorOption(*zonesCommand, zonesOptions.SeparatorText);
+    }
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -751,9 +769,19 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
                                 out, err);
     }
     if (Chosen(materialsCommand)) return ListMaterials(listedMaterialsFile, out, err);
+    if (Chosen(zonesCommand))
+        return RunZonesCommand(zonesOptions, SeparatorFrom(zonesOptions.SeparatorText), out, err);
     if (Chosen(fit)) return FitFluid(fitRequest, out, err);
     if (Chosen(batch)) {
         CalculationChoices choices;
+        if (batchThermalTexts.Any()) {
+            try {
+                choices.Thermal = SelectThermal(batchThermalTexts, batchFluidTexts);
+            } catch (const std::runtime_error& e) {
+                err << e.what() << '\n';
+                return ExitInputRefused;
+            }
+        }
         const auto fluid = SelectedFluid(batchFluidTexts, err);
         if (!fluid) return ExitInputRefused;
         choices.Fluid = *fluid;
@@ -794,6 +822,19 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         return ExitUsage;
     }
     CalculationChoices choices;
+    if (thermalTexts.Any()) {
+        if (accuracy) {
+            err << "--accuracy: the die temperatures are calculated on the converged network "
+                   "only\n";
+            return ExitUsage;
+        }
+        try {
+            choices.Thermal = SelectThermal(thermalTexts, fluidTexts);
+        } catch (const std::runtime_error& e) {
+            err << e.what() << '\n';
+            return ExitInputRefused;
+        }
+    }
     const auto fluid = SelectedFluid(fluidTexts, err);
     if (!fluid) return ExitInputRefused;
     if (accuracy && RefusedMelt(*fluid, MeltUse::Accuracy, err)) return ExitInputRefused;
@@ -810,7 +851,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     }
     const CalculationRecord& record = run.Record;
     std::ostream& summary = toStandardOutput > 0 ? err : out;
-    PrintSummary(summary, reportName, record, choices);
+    PrintSummary(summary, reportName, record, choices, thermalTexts.Table);
     // On the heap: an empty std::optional of it is zeroed, a tenth of a plain run.
     std::unique_ptr<AccuracyReport> measured;
     if (accuracy) {

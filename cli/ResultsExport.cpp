@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <variant>
 
+#include "cli/ThermalOptions.h"
 #include "fluid/Melt.h"
 #include "report/ReportSections.h"
 
@@ -230,6 +231,54 @@ Json FluidJson(const CalculationRecord& record) {
     return fluid;
 }
 
+// The die temperatures: temperatures in °C, rises in K, pressures in MPa.
+Json ThermalState(const ThermalNetwork& t, double isothermalInlet) {
+    Json state;
+    state["inlet_pressure_mpa"] = t.Network.NodePressure[0] / 1e6;
+    state["isothermal_inlet_pressure_mpa"] = isothermalInlet / 1e6;
+    state["passes"] = t.Passes;
+    state["manifold_temperature_c"] = t.NodeTemperature;
+    Json& segments = state["segments"];
+    segments = Json::array();
+    for (const SegmentTemperatures& s : t.Segments) {
+        segments.push_back({{"entry_temperature_c", s.Entry},
+                            {"rise_slit1_k", s.Exit[0] - s.Entry},
+                            {"rise_slit2_k", s.Exit[1] - s.Exit[0]},
+                            {"rise_lip_k", s.Exit[2] - s.Exit[1]},
+                            {"exit_temperature_c", s.Exit[2]},
+                            {"wall_temperature_c", s.Wall}});
+    }
+    return state;
+}
+
+Json ThermalJson(const ThermalRecord& t) {
+    Json json;
+    json["inlet_temperature_c"] = t.Input.InletTemperature;
+    const DieWalls& walls = t.Input.Walls;
+    const bool uniform = !walls.Adiabatic && walls.Manifold.SetPoint.size() == 1 &&
+                         walls.Lip.SetPoint.size() == 1 &&
+                         walls.Manifold.SetPoint[0] == walls.Lip.SetPoint[0];
+    json["walls"] = walls.Adiabatic ? "adiabatic" : uniform ? "uniform" : "zones";
+    if (uniform) {
+        json["wall_temperature_c"] = walls.Manifold.SetPoint[0];
+    } else if (!walls.Adiabatic) {
+        json["manifold_zones"] = {{"edges_mm", walls.Manifold.Edges},
+                                  {"set_points_c", walls.Manifold.SetPoint}};
+        json["lip_zones"] = {{"edges_mm", walls.Lip.Edges}, {"set_points_c", walls.Lip.SetPoint}};
+    }
+    json["density_kg_m3"] = t.Input.Heat.Density;
+    json["heat_capacity_j_kg_k"] = t.Input.Heat.HeatCapacity;
+    json["conductivity_w_m_k"] = t.Input.Heat.Conductivity;
+    json["temperature_tolerance_k"] = ThermalTolerance;
+    const Json end = ThermalState(t.End, t.IsothermalInletPressureEnd);
+    json["inlet_pressure_mpa"] = end["inlet_pressure_mpa"];
+    json["isothermal_inlet_pressure_mpa"] = end["isothermal_inlet_pressure_mpa"];
+    json["segments"] = end["segments"];
+    json["manifold_temperature_c"] = end["manifold_temperature_c"];
+    json["first_settlement"] = ThermalState(t.First, t.IsothermalInletPressureFirst);
+    return json;
+}
+
 }  // namespace
 
 std::string ResultsJson(const CalculationRecord& record, const AccuracyReport* accuracy) {
@@ -279,6 +328,7 @@ std::string ResultsJson(const CalculationRecord& record, const AccuracyReport* a
         json["wall_shear_rates"] = nullptr;
     }
     json["warnings"] = record.Warnings;
+    if (record.Thermal) json["thermal"] = ThermalJson(*record.Thermal);
     // Field texts and paths come from files of any encoding.
     return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
@@ -299,7 +349,9 @@ std::string ResultsCsv(const CalculationRecord& record) {
         }
     }
     csv += inMPa ? ",standard_viscosity_Pa_s" : ",standard_viscosity_gf_s_cm2";
-    csv += ",standard_shear_rate_1_s,flow_index\n";
+    csv += ",standard_shear_rate_1_s,flow_index";
+    if (record.Thermal) csv += ThermalCsvHeader();
+    csv += '\n';
     for (std::size_t i = 1; i <= after.DivisionCount; ++i) {
         const double values[] = {
             after.Position[i],
@@ -328,6 +380,7 @@ std::string ResultsCsv(const CalculationRecord& record) {
         const std::size_t written = record.Fluid.Model ? std::size(values) - 3 : std::size(values);
         for (std::size_t k = 0; k < std::size(values); ++k)
             csv += k < written ? "," + ShortestText(values[k]) : std::string(",");
+        if (record.Thermal) csv += ThermalCsvRow(*record.Thermal, i - 1);
         csv += '\n';
     }
     return csv;

@@ -100,6 +100,7 @@ StressMoments MomentsAtWall(const Melt& melt, double wallStress) {
 PreparedMelt::PreparedMelt(const Melt& melt) : melt_(melt) {
     const detail::GaussRule& rule = detail::Gauss();
     const auto* cross = std::get_if<CrossMelt>(&melt_);
+    const auto* power = std::get_if<PowerLawFluid>(&melt_);
     std::size_t node = 0;
     for (std::size_t p = 0; p + 1 < detail::MomentPanels.size(); ++p) {
         const double half = 0.5 * (detail::MomentPanels[p + 1] - detail::MomentPanels[p]);
@@ -110,6 +111,10 @@ PreparedMelt::PreparedMelt(const Melt& melt) : melt_(melt) {
             weight_[node] = half * rule.Weight[k];
             cubed_[node] = weight_[node] * growth_[node] * growth_[node] * growth_[node];
             if (cross) thinning_[node] = std::exp((1.0 - cross->FlowIndex) * v);
+            if (power) {
+                powerSlit_[node] = weight_[node] * std::exp((2.0 * power->FlowIndex + 1.0) * v);
+                powerTube_[node] = weight_[node] * std::exp((3.0 * power->FlowIndex + 1.0) * v);
+            }
         }
     }
 }
@@ -197,6 +202,21 @@ StressMoments PreparedMelt::MomentsAtRate(double wallRate, StressPoint& wall) co
         const double scale = eta0 * eta0 * wallRate * wallRate * wallRate;
         moments.Slit = (slit[0] + slit[1]) * scale;
         moments.Tube = (tube[0] + tube[1]) * (scale * eta0 * wallRate);
+        return moments;
+    } else if (const auto* power = std::get_if<PowerLawFluid>(&melt_)) {
+        // tau = tau_w e^(n v) and d tau / d rate = n tau / rate at a node, so
+        // the slit integrand w rate^2 tau (d tau / d rate) is
+        // n tau_w^2 rate_w * w e^((2n + 1) v), the tube's tau_w e^(n v) times that.
+        wall = StressAt(melt_, wallRate);
+        for (std::size_t k = 0; k < Nodes; k += 2) {
+            slit[0] += powerSlit_[k];
+            slit[1] += powerSlit_[k + 1];
+            tube[0] += powerTube_[k];
+            tube[1] += powerTube_[k + 1];
+        }
+        const double scale = power->FlowIndex * wall.Stress * wall.Stress * wallRate;
+        moments.Slit = (slit[0] + slit[1]) * scale;
+        moments.Tube = (tube[0] + tube[1]) * (scale * wall.Stress);
         return moments;
     } else {
         wall = StressAt(melt_, wallRate);

@@ -134,6 +134,10 @@ private:
     std::array<double, Nodes> weight_{};    // its weight in v
     std::array<double, Nodes> cubed_{};     // the weight times e^3v
     std::array<double, Nodes> thinning_{};  // Cross: e^((1 - n) v)
+    // Power law: the weight times e^((2n + 1) v) and e^((3n + 1) v), the
+    // slit's and tube's integrands over their wall values.
+    std::array<double, Nodes> powerSlit_{};
+    std::array<double, Nodes> powerTube_{};
 };
 
 }  // namespace corvalith

@@ -72,6 +72,10 @@ struct Material {
     // Where the data behind the entry were measured or fitted: 1/s and °C.
     std::optional<ValueRange> ShearRateRange;
     std::optional<ValueRange> TemperatureRange;
+    // The melt's heat properties (SI) for the die temperatures, when the entry gives them.
+    std::optional<double> Density;       // kg/m3
+    std::optional<double> HeatCapacity;  // J/(kg K)
+    std::optional<double> Conductivity;  // W/(m K)
     std::string Source;
 };
 

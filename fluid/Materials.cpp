@@ -190,6 +190,9 @@ public:
             m.ShearRateRange = Range("shear_rate_range", "1/s", ShearRateProblem);
         if (entry_.contains("temperature_range"))
             m.TemperatureRange = Range("temperature_range", "°C", TemperatureProblem);
+        if (entry_.contains("density")) m.Density = Number("density", Positive);
+        if (entry_.contains("heat_capacity")) m.HeatCapacity = Number("heat_capacity", Positive);
+        if (entry_.contains("conductivity")) m.Conductivity = Number("conductivity", Positive);
         return m;
     }
 
@@ -202,7 +205,10 @@ private:
                                          "reference_temperature",
                                          "source",
                                          "shear_rate_range",
-                                         "temperature_range"};
+                                         "temperature_range",
+                                         "density",
+                                         "heat_capacity",
+                                         "conductivity"};
         std::vector<std::string> own;
         if (model == "power-law") {
             own = {"viscosity", "viscosity_unit", "shear_rate", "flow_index", "temperature_shift"};
@@ -276,6 +282,11 @@ private:
     }
     [[noreturn]] void Fail(const std::string& key, const std::string& what) const {
         Fail(lines_.KeyLine(index_, key), what);
+    }
+
+    static std::string Positive(double value) {
+        if (!std::isfinite(value) || value <= 0.0) return "must be greater than zero";
+        return {};
     }
 
     static std::string TemperatureProblem(double value) {
@@ -587,6 +598,9 @@ std::string MaterialJson(const Material& material) {
         entry["temperature_range"] = {material.TemperatureRange->Low,
                                       material.TemperatureRange->High};
     }
+    if (material.Density) entry["density"] = *material.Density;
+    if (material.HeatCapacity) entry["heat_capacity"] = *material.HeatCapacity;
+    if (material.Conductivity) entry["conductivity"] = *material.Conductivity;
     if (!material.Source.empty()) entry["source"] = material.Source;
     return entry.dump(2);
 }

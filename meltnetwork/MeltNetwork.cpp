@@ -31,6 +31,7 @@ double LowestIndex(const Melt& melt) {
 struct TubePiece {
     double Radius = 0.0;
     double Length = 0.0;
+    double Shift = 1.0;  // the flow the melt carries at a stress is 1 / Shift of the network melt's
     // The wall rate last found: the next starts from it.
     double LastRate = 0.0;
     void At(const PreparedMelt& melt, double drop, double& flow, double& slope) {
@@ -45,10 +46,10 @@ struct TubePiece {
             LastRate > 0.0 ? melt.MomentsAt(stress, LastRate) : melt.MomentsAt(stress);
         LastRate = m.WallRate;
         const double r3 = std::numbers::pi * Radius * Radius * Radius;
-        flow = std::copysign(r3 * m.Tube / (stress * stress * stress), drop);
+        flow = std::copysign(r3 * m.Tube / (stress * stress * stress), drop) / Shift;
         const double perStress =
             r3 * (m.WallRate / stress - 3.0 * m.Tube / (stress * stress * stress * stress));
-        slope = perStress * Radius / (2.0 * Length);
+        slope = perStress * Radius / (2.0 * Length) / Shift;
     }
 };
 
@@ -62,6 +63,8 @@ struct Slit {
 struct SlitSeries {
     double Width = 0.0;
     Slit Slits[3];
+    double Shift[3] = {1.0, 1.0, 1.0};  // each slit passes q at the melt's stress for Shift q
+    double LastDrop[3] = {0.0, 0.0, 0.0};
     // The flow and wall rates last found, with d ln rate_w / d ln q there:
     // each solve starts from that solution carried along the slope.
     double LastPerWidth = 0.0;
@@ -78,17 +81,19 @@ struct SlitSeries {
         const double perWidth = q / Width;
         const SlitSeries* from = LastPerWidth > 0.0 ? this : neighbour;
         if (from != nullptr && !(from->LastPerWidth > 0.0)) from = nullptr;
-        const double change = from != nullptr ? std::log(perWidth / from->LastPerWidth) : 0.0;
         for (int j = 0; j < 3; ++j) {
             const Slit& s = Slits[j];
+            const double shifted = perWidth * Shift[j];
+            const double change =
+                from != nullptr ? std::log(shifted / (from->LastPerWidth * from->Shift[j])) : 0.0;
             // The Newtonian wall rate 6 q / H^2 to begin with.
             const double guess =
                 from != nullptr
                     ? from->LastRate[j] *
                           std::exp(from->LastExponent[j] *
                                    (change - 2.0 * std::log(s.Gap / from->Slits[j].Gap)))
-                    : 6.0 * perWidth / (s.Gap * s.Gap);
-            const WallSolution wall = melt.SlitWallNearRate(s.Gap, perWidth, guess);
+                    : 6.0 * shifted / (s.Gap * s.Gap);
+            const WallSolution wall = melt.SlitWallNearRate(s.Gap, shifted, guess);
             const double stress = wall.Stress;
             const StressMoments& m = wall.Moments;
             const double curve = StressAt(melt.Law(), m.WallRate).Slope * m.WallRate / stress;
@@ -97,8 +102,9 @@ struct SlitSeries {
             const double perStress =
                 s.Gap * s.Gap / 2.0 *
                 (m.WallRate / stress - 2.0 * m.Slit / (stress * stress * stress));
-            drop += 2.0 * stress * s.Length / s.Gap;
-            slope += 2.0 * s.Length / s.Gap / (perStress * Width);
+            LastDrop[j] = 2.0 * stress * s.Length / s.Gap;
+            drop += LastDrop[j];
+            slope += 2.0 * s.Length / s.Gap * Shift[j] / (perStress * Width);
         }
         LastPerWidth = perWidth;
         return drop;
@@ -153,10 +159,15 @@ void SolveBanded(BandMatrix& at, std::vector<double>& b) {
 }
 
 MeltNetwork SolveNetwork(const ProblemData& pd, const PreparedMelt& melt, double tolerance,
-                         int maxIterations, const std::vector<double>& lipOpenings) {
+                         int maxIterations, const std::vector<double>& lipOpenings,
+                         const ElementShifts* shifts = nullptr,
+                         const MeltNetwork* start = nullptr) {
     const std::size_t n = pd.DivisionCount;
     if (!lipOpenings.empty() && lipOpenings.size() != n)
         throw std::invalid_argument("the lip opening profile does not hold one value per segment");
+    if (shifts != nullptr && ((!shifts->Piece.empty() && shifts->Piece.size() != n) ||
+                              (!shifts->Slit.empty() && shifts->Slit.size() != n)))
+        throw std::invalid_argument("the element shifts do not hold one value per segment");
     const double total = pd.TotalFlowRate * CubicMetresPerCm3;
     std::vector<TubePiece> pieces(n);
     std::vector<SlitSeries> segments(n);
@@ -168,6 +179,9 @@ MeltNetwork SolveNetwork(const ProblemData& pd, const PreparedMelt& melt, double
         segments[i].Slits[0] = {pd.Slit1Height * MetresPerCm, pd.Slit1Length[k] * MetresPerCm};
         segments[i].Slits[1] = {pd.Slit2Height * MetresPerCm, pd.Slit2Length[k] * MetresPerCm};
         segments[i].Slits[2] = {lip * MetresPerCm, pd.LipLength * MetresPerCm};
+        if (shifts != nullptr && !shifts->Piece.empty()) pieces[i].Shift = shifts->Piece[i];
+        if (shifts != nullptr && !shifts->Slit.empty())
+            for (int j = 0; j < 3; ++j) segments[i].Shift[j] = shifts->Slit[i][static_cast<std::size_t>(j)];
     }
 
     MeltNetwork result;
@@ -189,8 +203,9 @@ MeltNetwork SolveNetwork(const ProblemData& pd, const PreparedMelt& melt, double
         double lastRate = 0.0;
         double exponent = 0.0;
         for (std::size_t i = 0; i < n; ++i) {
-            const double carried =
+            const double uniform =
                 total - (static_cast<double>(i) + 0.5) * total / static_cast<double>(n);
+            const double carried = uniform * pieces[i].Shift;
             const double radius = pieces[i].Radius;
             const double guess =
                 i == 0 ? 4.0 * carried / (std::numbers::pi * radius * radius * radius)
@@ -209,6 +224,11 @@ MeltNetwork SolveNetwork(const ProblemData& pd, const PreparedMelt& melt, double
         }
         p[0] = first + 0.5 * drops[0];
         for (std::size_t i = 0; i < n; ++i) p[i + 1] = p[i] - drops[i];
+    }
+    if (start != nullptr && start->Settled && start->NodePressure.size() == n + 1 &&
+        start->SegmentFlow.size() == n) {
+        p = start->NodePressure;
+        q = start->SegmentFlow;
     }
 
     // Unknowns p_0, q_0, p_1, q_1, ..., p_N in units of the first inlet
@@ -309,6 +329,16 @@ MeltNetwork SolveNetwork(const ProblemData& pd, const PreparedMelt& melt, double
             break;
         }
     }
+    result.SlitDrop.resize(n);
+    result.SlitWallRate.resize(n);
+    result.PieceWallRate.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j < 3; ++j) {
+            result.SlitDrop[i][j] = segments[i].LastDrop[j];
+            result.SlitWallRate[i][j] = segments[i].LastRate[j];
+        }
+        result.PieceWallRate[i] = pieces[i].LastRate;
+    }
     double sum = 0.0;
     for (const double flow : q) sum += flow;
     result.Deviation.resize(n);
@@ -317,9 +347,10 @@ MeltNetwork SolveNetwork(const ProblemData& pd, const PreparedMelt& melt, double
     return result;
 }
 
-// The lip opening (m) at which a slit of `length` passes `perWidth` under
-// `drop`: Newton in ln h, where d ln q / d ln h = tau_w^2 rate_w / moment
-// lies in [3, 2 + 1/n].
+}  // namespace
+
+// Newton in ln h, where d ln q / d ln h = tau_w^2 rate_w / moment lies in
+// [3, 2 + 1/n].
 double LipOpeningFor(const PreparedMelt& melt, double length, double drop, double perWidth,
                      double guess) {
     const double n = LowestIndex(melt.Law());
@@ -358,6 +389,8 @@ double LipOpeningFor(const PreparedMelt& melt, double length, double drop, doubl
     return std::exp(y);
 }
 
+namespace {
+
 bool AllWithinOnePercent(const MeltNetwork& network) {
     for (const double d : network.Deviation)
         if (std::fabs(d) > 0.01) return false;
@@ -367,8 +400,10 @@ bool AllWithinOnePercent(const MeltNetwork& network) {
 }  // namespace
 
 MeltNetwork SolveMeltNetwork(const ProblemData& pd, const Melt& melt, double tolerance,
-                             int maxIterations, const std::vector<double>& lipOpenings) {
-    return SolveNetwork(pd, PreparedMelt(melt), tolerance, maxIterations, lipOpenings);
+                             int maxIterations, const std::vector<double>& lipOpenings,
+                             const ElementShifts* shifts, const MeltNetwork* start) {
+    return SolveNetwork(pd, PreparedMelt(melt), tolerance, maxIterations, lipOpenings, shifts,
+                        start);
 }
 
 AdjustedMeltNetwork AdjustMeltNetwork(const ProblemData& pd, const Melt& melt,

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
+#include "fluid/ElementLaws.h"
 #include "fluid/Melt.h"
 #include "solver/ProblemData.h"
 
@@ -19,6 +21,21 @@ struct MeltNetwork {
     std::vector<double> NodePressure;  // Pa, nodes 1..N+1 at 0..N
     std::vector<double> SegmentFlow;   // m3/s, segments 1..N at 0..N-1
     std::vector<double> Deviation;     // N q_i / sum q - 1
+    // At the last pressures and flows: each segment's slit(1), slit(2) and
+    // lip drop (Pa) and wall shear rate (1/s, of the network's melt at the
+    // shifted flow, see ElementShifts), and each manifold piece's wall rate.
+    std::vector<std::array<double, 3>> SlitDrop;
+    std::vector<std::array<double, 3>> SlitWallRate;
+    std::vector<double> PieceWallRate;
+};
+
+// Time-temperature shifts per element (a die at other temperatures than the
+// melt's): an element at shift a carries its flow Q at the wall stress the
+// network's melt needs for a * Q, as eta(rate, T) = a eta(a rate, T0) gives.
+// Empty vectors, or none at all, mean a = 1 everywhere.
+struct ElementShifts {
+    std::vector<double> Piece;                // manifold pieces 1..N at 0..N-1
+    std::vector<std::array<double, 3>> Slit;  // slit(1), slit(2), lip of segments 1..N
 };
 
 // Solves the network of the die `pd` holds after DiscretiseDie (lengths in
@@ -27,8 +44,18 @@ struct MeltNetwork {
 // height). Newton on the node pressures and segment flows together (a
 // Jacobian of band width 5), halving steps that do not lower the residual,
 // until no pressure or flow moves by more than `tolerance` of itself.
+// Newton starts from `start`'s pressures and flows when given (a
+// neighbouring solution), else from the uniform-outflow estimate.
 MeltNetwork SolveMeltNetwork(const ProblemData& pd, const Melt& melt, double tolerance,
-                             int maxIterations, const std::vector<double>& lipOpenings = {});
+                             int maxIterations, const std::vector<double>& lipOpenings = {},
+                             const ElementShifts* shifts = nullptr,
+                             const MeltNetwork* start = nullptr);
+
+// The lip opening (m) at which a slit of `length` (m) passes `perWidth`
+// (m2/s) under `drop` (Pa), from `guess` (m): Newton in ln h, the lip
+// adjustment's own solve.
+double LipOpeningFor(const PreparedMelt& melt, double length, double drop, double perWidth,
+                     double guess);
 
 // A solved network with the slopes of its outflows along given lip changes.
 struct MeltNetworkSlopes {

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <cstdio>
 #include <utility>
+#include <variant>
 
 #include "corvalith/Version.h"
 #include "fluid/Materials.h"
@@ -21,6 +23,7 @@
 #include "run/RunOutcome.h"
 #include "solver/Errors.h"
 #include "solver/TextConversion.h"
+#include "thermal/ZoneFile.h"
 
 namespace py = pybind11;
 
@@ -47,6 +50,15 @@ melt            a melt as a dict of a materials file entry's keys ("model",
                 defaults to "melt"); temperature (degC) shifts it
 converged       iterate the network to a settlement tolerance of 1e-10
                 instead of the window's 0.001
+Die temperatures, as corvalith-cli's --melt-temperature (docs/thermal.md):
+melt_temperature  melt temperature at the die inlet, degC (needs material
+                  or melt with a temperature law; the melt is taken there)
+wall_temperature  one wall temperature, degC; or
+zones             the path of a zones file (CSV: body, from_mm, to_mm,
+                  set_point_c); or
+adiabatic         insulated walls
+density, heat_capacity, conductivity  the melt's, SI (defaults 760 kg/m3,
+                  2600 J/(kg K), 0.22 W/(m K), or the entry's)
 A value out of range raises ValueError naming the argument (for melt, the
 key, as a materials file's entry is refused).
 
@@ -69,6 +81,10 @@ did not get that far):
   inlet_side_pressure_before/_after, middle_pressure_before/_after,
   slit2_entry_pressure_before/_after, lip_entry_pressure_before/_after
                                   in pressure_unit
+and thermal: None, or with melt_temperature once finished a dict of
+  inlet_pressure_mpa, isothermal_inlet_pressure_mpa (after adjustment),
+  entry_temperature_c, exit_temperature_c (arrays per segment, degC) and
+  manifold_temperature_c (array per node, degC)
 
 The calculation runs without the GIL, so threads calculate in parallel.)";
 
@@ -663,16 +679,88 @@ py::dict Bolts(const py::object& data, const std::string& separator, const std::
     return out;
 }
 
+// The die-temperature arguments, checked; the melt is taken at the inlet temperature.
+std::optional<corvalith::ThermalOptions> Thermal(
+    std::optional<double> meltTemperature, std::optional<double> wallTemperature,
+    const std::optional<std::string>& zones, bool adiabatic, std::optional<double> density,
+    std::optional<double> heatCapacity, std::optional<double> conductivity,
+    const std::optional<std::string>& material, const std::optional<py::dict>& melt,
+    std::optional<double>& temperature) {
+    const int walls = (wallTemperature ? 1 : 0) + (zones ? 1 : 0) + (adiabatic ? 1 : 0);
+    if (!meltTemperature) {
+        if (walls > 0 || density || heatCapacity || conductivity)
+            throw py::value_error("melt_temperature: needed by the die-temperature arguments");
+        return std::nullopt;
+    }
+    corvalith::ThermalOptions options;
+    corvalith::ThermalInput& in = options.Input;
+    in.InletTemperature = Checked("melt_temperature", *meltTemperature, AnyTemperature);
+    if (walls != 1)
+        throw py::value_error(
+            "melt_temperature: give exactly one of wall_temperature, zones and adiabatic");
+    if (temperature && *temperature != *meltTemperature)
+        throw py::value_error("temperature: the melt is taken at melt_temperature; give one");
+    if (!material && !melt)
+        throw py::value_error("melt_temperature: needs a material or a melt with a temperature law");
+    temperature = meltTemperature;
+    if (adiabatic) {
+        in.Walls.Adiabatic = true;
+        options.WallsGiven = "adiabatic";
+    } else if (wallTemperature) {
+        WithinDoubleRange("wall_temperature", *wallTemperature);
+        if (!(*wallTemperature >= corvalith::LowestSetPoint &&
+              *wallTemperature <= corvalith::HighestSetPoint))
+            throw py::value_error("wall_temperature: must lie in [-50, 500] degC");
+        in.Walls = corvalith::UniformWalls(*wallTemperature);
+        char text[32];
+        std::snprintf(text, sizeof text, "%.6g", *wallTemperature);
+        options.WallsGiven = text;
+    } else {
+        try {
+            in.Walls = corvalith::ReadZonesFile(*zones);
+        } catch (const corvalith::ThermalError& e) {
+            throw py::value_error(std::string("zones: ") + e.what());
+        }
+        options.WallsGiven = "zones of " + *zones;
+    }
+    if (material) {
+        const corvalith::Material* found =
+            corvalith::FindMaterial(corvalith::BuiltInMaterials(), *material);
+        if (found != nullptr) options.Law = *found;
+    } else {
+        options.Law = MeltEntry(*melt);
+    }
+    const corvalith::Material& law = options.Law;
+    const bool wlf = law.Model && std::holds_alternative<corvalith::CrossWlfMelt>(*law.Model);
+    if (!law.Name.empty() && !wlf &&
+        (law.Shift.Law == corvalith::ShiftLaw::None || !law.ReferenceTemperature))
+        throw py::value_error("melt_temperature: \"" + law.Name +
+                              "\" has no temperature law, which the die temperatures need");
+    if (law.Density) in.Heat.Density = *law.Density;
+    if (law.HeatCapacity) in.Heat.HeatCapacity = *law.HeatCapacity;
+    if (law.Conductivity) in.Heat.Conductivity = *law.Conductivity;
+    if (AboveZero("density", density)) in.Heat.Density = *density;
+    if (AboveZero("heat_capacity", heatCapacity)) in.Heat.HeatCapacity = *heatCapacity;
+    if (AboveZero("conductivity", conductivity)) in.Heat.Conductivity = *conductivity;
+    return options;
+}
+
 py::dict Calculate(const py::object& data, const std::string& separator, const std::string& name,
                    std::optional<double> viscosity, std::optional<double> shearRate,
                    std::optional<double> flowIndex, bool fluidFromFile,
                    const std::optional<std::string>& material, const std::optional<py::dict>& melt,
-                   std::optional<double> temperature, bool converged) {
+                   std::optional<double> temperature, bool converged,
+                   std::optional<double> meltTemperature, std::optional<double> wallTemperature,
+                   const std::optional<std::string>& zones, bool adiabatic,
+                   std::optional<double> density, std::optional<double> heatCapacity,
+                   std::optional<double> conductivity) {
     const std::string text = TextOf(data);
     CheckSeparator(separator);
 
     corvalith::RunOptions options;
     options.DataFileName = name;
+    options.Thermal = Thermal(meltTemperature, wallTemperature, zones, adiabatic, density,
+                              heatCapacity, conductivity, material, melt, temperature);
     options.Fluid =
         Fluid(viscosity, shearRate, flowIndex, fluidFromFile, material, melt, temperature);
     options.Converged = converged;
@@ -697,6 +785,22 @@ py::dict Calculate(const py::object& data, const std::string& separator, const s
     PutTable(out, run.Before, "before");
     PutTable(out, run.After, "after");
     out["retention_time"] = Array(run.After.RetentionTime);
+    out["thermal"] = py::none();
+    if (run.ExitCode == corvalith::ExitDone && run.Record.Thermal) {
+        const corvalith::ThermalRecord& t = *run.Record.Thermal;
+        std::vector<double> entry, exit;
+        for (const auto& segment : t.End.Segments) {
+            entry.push_back(segment.Entry);
+            exit.push_back(segment.Exit[2]);
+        }
+        py::dict thermal;
+        thermal["inlet_pressure_mpa"] = t.End.Network.NodePressure[0] / 1e6;
+        thermal["isothermal_inlet_pressure_mpa"] = t.IsothermalInletPressureEnd / 1e6;
+        thermal["entry_temperature_c"] = Array(entry);
+        thermal["exit_temperature_c"] = Array(exit);
+        thermal["manifold_temperature_c"] = Array(t.End.NodeTemperature);
+        out["thermal"] = thermal;
+    }
     return out;
 }
 
@@ -712,7 +816,11 @@ PYBIND11_MODULE(_corvalith, m) {
           py::arg("viscosity") = py::none(), py::arg("shear_rate") = py::none(),
           py::arg("flow_index") = py::none(), py::arg("fluid_from_file") = false,
           py::arg("material") = py::none(), py::arg("melt") = py::none(),
-          py::arg("temperature") = py::none(), py::arg("converged") = false);
+          py::arg("temperature") = py::none(), py::arg("converged") = false,
+          py::arg("melt_temperature") = py::none(), py::arg("wall_temperature") = py::none(),
+          py::arg("zones") = py::none(), py::arg("adiabatic") = false,
+          py::arg("density") = py::none(), py::arg("heat_capacity") = py::none(),
+          py::arg("conductivity") = py::none());
     m.def("design", &Design, DesignDoc, py::arg("data") = py::str(""), py::arg("separator") = ".",
           py::kw_only(), py::arg("name") = "data file", py::arg("manifold") = "taper",
           py::arg("path") = "straight", py::arg("slit1_end") = py::none(),

@@ -50,12 +50,18 @@ constexpr InputLabel InputLabels[] = {
     {"WLF D3 (K/Pa)", "D3"},
     {"WLF A1", "A1"},
     {"WLF A2 (K)", "A2"},
+    // The die temperatures (docs/thermal.md).
+    {"Melt Temperature at Inlet (C)", "InletTemperature"},
+    {"Melt Density (kg/m3)", "Density"},
+    {"Melt Heat Capacity (J/(kg.K))", "HeatCapacity"},
+    {"Melt Conductivity (W/(m.K))", "Conductivity"},
 };
 
 // Input lines whose value is a word rather than a number.
 constexpr InputLabel TextLabels[] = {
     {"Viscosity Model", "Model"},
     {"Material", "Material"},
+    {"Die Walls", "Walls"},
 };
 
 constexpr std::string_view InputHeading = "[INPUT DATA]";

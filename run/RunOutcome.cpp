@@ -75,6 +75,8 @@ std::string ValueText(double value, char sep) {
     return s;
 }
 
+}  // namespace
+
 // The input section's lines of a melt that is not a power law: its model,
 // material and temperature, then the parameters it is calculated with.
 std::vector<InputLineText> MeltInputLines(const FluidSelection& fluid, char sep) {
@@ -104,6 +106,8 @@ std::vector<InputLineText> MeltInputLines(const FluidSelection& fluid, char sep)
     }
     return lines;
 }
+
+namespace {
 
 // A melt other than a power law: the network converged, then its lips
 // adjusted, written in the classic report's sections.
@@ -192,7 +196,10 @@ void Calculate(RunOutcome& run, InputFields fields, char separator, const RunOpt
     }
     record.SettlementTolerance = calculation.SettlementTolerance;
     try {
-        if (options.Fluid.Model && options.Fluid.Entry)
+        if (options.Thermal)
+            CalculateThermal(record, fields, separator, options.Fluid, *options.Thermal, store,
+                             messages);
+        else if (options.Fluid.Model && options.Fluid.Entry)
             CalculateMelt(record, fields, separator, *options.Fluid.Model, store, messages);
         else
             record.Result = RunCalculation(record.Input, record.End, messages, store, calculation);

@@ -9,6 +9,7 @@
 #include "fluid/FluidSelection.h"
 #include "report/ReportStore.h"
 #include "run/ExitCodes.h"
+#include "run/RunThermal.h"
 #include "solver/Calculation.h"
 
 namespace corvalith {
@@ -27,6 +28,8 @@ struct CalculationRecord {
     std::optional<ValueRange> WallShearRates;
     // What makes the result doubtful without stopping it, in the order found.
     std::vector<std::string> Warnings;
+    // The die temperatures, when the run was asked for them.
+    std::optional<ThermalRecord> Thermal;
 };
 
 // How one run is made. Options of the calculation beyond the classic window
@@ -41,6 +44,8 @@ struct RunOptions {
     FluidSelection Fluid;
     // The network iterated to ConvergedTolerance instead of the window's 0.001.
     bool Converged = false;
+    // Die temperatures: the melt network with heat balances (run/RunThermal.h).
+    std::optional<ThermalOptions> Thermal;
 };
 
 // Per-segment values along the die, segment 1 first; pressures in the

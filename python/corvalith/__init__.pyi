@@ -11,6 +11,13 @@ _Array = numpy.typing.NDArray[numpy.float64]
 _Data = Union[str, bytes]
 _Separator = Literal[".", ","]
 
+class ThermalOutcome(TypedDict):
+    inlet_pressure_mpa: float
+    isothermal_inlet_pressure_mpa: float
+    entry_temperature_c: _Array
+    exit_temperature_c: _Array
+    manifold_temperature_c: _Array
+
 class CalculateOutcome(TypedDict):
     exit_code: int
     report: str
@@ -34,6 +41,7 @@ class CalculateOutcome(TypedDict):
     slit2_entry_pressure_after: _Array
     lip_entry_pressure_after: _Array
     retention_time: _Array
+    thermal: Optional[ThermalOutcome]
 
 class DesignOutcome(TypedDict):
     exit_code: int
@@ -87,6 +95,13 @@ def calculate(
     melt: Optional[Mapping[str, Any]] = None,
     temperature: Optional[float] = None,
     converged: bool = False,
+    melt_temperature: Optional[float] = None,
+    wall_temperature: Optional[float] = None,
+    zones: Optional[str] = None,
+    adiabatic: bool = False,
+    density: Optional[float] = None,
+    heat_capacity: Optional[float] = None,
+    conductivity: Optional[float] = None,
 ) -> CalculateOutcome: ...
 def design(
     data: _Data = "",

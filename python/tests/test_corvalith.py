@@ -372,6 +372,49 @@ class MeltsAgainstTheCommandLine(unittest.TestCase):
                                              [b["turns"] for b in written["bolts"]])
 
 
+class ThermalAgainstTheCommandLine(unittest.TestCase):
+    def test_die_temperatures_give_the_command_line_s_report(self):
+        with tempfile.TemporaryDirectory() as work:
+            zones = pathlib.Path(work, "z.csv")
+            zones.write_text("all,0,160,222\nall,160,325,218\n")
+            for walls, args in [({"adiabatic": True}, ["--adiabatic"]),
+                                ({"wall_temperature": 215.0}, ["--wall-temperature", "215"]),
+                                ({"zones": str(zones)}, ["--zones", str(zones)])]:
+                with self.subTest(walls=args[0]):
+                    outcome = corvalith.calculate(material="ldpe-rao", melt_temperature=220.0,
+                                                  **walls)
+                    AgainstTheCommandLine.check(self, outcome, [
+                        "--material", "ldpe-rao", "--melt-temperature", "220", *args])
+                    self.assertEqual(len(outcome["thermal"]["exit_temperature_c"]), 20)
+
+    def test_adiabatic_inlet_pressure_follows_the_closed_form(self):
+        rho_c, b = 2.0e6, 0.00863  # ldpe-rao's exponential law
+        thermal = corvalith.calculate(material="ldpe-rao", melt_temperature=220.0,
+                                      adiabatic=True, density=800.0,
+                                      heat_capacity=2500.0)["thermal"]
+        iso = thermal["isothermal_inlet_pressure_mpa"] * 1e6
+        expected = rho_c / b * numpy.log1p(b * iso / rho_c)
+        self.assertAlmostEqual(thermal["inlet_pressure_mpa"] * 1e6 / expected, 1.0, places=6)
+        self.assertIsNone(corvalith.calculate()["thermal"])
+
+    def test_thermal_arguments_that_do_not_go_together(self):
+        rows = [
+            ({"wall_temperature": 220.0}, "melt_temperature: needed"),
+            ({"material": "ldpe-rao", "melt_temperature": 220.0}, "exactly one"),
+            ({"material": "ldpe-rao", "melt_temperature": 220.0, "adiabatic": True,
+              "wall_temperature": 220.0}, "exactly one"),
+            ({"material": "window", "melt_temperature": 220.0, "adiabatic": True},
+             "no temperature law"),
+            ({"melt_temperature": 220.0, "adiabatic": True}, "needs a material"),
+            ({"material": "ldpe-rao", "melt_temperature": 220.0, "adiabatic": True,
+              "density": 0.0}, "density"),
+        ]
+        for arguments, message in rows:
+            with self.subTest(arguments=arguments):
+                with self.assertRaisesRegex(ValueError, message):
+                    corvalith.calculate(**arguments)
+
+
 class Outcome(unittest.TestCase):
     def test_arrays_before_and_after_adjustment(self):
         r = corvalith.calculate()

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "cli/FluidOptions.h"
+#include "run/RunOutcome.h"
+
+namespace CLI {
+class App;
+}
+
+namespace corvalith {
+
+// The die-temperature options as typed; empty texts were not given.
+struct ThermalOptionTexts {
+    std::string MeltTemperature;
+    std::string WallTemperature;
+    std::string Zones;
+    bool Adiabatic = false;
+    std::string Density;
+    std::string HeatCapacity;
+    std::string Conductivity;
+    bool Table = false;  // --thermal: the per-segment temperatures on the summary
+    bool Any() const {
+        return !MeltTemperature.empty() || !WallTemperature.empty() || !Zones.empty() ||
+               Adiabatic || !Density.empty() || !HeatCapacity.empty() || !Conductivity.empty() ||
+               Table;
+    }
+};
+
+// `table`: also --thermal, the per-segment temperatures on a calculation's summary.
+void AddThermalOptions(CLI::App& app, ThermalOptionTexts& texts, bool table = true);
+
+// The thermal options checked, the zones file read and the material's law
+// found; `fluid` takes the melt temperature as its --temperature. Throws
+// ThermalError (or FluidError) naming the option or the file's line.
+ThermalOptions SelectThermal(const ThermalOptionTexts& texts, FluidOptionTexts& fluid);
+
+// The summary of a thermal run in place of the plain one.
+void PrintThermalSummary(std::ostream& out, const CalculationRecord& record, bool table);
+
+// The JSON object "thermal" and the CSV columns after a thermal run.
+std::string ThermalCsvHeader();
+std::string ThermalCsvRow(const ThermalRecord& thermal, std::size_t segment);
+
+}  // namespace corvalith

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "datafile/DataFile.h"
+#include "fluid/Fluid.h"
+#include "report/ReportSections.h"
+#include "report/ReportStore.h"
+#include "thermal/DieTemperature.h"
+
+namespace corvalith {
+
+struct CalculationRecord;
+struct FluidSelection;
+class MessageSink;
+
+// The die temperatures a run is asked for: the thermal input and the
+// material whose temperature law the melt follows.
+struct ThermalOptions {
+    ThermalInput Input;
+    Material Law;
+    // How the walls were given, for the report: "adiabatic", "220" or the zones file.
+    std::string WallsGiven;
+};
+
+// What a thermal run leaves beside the classic state.
+struct ThermalRecord {
+    ThermalInput Input;
+    ThermalNetwork First;  // before adjustment
+    ThermalNetwork End;    // after adjustment
+    // The same die and melt at the inlet temperature throughout, Pa.
+    double IsothermalInletPressureFirst = 0.0;
+    double IsothermalInletPressureEnd = 0.0;
+};
+
+// The thermal calculation written in the classic report's sections, as the
+// melt network's run writes them: the network solved with the die
+// temperatures (settled), then its lips adjusted around them.
+void CalculateThermal(CalculationRecord& record, const InputFields& fields, char separator,
+                      const FluidSelection& fluid, const ThermalOptions& thermal,
+                      ReportStore& store, MessageSink& messages);
+
+// The melt a thermal run calculates with: the fluid options' melt, or the
+// power law of the fields `pd` read, with the material's temperature law.
+// Throws ThermalError when the material has none.
+ThermalMelt ThermalMeltFor(const ProblemData& pd, int unitIndex, const FluidSelection& fluid,
+                           const Material& law);
+
+// The input section's lines of a melt that is not a power law (RunOutcome.cpp).
+std::vector<InputLineText> MeltInputLines(const FluidSelection& fluid, char sep);
+
+}  // namespace corvalith

@@ -1,0 +1,262 @@
+// Die temperatures: the isothermal limit bit for bit, the adiabatic limit
+// against its closed form, the equilibrium rise of a long slit against the
+// Newtonian and power-law conduction solutions, and the magnitudes a die
+// engineer expects.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "meltnetwork/MeltNetwork.h"
+#include "solver/Accuracy.h"
+#include "solver/Stages.h"
+#include "tests/CalculationFixture.h"
+#include "thermal/DieTemperature.h"
+#include "thermal/ZoneSettings.h"
+
+namespace corvalith {
+namespace {
+
+constexpr int Steps = 100;
+constexpr double B = 0.00863;  // 1/K, ldpe-rao's law
+const PowerLawFluid Window{1372.9, 56.8, 0.407};
+
+ProblemData DefaultDie() {
+    ProblemData pd;
+    ReadInputFields(DefaultFieldTexts('.'), 1, '.', pd);
+    DeriveConstants(pd);
+    DiscretiseDie(pd);
+    return pd;
+}
+
+ThermalInput Input(DieWalls walls, double rhoC = 2.0e6) {
+    ThermalInput input;
+    input.InletTemperature = 220.0;
+    input.Walls = walls;
+    input.Heat.Density = 800.0;
+    input.Heat.HeatCapacity = rhoC / 800.0;
+    return input;
+}
+
+DieWalls Insulated() {
+    DieWalls walls;
+    walls.Adiabatic = true;
+    return walls;
+}
+
+TEST(Thermal, NusseltNumbersOfTheNewtonianLimit) {
+    EXPECT_NEAR(SlitNusselt(1.0, true), 17.5, 1e-13);
+    EXPECT_NEAR(TubeNusselt(1.0, true), 9.6, 1e-13);
+    EXPECT_EQ(SlitNusselt(0.4, false), 8.235);
+}
+
+// Walls at the melt temperature without dissipation: every factor is 1 and
+// the thermal network is the isothermal one, bit for bit, before and after
+// the lip adjustment.
+TEST(Thermal, IsothermalInputGivesTheIsothermalNetworkExactly) {
+    const ProblemData pd = DefaultDie();
+    ThermalInput input = Input(UniformWalls(220.0));
+    input.Dissipation = false;
+    const ThermalMelt melt = WithExponentialLaw(Window, B);
+    const MeltNetwork iso = SolveMeltNetwork(pd, Window, ConvergedTolerance, Steps);
+    const ThermalNetwork thermal =
+        SolveThermalNetwork(pd, melt, input, ConvergedTolerance, Steps);
+    ASSERT_TRUE(thermal.Settled) << thermal.Problem;
+    EXPECT_EQ(thermal.Passes, 1);
+    EXPECT_EQ(thermal.Network.NodePressure, iso.NodePressure);
+    EXPECT_EQ(thermal.Network.SegmentFlow, iso.SegmentFlow);
+    EXPECT_EQ(thermal.Network.Deviation, iso.Deviation);
+    for (const double t : thermal.NodeTemperature) EXPECT_EQ(t, 220.0);
+
+    const AdjustedMeltNetwork isoAdjusted =
+        AdjustMeltNetwork(pd, Window, iso, ConvergedTolerance, Steps, 1000);
+    const AdjustedThermalNetwork adjusted =
+        AdjustThermalNetwork(pd, melt, input, thermal, ConvergedTolerance, Steps, 1000);
+    ASSERT_TRUE(isoAdjusted.Finished && adjusted.Finished) << adjusted.Problem;
+    EXPECT_EQ(adjusted.Passes, isoAdjusted.Passes);
+    EXPECT_EQ(adjusted.Network.LipOpening, isoAdjusted.LipOpening);
+    EXPECT_EQ(adjusted.Network.Network.NodePressure, isoAdjusted.Network.NodePressure);
+    EXPECT_EQ(adjusted.Network.Network.SegmentFlow, isoAdjusted.Network.SegmentFlow);
+}
+
+// Insulated walls, a power law and the exponential law: T = T0 + (p0 - p)/(rho c)
+// everywhere, so in the pressure P = (rho c / b)(exp(b (p0 - p)/(rho c)) - 1)
+// measured from the inlet the die is isothermal. The split and the adjusted
+// lips are the isothermal ones and p0 = (rho c / b) ln(1 + b p_iso / (rho c)).
+TEST(Thermal, AdiabaticDieIsTheIsothermalOneInItsOwnPressure) {
+    const ProblemData pd = DefaultDie();
+    const double rhoC = 2.0e6;
+    const ThermalInput input = Input(Insulated(), rhoC);
+    const ThermalMelt melt = WithExponentialLaw(Window, B);
+    const MeltNetwork iso = SolveMeltNetwork(pd, Window, ConvergedTolerance, Steps);
+    const ThermalNetwork thermal =
+        SolveThermalNetwork(pd, melt, input, ConvergedTolerance, Steps);
+    ASSERT_TRUE(thermal.Settled) << thermal.Problem;
+    const double pIso = iso.NodePressure[0];
+    const double expected = rhoC / B * std::log1p(B * pIso / rhoC);
+    EXPECT_NEAR(pIso / 1e6, 5.537, 5e-4);
+    EXPECT_NEAR(expected / 1e6, 5.472, 5e-4);
+    EXPECT_NEAR(thermal.Network.NodePressure[0] / expected, 1.0, 1e-6);
+    for (std::size_t i = 0; i < iso.Deviation.size(); ++i)
+        EXPECT_NEAR(thermal.Network.Deviation[i], iso.Deviation[i], 1e-6) << "segment " << i + 1;
+    // Every outlet leaves at the adiabatic rise of the whole drop.
+    for (const SegmentTemperatures& s : thermal.Segments)
+        EXPECT_NEAR(s.Exit[2], 220.0 + thermal.Network.NodePressure[0] / rhoC, 1e-6);
+
+    const AdjustedMeltNetwork isoAdjusted =
+        AdjustMeltNetwork(pd, Window, iso, ConvergedTolerance, Steps, 1000);
+    const AdjustedThermalNetwork adjusted =
+        AdjustThermalNetwork(pd, melt, input, thermal, ConvergedTolerance, Steps, 1000);
+    ASSERT_TRUE(isoAdjusted.Finished && adjusted.Finished) << adjusted.Problem;
+    EXPECT_EQ(adjusted.Passes, isoAdjusted.Passes);
+    for (std::size_t i = 0; i < iso.Deviation.size(); ++i)
+        EXPECT_NEAR(adjusted.Network.LipOpening[i] / isoAdjusted.LipOpening[i], 1.0, 1e-6)
+            << "segment " << i + 1;
+    const double pIsoEnd = isoAdjusted.Network.NodePressure[0];
+    EXPECT_NEAR(adjusted.Network.Network.NodePressure[0] /
+                    (rhoC / B * std::log1p(B * pIsoEnd / rhoC)),
+                1.0, 1e-6);
+}
+
+// A long slit between walls at the inlet temperature: the bulk temperature
+// settles where the wall takes what the flow dissipates. For a power law of
+// index n = 1/s between plates the conduction solution gives
+// T_b - T_w = (tau_w rate_w h^2 / k) B / ((2 + s)(3 + s)) with h = H/2 and
+// B = [1 - 1/(2+s) - 1/(4+s) + 1/(5+2s)] (2+s)/(1+s); Newtonian: 24 mu U^2 / (35 k).
+TEST(Thermal, LongSlitTendsToTheEquilibriumRise) {
+    struct Row {
+        const char* Name;
+        double FlowIndex;
+    };
+    for (const Row row : {Row{"newtonian", 1.0}, Row{"power law 0.4", 0.4}}) {
+        const PowerLawFluid fluid{1000.0, 10.0, row.FlowIndex};
+        const ThermalMelt melt = WithExponentialLaw(fluid, 0.0);  // no temperature law
+        const double gap = 2e-3, width = 0.1, length = 5.0, k = 0.2, rhoC = 2e6;
+        const double q = 1e-6;  // m3/s
+        const double perWidth = q / width;
+        const double stress = SlitWallStress(fluid, gap, perWidth);
+        const double rate = ShearRateAt(fluid, stress);
+        ElementHeat e;
+        e.Flow = q;
+        e.Drop = 2.0 * stress * length / gap;
+        e.WallConductance = SlitNusselt(row.FlowIndex, true) * k * width / gap * length;
+        e.WallTemperature = 200.0;
+        e.InletTemperature = 200.0;
+        const ElementMarch m = MarchElement(e, melt, 200.0, rhoC);
+        const double s = 1.0 / row.FlowIndex;
+        const double h = gap / 2.0;
+        const double bulk =
+            (1.0 - 1.0 / (2.0 + s) - 1.0 / (4.0 + s) + 1.0 / (5.0 + 2.0 * s)) * (2.0 + s) / (1.0 + s);
+        const double rise = stress * rate * h * h / k * bulk / ((2.0 + s) * (3.0 + s));
+        // The length is many relaxation lengths: e^-lambda is negligible.
+        ASSERT_GT(e.WallConductance / (rhoC * q), 50.0) << row.Name;
+        EXPECT_NEAR((m.ExitTemperature - 200.0) / rise, 1.0, 1e-10) << row.Name;
+        if (row.FlowIndex == 1.0) {
+            const double mu = 1000.0, u = perWidth / gap;
+            EXPECT_NEAR(rise / (24.0 * mu * u * u / (35.0 * k)), 1.0, 1e-12) << row.Name;
+        }
+    }
+}
+
+double MeanDeviationSpread(const MeltNetwork& network) {
+    double lo = 1e300, hi = -1e300;
+    for (const double d : network.Deviation) {
+        lo = std::fmin(lo, d);
+        hi = std::fmax(hi, d);
+    }
+    return hi - lo;
+}
+
+// +1 K on one segment's walls: that segment's melt runs warmer and its lip
+// must close; about 70 micrometres on the default die.
+TEST(Thermal, OneKelvinOnOneSegmentTightensItsLip) {
+    const ProblemData pd = DefaultDie();
+    const ThermalMelt melt = WithExponentialLaw(Window, B);
+    const auto adjustedLips = [&](const DieWalls& walls) {
+        const ThermalInput input = Input(walls);
+        const ThermalNetwork first = SolveThermalNetwork(pd, melt, input, ConvergedTolerance, Steps);
+        EXPECT_TRUE(first.Settled) << first.Problem;
+        const AdjustedThermalNetwork a =
+            AdjustThermalNetwork(pd, melt, input, first, ConvergedTolerance, Steps, 1000);
+        EXPECT_TRUE(a.Finished) << a.Problem;
+        return a.Network.LipOpening;
+    };
+    const std::vector<double> base = adjustedLips(UniformWalls(220.0));
+    const std::size_t segment = 9;  // segment 10
+    DieWalls warmer = UniformWalls(220.0);
+    const double lo = pd.Position[segment + 1] * 10.0 - pd.SegmentWidth * 5.0;
+    const double hi = pd.Position[segment + 1] * 10.0 + pd.SegmentWidth * 5.0;
+    warmer.Manifold.Edges = {0.0, lo, hi, pd.DieLength * 10.0};
+    warmer.Manifold.SetPoint = {220.0, 221.0, 220.0};
+    warmer.Lip = warmer.Manifold;
+    const std::vector<double> warm = adjustedLips(warmer);
+    const double change = (warm[segment] - base[segment]) * 1e4;  // micrometres
+    RecordProperty("lip_change_um", std::to_string(change));
+    std::printf("lip change of segment 10 at +1 K: %.2f um\n", change);
+    EXPECT_LT(change, -30.0);
+    EXPECT_GT(change, -150.0);
+}
+
+// Walls 5 K cooler at the die end than at the centre: the default die lets
+// out most at its end (+5.2 % against -6.8 % at the inlet segment), and a
+// stiffer melt there evens the spread.
+TEST(Thermal, FallingWallProfileEvensTheSpread) {
+    const ProblemData pd = DefaultDie();
+    const ThermalMelt melt = WithExponentialLaw(Window, B);
+    const ThermalNetwork flat =
+        SolveThermalNetwork(pd, melt, Input(UniformWalls(220.0)), ConvergedTolerance, Steps);
+    DieWalls falling;
+    const std::size_t n = pd.DivisionCount;
+    falling.Manifold.Edges.push_back(0.0);
+    for (std::size_t i = 1; i <= n; ++i) {
+        falling.Manifold.Edges.push_back(pd.Position[i] * 10.0 + pd.SegmentWidth * 5.0);
+        falling.Manifold.SetPoint.push_back(220.0 - 5.0 * pd.Position[i] / pd.DieLength);
+    }
+    falling.Lip = falling.Manifold;
+    const ThermalNetwork profiled =
+        SolveThermalNetwork(pd, melt, Input(falling), ConvergedTolerance, Steps);
+    ASSERT_TRUE(flat.Settled && profiled.Settled);
+    const double before = MeanDeviationSpread(flat.Network);
+    const double after = MeanDeviationSpread(profiled.Network);
+    std::printf("spread of the flow deviations: %.4f flat, %.4f falling 5 K\n", before, after);
+    EXPECT_LT(after, 0.7 * before);
+}
+
+// Zone set points instead of lip turns: five zones across the default die
+// within 10 K of the melt. The set points found even the outflow, stay in
+// their range, and no zone moved by half a kelvin either way does better.
+TEST(Thermal, ZoneSettingsEvenTheOutflowWithinTheirRange) {
+    const ProblemData pd = DefaultDie();
+    const ThermalMelt melt = WithExponentialLaw(Window, B);
+    ThermalInput start = Input(EvenZones(pd.DieLength * 10.0, 5, 220.0));
+    const ZoneSettings found = FindZoneSettings(pd, melt, start, 10.0);
+    ASSERT_TRUE(found.Found) << found.Problem;
+    std::printf("uniformity before adjustment: %.4f at 220 °C, %.4f with the zones found\n",
+                found.UniformityBefore, found.UniformityAfter);
+    EXPECT_GT(found.UniformityAfter, found.UniformityBefore + 0.01);
+    for (const double t : found.Walls.Manifold.SetPoint) {
+        EXPECT_GE(t, 210.0);
+        EXPECT_LE(t, 230.0);
+    }
+    const auto uniformity = [&](const DieWalls& walls) {
+        ThermalInput input = start;
+        input.Walls = walls;
+        const ThermalNetwork t = SolveThermalNetwork(pd, melt, input, ConvergedTolerance, Steps);
+        double sum = 0.0;
+        for (const double d : t.Network.Deviation) sum += d * d;
+        return 1.0 - std::sqrt(sum / static_cast<double>(t.Network.Deviation.size()));
+    };
+    EXPECT_NEAR(uniformity(found.Walls), found.UniformityAfter, 1e-12);
+    for (std::size_t z = 0; z < 10; ++z) {
+        for (const double by : {-0.5, 0.5}) {
+            DieWalls moved = found.Walls;
+            double& t = z < 5 ? moved.Manifold.SetPoint[z] : moved.Lip.SetPoint[z - 5];
+            t += by;
+            if (t < 210.0 || t > 230.0) continue;
+            EXPECT_LE(uniformity(moved), found.UniformityAfter + 1e-6) << "zone " << z + 1;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace corvalith
