@@ -97,9 +97,8 @@ void AddThermalOptions(CLI::App& app, ThermalOptionTexts& texts, bool table) {
 ThermalOptions SelectThermal(const ThermalOptionTexts& texts, FluidOptionTexts& fluid) {
     ThermalOptions options;
     ThermalInput& in = options.Input;
-    in.InletTemperature =
-        OptionValue("--melt-temperature", texts.MeltTemperature, -ZeroCelsius + 1e-9, 1000.0,
-                    "(-273.15, 1000] °C");
+    in.InletTemperature = OptionValue("--melt-temperature", texts.MeltTemperature,
+                                      -ZeroCelsius + 1e-9, 1000.0, "(-273.15, 1000] °C");
     if (texts.WallTemperature.empty() && texts.Zones.empty() && !texts.Adiabatic)
         throw ThermalError(
             "--melt-temperature: give the walls too: --wall-temperature T, --zones FILE.csv or "
@@ -108,8 +107,8 @@ ThermalOptions SelectThermal(const ThermalOptionTexts& texts, FluidOptionTexts& 
         in.Walls.Adiabatic = true;
         options.WallsGiven = "adiabatic";
     } else if (!texts.WallTemperature.empty()) {
-        const double wall = OptionValue("--wall-temperature", texts.WallTemperature,
-                                        LowestSetPoint, HighestSetPoint, "[-50, 500] °C");
+        const double wall = OptionValue("--wall-temperature", texts.WallTemperature, LowestSetPoint,
+                                        HighestSetPoint, "[-50, 500] °C");
         in.Walls = UniformWalls(wall);
         options.WallsGiven = Short(wall);
     } else {
@@ -119,11 +118,11 @@ ThermalOptions SelectThermal(const ThermalOptionTexts& texts, FluidOptionTexts& 
     if (!texts.Density.empty())
         in.Heat.Density = OptionValue("--density", texts.Density, 1.0, 1e5, "[1, 1e5] kg/m3");
     if (!texts.HeatCapacity.empty())
-        in.Heat.HeatCapacity = OptionValue("--heat-capacity", texts.HeatCapacity, 1.0, 1e5,
-                                           "[1, 1e5] J/(kg.K)");
+        in.Heat.HeatCapacity =
+            OptionValue("--heat-capacity", texts.HeatCapacity, 1.0, 1e5, "[1, 1e5] J/(kg.K)");
     if (!texts.Conductivity.empty())
-        in.Heat.Conductivity = OptionValue("--conductivity", texts.Conductivity, 1e-4, 1e3,
-                                           "[1e-4, 1e3] W/(m.K)");
+        in.Heat.Conductivity =
+            OptionValue("--conductivity", texts.Conductivity, 1e-4, 1e3, "[1e-4, 1e3] W/(m.K)");
     if (fluid.Material.empty())
         throw ThermalError(
             "--melt-temperature: needs --material NAME, a material with a temperature law "
@@ -192,8 +191,8 @@ void PrintThermalSummary(std::ostream& out, const CalculationRecord& record, boo
         << (result.AdjustmentPasses == 1 ? " pass):\n" : " passes):\n");
     for (const auto& line : result.SummaryAfter) out << line << '\n';
     out << "Inlet pressure after adjustment: " << Fixed(t.End.Network.NodePressure[0] / 1e6, 4)
-        << " MPa (" << Fixed(t.IsothermalInletPressureEnd / 1e6, 4)
-        << " MPa with the melt at " << Short(t.Input.InletTemperature) << " \u00b0C throughout)\n";
+        << " MPa (" << Fixed(t.IsothermalInletPressureEnd / 1e6, 4) << " MPa with the melt at "
+        << Short(t.Input.InletTemperature) << " \u00b0C throughout)\n";
     double low = 1e300, high = -1e300;
     for (const SegmentTemperatures& s : t.End.Segments) {
         low = std::min(low, s.Exit[2]);
@@ -207,12 +206,17 @@ void PrintThermalSummary(std::ostream& out, const CalculationRecord& record, boo
     for (std::size_t i = 0; i < t.End.Segments.size(); ++i) {
         const SegmentTemperatures& s = t.End.Segments[i];
         char line[200];
-        std::snprintf(line, sizeof line,
-                      "%7zu  %11.3f  %7.3f  %7.3f  %7.3f  %5.3f  %6.3f  %15.2f  %10.2f\n", i + 1,
+        std::snprintf(line, sizeof line, "%7zu  %11.3f  %7.3f  %7.3f  %7.3f  %5.3f  %6.3f", i + 1,
                       record.End.Position[i + 1], s.Entry, s.Exit[0] - s.Entry,
-                      s.Exit[1] - s.Exit[0], s.Exit[2] - s.Exit[1], s.Exit[2], s.Wall[0],
-                      s.Wall[2]);
+                      s.Exit[1] - s.Exit[0], s.Exit[2] - s.Exit[1], s.Exit[2]);
         out << line;
+        // Insulated walls have no temperature to show.
+        if (t.Input.Walls.Adiabatic) {
+            out << "        insulated   insulated\n";
+        } else {
+            std::snprintf(line, sizeof line, "  %15.2f  %10.2f\n", s.Wall[0], s.Wall[2]);
+            out << line;
+        }
     }
 }
 
@@ -223,8 +227,8 @@ std::string ThermalCsvHeader() {
 std::string ThermalCsvRow(const ThermalRecord& thermal, std::size_t segment) {
     const SegmentTemperatures& s = thermal.End.Segments[segment];
     std::string row;
-    for (const double v : {s.Entry, s.Exit[0] - s.Entry, s.Exit[1] - s.Exit[0],
-                           s.Exit[2] - s.Exit[1], s.Exit[2]})
+    for (const double v :
+         {s.Entry, s.Exit[0] - s.Entry, s.Exit[1] - s.Exit[0], s.Exit[2] - s.Exit[1], s.Exit[2]})
         row += "," + ShortestText(v);
     return row;
 }

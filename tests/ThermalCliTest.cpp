@@ -32,8 +32,7 @@ struct Die {
     test::CliRun Run(std::vector<std::string> args) {
         // The materials option goes after a command's name.
         std::vector<std::string> all;
-        if (!args.empty() &&
-            (args[0] == "zones" || args[0] == "batch")) {
+        if (!args.empty() && (args[0] == "zones" || args[0] == "batch")) {
             all.push_back(args[0]);
             args.erase(args.begin());
         }
@@ -48,11 +47,11 @@ struct Die {
 TEST(ThermalCli, AdiabaticDefaultDieFollowsTheClosedForm) {
     Die die;
     // rho c = 2.0 MJ/(m3 K) from the materials entry.
-    const test::CliRun run = die.Run(
-        {"--material", "window-b", "--melt-temperature", "220", "--adiabatic", "--json", "t.json"});
+    const test::CliRun run = die.Run({"--material", "window-b", "--melt-temperature", "220",
+                                      "--adiabatic", "--json", "t.json", "--thermal"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const auto json = nlohmann::json::parse(
-        test::ReadFileIfAny(die.folder.Path() / "t.json").value_or("{}"));
+    const auto json =
+        nlohmann::json::parse(test::ReadFileIfAny(die.folder.Path() / "t.json").value_or("{}"));
     const auto& t = json.at("thermal");
     EXPECT_EQ(t.at("density_kg_m3").get<double>(), 800.0);
     EXPECT_EQ(t.at("conductivity_w_m_k").get<double>(), 0.22);  // the default
@@ -75,6 +74,13 @@ TEST(ThermalCli, AdiabaticDefaultDieFollowsTheClosedForm) {
     EXPECT_NE(run.out.find("Die temperatures: melt 220 °C at the inlet, walls insulated"),
               std::string::npos)
         << run.out;
+    // The table shows no wall temperature where the walls are insulated.
+    EXPECT_NE(run.out.find("        insulated   insulated\n"), std::string::npos) << run.out;
+    std::size_t insulatedRows = 0;
+    for (std::size_t at = 0;
+         (at = run.out.find("insulated   insulated\n", at)) != std::string::npos; ++at)
+        ++insulatedRows;
+    EXPECT_EQ(insulatedRows, 20u) << run.out;
     // The viewer and --plot read the report back.
     const ReportReading reading =
         ReadReport(test::ReadFileIfAny(die.folder.Path() / "result.txt").value_or(""));
@@ -90,12 +96,11 @@ TEST(ThermalCli, CommaReportWritesTheWallTemperatureWithIt) {
         die.Run({"--material", "window-b", "--melt-temperature", "220.5", "--wall-temperature",
                  "220.5", "--decimal-separator", ",", "--json", "t.json"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const auto json = nlohmann::json::parse(
-        test::ReadFileIfAny(die.folder.Path() / "t.json").value_or("{}"));
+    const auto json =
+        nlohmann::json::parse(test::ReadFileIfAny(die.folder.Path() / "t.json").value_or("{}"));
     EXPECT_EQ(json.at("thermal").at("walls"), "uniform");
     EXPECT_EQ(json.at("thermal").at("wall_temperature_c").get<double>(), 220.5);
-    const std::string report =
-        test::ReadFileIfAny(die.folder.Path() / "result.txt").value_or("");
+    const std::string report = test::ReadFileIfAny(die.folder.Path() / "result.txt").value_or("");
     EXPECT_NE(report.find("Die Walls                               =  220,5\r\n"),
               std::string::npos);
     EXPECT_NE(report.find("Melt Temperature at Inlet (C)           =  220,5\r\n"),
@@ -109,12 +114,12 @@ TEST(ThermalCli, ZonesFileSetsTheWallsAndCsvCarriesTheTemperatures) {
     test::WriteFile(die.folder.Path() / "z.csv",
                     "body,from_mm,to_mm,set_point_c\r\n# centre warmer\r\n"
                     "all,0,160,222\r\nall;160;325;218\r\n");
-    const test::CliRun run = die.Run({"--material", "window-b", "--melt-temperature", "220",
-                                      "--zones", "z.csv", "--csv", "t.csv", "--thermal",
-                                      "--json", "t.json"});
+    const test::CliRun run =
+        die.Run({"--material", "window-b", "--melt-temperature", "220", "--zones", "z.csv", "--csv",
+                 "t.csv", "--thermal", "--json", "t.json"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const auto json = nlohmann::json::parse(
-        test::ReadFileIfAny(die.folder.Path() / "t.json").value_or("{}"));
+    const auto json =
+        nlohmann::json::parse(test::ReadFileIfAny(die.folder.Path() / "t.json").value_or("{}"));
     EXPECT_EQ(json.at("thermal").at("walls"), "zones");
     EXPECT_EQ(json.at("thermal").at("lip_zones").at("edges_mm"),
               nlohmann::json::array({0.0, 160.0, 325.0}));
@@ -155,8 +160,8 @@ TEST(ThermalCli, BatchCalculatesEachFileWithTheDieTemperatures) {
     const test::CliRun template_ = test::RunCli({"template"}, options);
     ASSERT_EQ(template_.exitCode, 0);
     test::WriteFile(die.folder.Path() / "a.txt", template_.out);
-    const std::vector<std::string> thermal = {"--material", "window-b", "--melt-temperature",
-                                              "220", "--adiabatic"};
+    const std::vector<std::string> thermal = {"--material", "window-b", "--melt-temperature", "220",
+                                              "--adiabatic"};
     std::vector<std::string> batch = {"batch", "a.txt", "--out", "out"};
     batch.insert(batch.end(), thermal.begin(), thermal.end());
     const test::CliRun run = die.Run(batch);
@@ -180,32 +185,69 @@ TEST(ThermalCli, RefusalsNameTheirCauseAndWriteNothing) {
         const char* Message;
     };
     const std::vector<Row> rows = {
-        {"walls missing", {"--material", "window-b", "--melt-temperature", "220"}, nullptr, 1,
+        {"walls missing",
+         {"--material", "window-b", "--melt-temperature", "220"},
+         nullptr,
+         1,
          "give the walls too"},
-        {"no material", {"--melt-temperature", "220", "--adiabatic"}, nullptr, 1,
+        {"no material",
+         {"--melt-temperature", "220", "--adiabatic"},
+         nullptr,
+         1,
          "needs --material NAME"},
-        {"material without a law", {"--material", "window", "--melt-temperature", "220",
-                                    "--adiabatic"}, nullptr, 1, "has no temperature law"},
-        {"two temperatures", {"--material", "window-b", "--temperature", "230",
-                              "--melt-temperature", "220", "--adiabatic"}, nullptr, 1,
+        {"material without a law",
+         {"--material", "window", "--melt-temperature", "220", "--adiabatic"},
+         nullptr,
+         1,
+         "has no temperature law"},
+        {"two temperatures",
+         {"--material", "window-b", "--temperature", "230", "--melt-temperature", "220",
+          "--adiabatic"},
+         nullptr,
+         1,
          "--temperature: the melt is taken at --melt-temperature"},
         {"wall without melt temperature", {"--wall-temperature", "220"}, nullptr, 64, "requires"},
-        {"two wall kinds", {"--material", "window-b", "--melt-temperature", "220", "--adiabatic",
-                            "--wall-temperature", "220"}, nullptr, 64, "excludes"},
-        {"not a number", {"--material", "window-b", "--melt-temperature", "hot", "--adiabatic"},
-         nullptr, 1, "--melt-temperature: \"hot\" is not a number"},
-        {"density zero", {"--material", "window-b", "--melt-temperature", "220", "--adiabatic",
-                          "--density", "0"}, nullptr, 1, "--density: must lie in"},
-        {"accuracy", {"--material", "window-b", "--melt-temperature", "220", "--adiabatic",
-                      "--accuracy"}, nullptr, 64, "--accuracy"},
-        {"zones gap", {"--material", "window-b", "--melt-temperature", "220", "--zones", "z.csv"},
-         "all,0,100,220\nall,120,325,220\n", 1, "z.csv:2: the manifold zone from 120 mm"},
-        {"zones body", {"--material", "window-b", "--melt-temperature", "220", "--zones", "z.csv"},
-         "all,0,100,220\nbody,100,325,220\n", 1, "z.csv:2: the body must be"},
-        {"zones lip missing", {"--material", "window-b", "--melt-temperature", "220", "--zones",
-                               "z.csv"}, "manifold,0,325,220\n", 1, "no zone for the lip body"},
-        {"zones missing file", {"--material", "window-b", "--melt-temperature", "220", "--zones",
-                                "none.csv"}, nullptr, 1, "none.csv can not be opened"},
+        {"two wall kinds",
+         {"--material", "window-b", "--melt-temperature", "220", "--adiabatic",
+          "--wall-temperature", "220"},
+         nullptr,
+         64,
+         "excludes"},
+        {"not a number",
+         {"--material", "window-b", "--melt-temperature", "hot", "--adiabatic"},
+         nullptr,
+         1,
+         "--melt-temperature: \"hot\" is not a number"},
+        {"density zero",
+         {"--material", "window-b", "--melt-temperature", "220", "--adiabatic", "--density", "0"},
+         nullptr,
+         1,
+         "--density: must lie in"},
+        {"accuracy",
+         {"--material", "window-b", "--melt-temperature", "220", "--adiabatic", "--accuracy"},
+         nullptr,
+         64,
+         "--accuracy"},
+        {"zones gap",
+         {"--material", "window-b", "--melt-temperature", "220", "--zones", "z.csv"},
+         "all,0,100,220\nall,120,325,220\n",
+         1,
+         "z.csv:2: the manifold zone from 120 mm"},
+        {"zones body",
+         {"--material", "window-b", "--melt-temperature", "220", "--zones", "z.csv"},
+         "all,0,100,220\nbody,100,325,220\n",
+         1,
+         "z.csv:2: the body must be"},
+        {"zones lip missing",
+         {"--material", "window-b", "--melt-temperature", "220", "--zones", "z.csv"},
+         "manifold,0,325,220\n",
+         1,
+         "no zone for the lip body"},
+        {"zones missing file",
+         {"--material", "window-b", "--melt-temperature", "220", "--zones", "none.csv"},
+         nullptr,
+         1,
+         "none.csv can not be opened"},
     };
     for (const Row& row : rows) {
         Die die;
