@@ -170,7 +170,7 @@ BoltsPanel::BoltsPanel(QWidget* parent)
                                tr("Turns (positive opens)"))),
       thickness_(new LiveChartView("boltThicknessLive", tr("Thickness"),
                                    tr("Position along the die (mm)"),
-                                   tr("Deviation from the mean thickness (%)"))) {
+                                   tr("Thickness deviation (%)"))) {
     auto* grid = new QGridLayout;
     int line = 0;
     for (const FieldRow& row : Fields) {
@@ -219,9 +219,10 @@ BoltsPanel::BoltsPanel(QWidget* parent)
 
     table_->setObjectName("boltTable");
     table_->setColumnCount(7);
-    table_->setHorizontalHeaderLabels({tr("Bolt"), tr("Position (mm)"),
-                                       tr("Gap change wanted (\u00b5m)"), tr("Bolt travel (\u00b5m)"),
-                                       tr("Turns"), tr("Degrees"), tr("Direction")});
+    table_->setHorizontalHeaderLabels({tr("Bolt"), tr("Position\n(mm)"),
+                                       tr("Gap change\nwanted (\u00b5m)"),
+                                       tr("Bolt travel\n(\u00b5m)"), tr("Turns"), tr("Degrees"),
+                                       tr("Direction")});
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -238,8 +239,8 @@ BoltsPanel::BoltsPanel(QWidget* parent)
     charts->addWidget(turns_, 1);
     charts->addWidget(thickness_, 1);
     auto* results = new QHBoxLayout;
-    results->addWidget(table_, 1);
-    results->addLayout(charts, 1);
+    results->addWidget(table_, 4);
+    results->addLayout(charts, 5);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
@@ -268,6 +269,8 @@ void BoltsPanel::SetStale(bool stale, const QString& reason) {
         schedule_ ? tr("Stale: the schedule shows the last usable input. %1").arg(reason) : reason);
     staleNote_->setVisible(stale);
     table_->setEnabled(!stale_);
+    // The summary's figures are the faded schedule's.
+    summary_->setEnabled(!stale_);
     for (LiveChartView* chart : {turns_, thickness_}) chart->SetStale(stale_);
 }
 

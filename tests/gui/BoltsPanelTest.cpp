@@ -194,6 +194,7 @@ void BoltsPanelTest::RefusedFieldIsMarkedAndMended() {
         QVERIFY2(panel_->IsStale(), c.name);
         QVERIFY2(panel_->TurnsChart()->IsStale(), c.name);
         QVERIFY2(!panel_->Table()->isEnabled(), c.name);
+        QVERIFY2(!panel_->Summary()->isEnabled(), c.name);
         // The last schedule stays on show, faded (that of the last usable key).
         QVERIFY2(panel_->Schedule().has_value(), c.name);
         QCOMPARE(static_cast<std::size_t>(panel_->Table()->rowCount()),
