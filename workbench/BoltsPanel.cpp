@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <type_traits>
+#include <variant>
 
 #include "charts/LiveChart.h"
 #include "project/Evaluation.h"
@@ -337,6 +339,16 @@ void BoltsPanel::Update(const Document& document, const std::optional<Project>& 
     RunOptions options;
     options.Converged = true;
     options.Fluid.Model = GeneralizedMeltOf(project->Melt);
+    // The calculation takes the melt's network only with an entry beside
+    // it (which names the model in the report, not shown here).
+    if (options.Fluid.Model) {
+        std::visit(
+            [&](const auto& law) {
+                using Law = std::decay_t<decltype(law)>;
+                if constexpr (!std::is_same_v<Law, PowerLawFluid>) options.Fluid.Entry = law;
+            },
+            *options.Fluid.Model);
+    }
     const RunOutcome calculation = CalculateFields(ProjectFieldTexts(*project), 1, '.', options);
     if (calculation.ExitCode != ExitDone) {
         QStringList messages;

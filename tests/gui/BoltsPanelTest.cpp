@@ -16,6 +16,7 @@
 #include "charts/LiveChart.h"
 #include "tests/gui/GuiFixture.h"
 #include "workbench/BoltsPanel.h"
+#include "workbench/Document.h"
 #include "workbench/InputPanel.h"
 #include "workbench/WorkbenchWindow.h"
 
@@ -105,6 +106,7 @@ private slots:
 
     void DefaultDieScheduleIsTheCommandLines();
     void EveryKeyRecalculatesAndCouplingFollowsTheCommandLine();
+    void MaterialMeltScheduleIsTheCommandLines();
     void RefusedFieldIsMarkedAndMended();
     void UnusableDieFieldMakesTheScheduleStale();
     void MeasuredProfileThenARefusedFile();
@@ -168,6 +170,17 @@ void BoltsPanelTest::EveryKeyRecalculatesAndCouplingFollowsTheCommandLine() {
     QVERIFY(window_->ExportDataFile(data.fileName()));
     CompareWithCli(*panel_, {data.fileName(), "--fluid-from-file", "--pitch", "30", "--first", "12.7", "--lead", "0.75",
                              "--transmission", "0.8", "--neighbour", "0.3,0.1"});
+}
+
+void BoltsPanelTest::MaterialMeltScheduleIsTheCommandLines() {
+    // A Cross melt from the built-in materials: its own network, as --material takes it.
+    window_->Change({{keys::MeltSource, QStringLiteral("material")},
+                     {keys::Material, QStringLiteral("pmma-rv825")},
+                     {keys::Temperature, QStringLiteral("250")}},
+                    "material");
+    QVERIFY2(!panel_->IsStale(), qPrintable(panel_->StaleNote()->text()));
+    CompareWithCli(*panel_, {"--pitch", "25.4", "--first", "12.7", "--lead", "0.5", "--material",
+                             "pmma-rv825", "--temperature", "250"});
 }
 
 void BoltsPanelTest::RefusedFieldIsMarkedAndMended() {
