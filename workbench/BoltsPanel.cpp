@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -229,6 +230,8 @@ BoltsPanel::BoltsPanel(QWidget* parent)
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setStretchLastSection(true);
+    // Its minimum width holds every column (ShowSchedule).
+    table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     turns_->AddSeries(tr("Turns"), Turns);
     thickness_->AddSeries(tr("Measured"), MeasuredColour, Qt::DashLine);
@@ -439,6 +442,14 @@ void BoltsPanel::ShowSchedule() {
         x.push_back(r.XMm);
         turns.push_back(r.Turns);
     }
+    // The whole table in view, no sideways scrolling.
+    table_->resizeColumnsToContents();
+    int columns = 0;
+    for (int c = 0; c < table_->columnCount(); ++c)
+        columns += std::max(table_->columnWidth(c), table_->horizontalHeader()->sectionSizeHint(c));
+    table_->setMinimumWidth(columns +
+                            table_->verticalScrollBar()->sizeHint().width() +
+                            2 * table_->frameWidth());
     turns_->SetPoints(0, x, turns);
     const double lengthMm = schedule.MiddleMm.empty()
                                 ? 0.0

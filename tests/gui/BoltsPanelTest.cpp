@@ -52,12 +52,14 @@ void TypeInto(QLineEdit* edit, const QString& text) {
     QTest::keyClicks(edit, text);
 }
 
-// The rows of `corvalith-cli bolts ... --csv -` (header left out).
-QList<QStringList> CliCsv(const QStringList& arguments) {
+// The rows of `corvalith-cli bolts ... --csv -` (header left out), and its
+// table (on standard error then).
+QList<QStringList> CliCsv(const QStringList& arguments, QString& table) {
     QProcess cli;
     cli.start(QStringLiteral(CORVALITH_CLI),
               QStringList{"bolts"} + arguments + QStringList{"--csv", "-"});
     if (!cli.waitForFinished(60000) || cli.exitCode() != 0) return {};
+    table = QString::fromUtf8(cli.readAllStandardError());
     QList<QStringList> rows;
     const QStringList lines = QString::fromUtf8(cli.readAllStandardOutput()).split('\n');
     for (int i = 1; i < lines.size(); ++i) {
@@ -69,7 +71,8 @@ QList<QStringList> CliCsv(const QStringList& arguments) {
 // The panel's schedule equals the command line's figures to the last bit
 // (the CSV holds every number in its shortest exact form).
 void CompareWithCli(const BoltsPanel& panel, const QStringList& arguments) {
-    const QList<QStringList> rows = CliCsv(arguments);
+    QString table;
+    const QList<QStringList> rows = CliCsv(arguments, table);
     QVERIFY2(panel.Schedule().has_value(), qPrintable(panel.StaleNote()->text()));
     const BoltSchedule& schedule = *panel.Schedule();
     QCOMPARE(static_cast<std::size_t>(rows.size()), schedule.Rows.size());
@@ -84,6 +87,16 @@ void CompareWithCli(const BoltsPanel& panel, const QStringList& arguments) {
         QCOMPARE(cells[5].toDouble(), r.Turns);
         QCOMPARE(cells[6].toDouble(), r.Degrees);
     }
+    // The summary's largest deviation is the one the command line's table states.
+    const PredictedOutflow& p = *panel.Predicted();
+    const QString largest =
+        panel.Measured()
+            ? QString::number(panel.Measured()->MeasuredLargest, 'f', 3) + " % measured, " +
+                  QString::number(panel.Measured()->PredictedLargest, 'f', 3) + " % predicted"
+            : "largest deviation " + QString::number(p.LargestPercent, 'f', 3) +
+                  " % of the mean outflow, at segment " + QString::number(p.LargestSegment);
+    QVERIFY2(table.contains(largest), qPrintable(largest + "\n" + table));
+    QVERIFY2(panel.Summary()->text().contains(largest), qPrintable(panel.Summary()->text()));
     // What the table and the chart show is the schedule.
     QCOMPARE(panel.Table()->rowCount(), static_cast<int>(schedule.Rows.size()));
     QCOMPARE(panel.Table()->item(0, 4)->text(), QString::number(schedule.Rows[0].Turns, 'f', 3));
