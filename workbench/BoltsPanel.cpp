@@ -87,11 +87,13 @@ BoltSettings SettingsOf(const Document& document, std::vector<double>& ratios,
         bool beyond = false;
         const auto value = Decimal(text, beyond);
         if (beyond) {
-            problems.insert(key, QStringLiteral("%1: %2, not '%3'")
-                                     .arg(BoltsPanel::Label(key), QString(BeyondDoubleRange), text));
+            problems.insert(key,
+                            QStringLiteral("%1: %2, not '%3'")
+                                .arg(BoltsPanel::Label(key), QString(BeyondDoubleRange), text));
         } else if (!value || !accept(*value)) {
-            problems.insert(key, QObject::tr("%1 must be %2, not '%3'")
-                                     .arg(BoltsPanel::Label(key), rule, text));
+            problems.insert(
+                key,
+                QObject::tr("%1 must be %2, not '%3'").arg(BoltsPanel::Label(key), rule, text));
         }
         return value.value_or(0.0);
     };
@@ -111,9 +113,10 @@ BoltSettings SettingsOf(const Document& document, std::vector<double>& ratios,
             bool beyond = false;
             const auto value = Decimal(item, beyond);
             if (!value || !(std::fabs(*value) <= MaxInfluenceRatio)) {
-                problems.insert(keys::BoltNeighbour,
-                                QObject::tr("%1 must be gap ratios R1[,R2,...] within +-10, not '%2'")
-                                    .arg(BoltsPanel::Label(keys::BoltNeighbour), neighbour));
+                problems.insert(
+                    keys::BoltNeighbour,
+                    QObject::tr("%1 must be gap ratios R1[,R2,...] within +-10, not '%2'")
+                        .arg(BoltsPanel::Label(keys::BoltNeighbour), neighbour));
                 ratios.clear();
                 break;
             }
@@ -222,10 +225,9 @@ BoltsPanel::BoltsPanel(QWidget* parent)
 
     table_->setObjectName("boltTable");
     table_->setColumnCount(7);
-    table_->setHorizontalHeaderLabels({tr("Bolt"), tr("Position\n(mm)"),
-                                       tr("Gap change\nwanted (\u00b5m)"),
-                                       tr("Bolt travel\n(\u00b5m)"), tr("Turns"), tr("Degrees"),
-                                       tr("Direction")});
+    table_->setHorizontalHeaderLabels(
+        {tr("Bolt"), tr("Position\n(mm)"), tr("Gap change\nwanted (\u00b5m)"),
+         tr("Bolt travel\n(\u00b5m)"), tr("Turns"), tr("Degrees"), tr("Direction")});
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -304,8 +306,8 @@ void BoltsPanel::Update(const Document& document, const std::optional<Project>& 
         } else {
             try {
                 const QByteArray bytes = document.Value(keys::BoltMeasuredText).toByteArray();
-                points = ReadThicknessProfile(std::string_view(bytes.constData(),
-                                                               static_cast<std::size_t>(bytes.size())));
+                points = ReadThicknessProfile(
+                    std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
             } catch (const BoltInputError& e) {
                 profileProblem = tr("%1: %2").arg(file, QString::fromStdString(e.what()));
             }
@@ -367,7 +369,8 @@ void BoltsPanel::Update(const Document& document, const std::optional<Project>& 
         if (!ratios.empty()) {
             settings.Influence = NeighbourInfluence(bolts, ratios);
             settings.InfluenceSource =
-                tr("%1 %2").arg(Label(keys::BoltNeighbour), document.Text(keys::BoltNeighbour))
+                tr("%1 %2")
+                    .arg(Label(keys::BoltNeighbour), document.Text(keys::BoltNeighbour))
                     .toStdString();
         }
         BoltSchedule schedule = ComputeBoltSchedule(adjusted, settings);
@@ -388,8 +391,8 @@ void BoltsPanel::Update(const Document& document, const std::optional<Project>& 
         std::optional<MeasuredSchedule> measured;
         PredictedOutflow predicted;
         if (mapped) {
-            measured =
-                ScheduleForMeasured(schedule, network, mapped->DeviationPercent, {}, settings.MinTurn);
+            measured = ScheduleForMeasured(schedule, network, mapped->DeviationPercent, {},
+                                           settings.MinTurn);
             predicted = measured->Predicted;
         } else {
             predicted = PredictOutflow(schedule, network, settings.MinTurn, true);
@@ -427,12 +430,9 @@ void BoltsPanel::ShowSchedule() {
     std::vector<double> turns;
     for (std::size_t i = 0; i < schedule.Rows.size(); ++i) {
         const BoltRow& r = schedule.Rows[i];
-        const QString cells[] = {QString::number(r.Bolt),
-                                 Fixed(r.XMm, 1),
-                                 Fixed(r.ChangeUm, 1),
-                                 Fixed(r.Turns * leadMm_ * 1000.0, 1),
-                                 Fixed(r.Turns, 3),
-                                 Fixed(r.Degrees, 0),
+        const QString cells[] = {QString::number(r.Bolt),   Fixed(r.XMm, 1),
+                                 Fixed(r.ChangeUm, 1),      Fixed(r.Turns * leadMm_ * 1000.0, 1),
+                                 Fixed(r.Turns, 3),         Fixed(r.Degrees, 0),
                                  DirectionText(r.Direction)};
         for (int c = 0; c < 7; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
@@ -447,13 +447,11 @@ void BoltsPanel::ShowSchedule() {
     int columns = 0;
     for (int c = 0; c < table_->columnCount(); ++c)
         columns += std::max(table_->columnWidth(c), table_->horizontalHeader()->sectionSizeHint(c));
-    table_->setMinimumWidth(columns +
-                            table_->verticalScrollBar()->sizeHint().width() +
+    table_->setMinimumWidth(columns + table_->verticalScrollBar()->sizeHint().width() +
                             2 * table_->frameWidth());
     turns_->SetPoints(0, x, turns);
-    const double lengthMm = schedule.MiddleMm.empty()
-                                ? 0.0
-                                : schedule.MiddleMm.back() + schedule.MiddleMm.front();
+    const double lengthMm =
+        schedule.MiddleMm.empty() ? 0.0 : schedule.MiddleMm.back() + schedule.MiddleMm.front();
     turns_->FitAxes(0.0, std::max(lengthMm, x.empty() ? 0.0 : x.back()), 0.1);
     thickness_->setVisible(measured_.has_value());
     if (measured_) {
@@ -461,11 +459,11 @@ void BoltsPanel::ShowSchedule() {
         thickness_->SetPoints(1, schedule.MiddleMm, measured_->PredictedPercent);
         thickness_->SetPoints(2, schedule.MiddleMm, measured_->TargetPercent);
         thickness_->FitAxes(0.0, lengthMm, 0.1);
-        summary_->setText(tr("%1 bolts. Largest deviation from the target thickness: %2 % "
-                             "measured, %3 % predicted after the turns.")
-                              .arg(schedule.Rows.size())
-                              .arg(Fixed(measured_->MeasuredLargest, 3),
-                                   Fixed(measured_->PredictedLargest, 3)));
+        summary_->setText(
+            tr("%1 bolts. Largest deviation from the target thickness: %2 % "
+               "measured, %3 % predicted after the turns.")
+                .arg(schedule.Rows.size())
+                .arg(Fixed(measured_->MeasuredLargest, 3), Fixed(measured_->PredictedLargest, 3)));
     } else {
         summary_->setText(tr("%1 bolts. Predicted after the turns (a forward run of the "
                              "converged network): largest deviation %2 % of the mean outflow, "

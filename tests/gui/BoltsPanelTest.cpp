@@ -105,7 +105,8 @@ void CompareWithCli(const BoltsPanel& panel, const QStringList& arguments) {
     QCOMPARE(points.back().y(), schedule.Rows.back().Turns);
 }
 
-const QString MeasuredFixture = QStringLiteral(CORVALITH_SOURCE_DIR "/docs/examples/measured-profile.csv");
+const QString MeasuredFixture =
+    QStringLiteral(CORVALITH_SOURCE_DIR "/docs/examples/measured-profile.csv");
 
 }  // namespace
 
@@ -174,15 +175,16 @@ void BoltsPanelTest::EveryKeyRecalculatesAndCouplingFollowsTheCommandLine() {
     TypeInto(panel_->Edit(keys::BoltTransmission), "0.8");
     TypeInto(panel_->Edit(keys::BoltNeighbour), "0.3,0.1");
     QVERIFY(!panel_->IsStale());
-    CompareWithCli(*panel_, {"--pitch", "30", "--first", "12.7", "--lead", "0.75",
-                             "--transmission", "0.8", "--neighbour", "0.3,0.1"});
+    CompareWithCli(*panel_, {"--pitch", "30", "--first", "12.7", "--lead", "0.75", "--transmission",
+                             "0.8", "--neighbour", "0.3,0.1"});
     // A die field too: the flow index goes into the schedule at once.
     TypeInto(window_->Inputs()->Edit("flowIndex"), "0.5");
     QVERIFY(!panel_->IsStale());
     QFile data(scratch_->FilePath("die.txt"));
     QVERIFY(window_->ExportDataFile(data.fileName()));
-    CompareWithCli(*panel_, {data.fileName(), "--fluid-from-file", "--pitch", "30", "--first", "12.7", "--lead", "0.75",
-                             "--transmission", "0.8", "--neighbour", "0.3,0.1"});
+    CompareWithCli(*panel_,
+                   {data.fileName(), "--fluid-from-file", "--pitch", "30", "--first", "12.7",
+                    "--lead", "0.75", "--transmission", "0.8", "--neighbour", "0.3,0.1"});
 }
 
 void BoltsPanelTest::MaterialMeltScheduleIsTheCommandLines() {
@@ -206,10 +208,13 @@ void BoltsPanelTest::RefusedFieldIsMarkedAndMended() {
     };
     const Case cases[] = {
         {"pitch zero", keys::BoltPitch, "0", "Bolt pitch must be a positive number of mm, not '0'"},
-        {"first negative", keys::BoltFirst, "-1", "First bolt at must be a number of mm from the inlet end (0 or more), not '-1'"},
-        {"lead no number", keys::BoltLead, "0.5x", "must be a positive number of mm per revolution, not '0.5x'"},
+        {"first negative", keys::BoltFirst, "-1",
+         "First bolt at must be a number of mm from the inlet end (0 or more), not '-1'"},
+        {"lead no number", keys::BoltLead, "0.5x",
+         "must be a positive number of mm per revolution, not '0.5x'"},
         {"transmission over 1", keys::BoltTransmission, "1.2", "in (0, 1]"},
-        {"coupling not a ratio", keys::BoltNeighbour, "0.3,a", "must be gap ratios R1[,R2,...] within +-10"},
+        {"coupling not a ratio", keys::BoltNeighbour, "0.3,a",
+         "must be gap ratios R1[,R2,...] within +-10"},
         {"coupling too strong", keys::BoltNeighbour, "0.5", "diagonally dominant"},
         {"no bolt on the die", keys::BoltFirst, "5000", ""},
     };
