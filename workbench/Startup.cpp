@@ -78,7 +78,7 @@ int RunWorkbench(int argc, char** argv) {
                                      QStringLiteral("file"));
     const QCommandLineOption panel(
         QStringLiteral("panel"),
-        QStringLiteral("With --screenshot: show the panel <name>: analyse, design or sweep."),
+        QStringLiteral("With --screenshot: show the panel <name>: analyse, design, sweep or bolts."),
         QStringLiteral("name"));
     parser.addOptions({screenshot, project, panel});
     QString error;
@@ -88,8 +88,8 @@ int RunWorkbench(int argc, char** argv) {
         error =
             QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
     } else if (parser.isSet(panel) &&
-               !QStringList{"analyse", "design", "sweep"}.contains(parser.value(panel))) {
-        error = QStringLiteral("--panel takes analyse, design or sweep.");
+               !QStringList{"analyse", "design", "sweep", "bolts"}.contains(parser.value(panel))) {
+        error = QStringLiteral("--panel takes analyse, design, sweep or bolts.");
     }
     const QString help = parser.helpText().replace(QStringLiteral("<executable_name>"),
                                                    QStringLiteral("corvalith-workbench"));

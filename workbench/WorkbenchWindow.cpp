@@ -26,6 +26,7 @@
 #include "report/InputFile.h"
 #include "report/ReportStore.h"
 #include "workbench/AnalysePanel.h"
+#include "workbench/BoltsPanel.h"
 #include "workbench/DesignPanel.h"
 #include "workbench/InputPanel.h"
 #include "workbench/SweepPanel.h"
@@ -49,7 +50,10 @@ public:
     QStringList Texts;
 };
 
-const char* const PanelNames[] = {"analyse", "design", "sweep"};
+const QString ProfileFilter =
+    QObject::tr("Thickness profiles (*.csv *.txt *.tsv);;All files (*)");
+
+const char* const PanelNames[] = {"analyse", "design", "sweep", "bolts"};
 
 }  // namespace
 
@@ -65,6 +69,7 @@ WorkbenchWindow::WorkbenchWindow(std::unique_ptr<WorkbenchDialogs> dialogs, QWid
                                 return *material;
                             })),
       design_(new DesignPanel),
+      bolts_(new BoltsPanel),
       panels_(new QTabWidget) {
     setObjectName("workbench");
     auto* scroll = new QScrollArea;
@@ -77,6 +82,9 @@ WorkbenchWindow::WorkbenchWindow(std::unique_ptr<WorkbenchDialogs> dialogs, QWid
     panels_->addTab(analyse_, tr("&Analyse"));
     panels_->addTab(design_, tr("&Design"));
     panels_->addTab(sweep_, tr("S&weep"));
+    panels_->addTab(bolts_, tr("&Bolts"));
+    document_.SetValues(BoltsPanel::DefaultValues());
+    bolts_->ShowOptions(document_);
 
     auto* splitter = new QSplitter;
     splitter->addWidget(scroll);
@@ -100,9 +108,23 @@ WorkbenchWindow::WorkbenchWindow(std::unique_ptr<WorkbenchDialogs> dialogs, QWid
                 {keys::ProfilePiece, QVariant::fromValue(ToList(profiles.ManifoldPieceLength))}},
                tr("Apply the design"));
     });
-    // The design is worked out while its panel is in view.
+    connect(bolts_, &BoltsPanel::Edited, this,
+            [this](const QString& key, const QVariant& value) { Edit(key, value); });
+    connect(bolts_, &BoltsPanel::ImportRequested, this, [this] {
+        const QString path = dialogs_->OpenFile(this, tr("Import a measured thickness profile"),
+                                                StartFolder(), ProfileFilter);
+        if (!path.isEmpty()) ImportProfile(path);
+    });
+    connect(bolts_, &BoltsPanel::ClearRequested, this, [this] {
+        Change({{keys::BoltMeasuredFile, QString()},
+                {keys::BoltMeasuredText, QByteArray()},
+                {keys::BoltMeasuredProblem, QString()}},
+               tr("Clear the measured profile"));
+    });
+    // The design and the bolts are worked out while their panel is in view.
     connect(panels_, &QTabWidget::currentChanged, this, [this] {
         if (panels_->currentWidget() == design_) design_->Update(CurrentProject());
+        if (panels_->currentWidget() == bolts_) UpdateBolts();
     });
     connect(inputs_, &InputPanel::MeltChosen, this, [this](const QString& material) {
         Change({{keys::MeltSource,
@@ -235,7 +257,8 @@ void WorkbenchWindow::BuildMenus() {
 void WorkbenchWindow::Edit(const QString& key, const QVariant& value) {
     if (document_.Value(key) == value) return;
     // Typing merges into one step; each choice of a model is its own.
-    undo_.push(new SetValuesCommand(document_, {{key, value}}, tr("Edit %1").arg(FieldLabel(key)),
+    const QString label = BoltsPanel::Label(key).isEmpty() ? FieldLabel(key) : BoltsPanel::Label(key);
+    undo_.push(new SetValuesCommand(document_, {{key, value}}, tr("Edit %1").arg(label),
                                     key != QLatin1String(keys::MeltModel)));
 }
 
@@ -246,9 +269,27 @@ void WorkbenchWindow::Change(const QHash<QString, QVariant>& values, const QStri
 void WorkbenchWindow::OnChanged(const QStringList& /*keys*/) {
     inputs_->Show(document_);
     design_->ShowOptions(document_);
+    bolts_->ShowOptions(document_);
     Recalculate();
     sweep_->ProjectChanged();
     if (panels_->currentWidget() == design_) design_->Update(CurrentProject());
+    if (panels_->currentWidget() == bolts_) UpdateBolts();
+}
+
+void WorkbenchWindow::UpdateBolts() {
+    bolts_->Update(document_, CurrentProject(), tr("A die input cannot be used; mend it."));
+}
+
+void WorkbenchWindow::ImportProfile(const QString& path) {
+    const InputText input = ReadInputFile(path.toStdString(), ProfileFileByteLimit);
+    const QByteArray bytes =
+        input.Text ? QByteArray::fromStdString(*input.Text) : QByteArray();
+    Change({{keys::BoltMeasuredFile, path},
+            {keys::BoltMeasuredText, bytes},
+            {keys::BoltMeasuredProblem,
+             input.Text ? QString() : QString::fromStdString(input.Problem)}},
+           tr("Import %1").arg(QFileInfo(path).fileName()));
+    RememberFolder(path);
 }
 
 std::optional<Project> WorkbenchWindow::CurrentProject() const {
@@ -319,7 +360,7 @@ void WorkbenchWindow::LoadMaterials() {
 }
 
 bool WorkbenchWindow::ShowPanel(const QString& name) {
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 4; ++k) {
         if (name == QLatin1String(PanelNames[k])) {
             panels_->setCurrentIndex(k);
             return true;

@@ -18,6 +18,7 @@ class QWidget;
 namespace corvalith {
 
 class AnalysePanel;
+class BoltsPanel;
 class DesignPanel;
 class InputPanel;
 class SweepPanel;
@@ -39,6 +40,7 @@ public:
     AnalysePanel* Analyse() const { return analyse_; }
     SweepPanel* Sweep() const { return sweep_; }
     DesignPanel* Design() const { return design_; }
+    BoltsPanel* Bolts() const { return bolts_; }
     QTabWidget* Panels() const { return panels_; }
 
     // Types `text` into a field as the user would: one undoable step.
@@ -53,13 +55,16 @@ public:
     const std::optional<Project>& LastProject() const { return lastProject_; }
     bool IsStale() const;
 
-    // "analyse", "design" or "sweep"; false for another name.
+    // "analyse", "design", "sweep" or "bolts"; false for another name.
     bool ShowPanel(const QString& name);
 
     // File operations; each returns false after telling the user why.
     bool OpenProject(const QString& path);
     bool SaveProject(const QString& path);
     bool ImportDataFile(const QString& path);
+    // Reads a measured thickness profile into the bolts panel (one undoable
+    // step, also when the file is refused: the panel then says why).
+    void ImportProfile(const QString& path);
     bool ExportDataFile(const QString& path);
     bool ExportReport(const QString& path);
     bool ExportCsv(const QString& path);
@@ -93,6 +98,7 @@ private:
     void RememberFolder(const QString& path);
     bool WriteFile(const QString& path, const QByteArray& bytes, const QString& what);
     void ApplyPalette();
+    void UpdateBolts();
 
     std::unique_ptr<WorkbenchDialogs> dialogs_;
     Document document_;
@@ -101,6 +107,7 @@ private:
     AnalysePanel* analyse_;
     SweepPanel* sweep_;
     DesignPanel* design_;
+    BoltsPanel* bolts_;
     QTabWidget* panels_;
     QMenu* recentMenu_ = nullptr;
     Evaluation last_;

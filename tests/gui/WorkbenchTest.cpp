@@ -769,7 +769,7 @@ void WorkbenchTest::FilesThatNeverEndOrNeverArriveAreRefused() {
 }
 
 void WorkbenchTest::ScreenshotOptionWritesEachPanel() {
-    for (const QString panel : {"analyse", "design", "sweep"}) {
+    for (const QString panel : {"analyse", "design", "sweep", "bolts"}) {
         const QString png = scratch_->FilePath(panel + ".png");
         QProcess program;
         program.start(QStringLiteral(CORVALITH_WORKBENCH), {"--screenshot", png, "--panel", panel});
