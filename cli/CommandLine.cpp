@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
@@ -521,8 +522,7 @@ int FitFluid(const FitRequest& request, std::ostream& out, std::ostream& err) {
         out << "Largest relative error: " << Fixed(fit.LargestRelativeError * 100.0, 2) << " %\n";
         out << "Materials entry:\n" << MaterialJson(entry) << '\n';
         for (const std::string& warning : fit.Warnings) err << "Warning: " << warning << '\n';
-        return PlotFit(request, points, options, entry, fit.ActivationEnergy.has_value(), out,
-                       err);
+        return PlotFit(request, points, options, entry, fit.ActivationEnergy.has_value(), out, err);
     } catch (const FluidError& e) {
         err << e.what() << '\n';
         return ExitInputRefused;
@@ -590,7 +590,9 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     FluidOptionTexts fluidTexts;
     AddFluidOptions(app, fluidTexts);
     ThermalOptionTexts thermalTexts;
-    AddThermalOptions(app, thermalTexts);
+    // Building these options cost a plain calculation a sixth of its instructions.
+    if (helpAsked || std::any_of(argv + 1, argv + argc, NamesThermalOption))
+        AddThermalOptions(app, thermalTexts);
     app.footer(Footer);
 
     // Only the command the arguments name gets its options: building every

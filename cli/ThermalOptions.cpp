@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ostream>
+#include <string_view>
 #include <variant>
 
 #include "cli/ResultsExport.h"
@@ -92,6 +93,15 @@ void AddThermalOptions(CLI::App& app, ThermalOptionTexts& texts, bool table) {
                  "print the temperatures of every segment after the summary")
         ->needs(melt)
         ->group(group);
+}
+
+bool NamesThermalOption(const char* argument) {
+    std::string_view name(argument);
+    name = name.substr(0, name.find('='));
+    for (const char* option : {"--melt-temperature", "--wall-temperature", "--zones", "--adiabatic",
+                               "--density", "--heat-capacity", "--conductivity", "--thermal"})
+        if (name == option) return true;
+    return false;
 }
 
 ThermalOptions SelectThermal(const ThermalOptionTexts& texts, FluidOptionTexts& fluid) {

@@ -32,6 +32,9 @@ struct ThermalOptionTexts {
 
 // `table`: also --thermal, the per-segment temperatures on a calculation's summary.
 void AddThermalOptions(CLI::App& app, ThermalOptionTexts& texts, bool table = true);
+// Whether a command-line argument is one of the die-temperature options
+// ("--zones" or "--zones=FILE"): a plain calculation builds them only then.
+bool NamesThermalOption(const char* argument);
 
 // The thermal options checked, the zones file read and the material's law
 // found; `fluid` takes the melt temperature as its --temperature. Throws

@@ -131,6 +131,16 @@ TEST(ThermalCli, ZonesFileSetsTheWallsAndCsvCarriesTheTemperatures) {
     EXPECT_NE(run.out.find("218.00      218.00\n"), std::string::npos) << run.out;
 }
 
+// The options are built only when an argument names one, in either form.
+TEST(ThermalCli, OptionsWithTheirValueAfterAnEqualsSignAreTaken) {
+    Die die;
+    const test::CliRun run =
+        die.Run({"--material", "window-b", "--melt-temperature=220", "--wall-temperature=225"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Die temperatures: melt 220 °C at the inlet"), std::string::npos)
+        << run.out;
+}
+
 // The zones found, written as a zones file and calculated with, give the
 // uniformity the zones command printed.
 TEST(ThermalCli, ZonesCommandSetPointsCalculateToTheUniformityItPrints) {

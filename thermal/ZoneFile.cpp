@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "report/Chars.h"
 #include "report/InputFile.h"
 
 namespace corvalith {
@@ -31,7 +32,7 @@ std::vector<std::string_view> Fields(std::string_view line) {
 
 bool Number(std::string_view text, double& value) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, error] = ParseDouble(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
 }
 
