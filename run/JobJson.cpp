@@ -89,6 +89,13 @@ Material MeltEntry(Json entry) {
 FluidSelection MeltChoiceFromJson(std::string_view text, const std::vector<Material>& materials,
                                   char separator) {
     const Json json = Object<FluidError>(text, "melt");
+    // A misspelt key would otherwise leave its value quietly unused.
+    for (const auto& item : json.items()) {
+        const std::string& key = item.key();
+        if (key != "material" && key != "melt" && key != "temperature" && key != "viscosity" &&
+            key != "shear_rate" && key != "flow_index")
+            throw FluidError("melt: unknown key \"" + key + "\"");
+    }
     FluidSelection selection;
     std::optional<Material> chosen;
     if (json.contains("material") && json.contains("melt"))
@@ -124,7 +131,7 @@ FluidSelection MeltChoiceFromJson(std::string_view text, const std::vector<Mater
                 selection.Base = FluidOf(*chosen, temperature);
             }
         } catch (const FluidError& e) {
-            if (!temperature) throw;
+            // Without a temperature the melt is taken at its reference, or cannot be.
             throw FluidError(std::string("temperature: ") + e.what());
         }
     } else if (temperature) {
