@@ -29,6 +29,8 @@
 #include "workbench/DesignPanel.h"
 #include "workbench/InputPanel.h"
 #include "workbench/SweepPanel.h"
+#include "workbench/ThermalPanel.h"
+#include "project/ThermalEvaluation.h"
 
 namespace corvalith {
 
@@ -49,7 +51,7 @@ public:
     QStringList Texts;
 };
 
-const char* const PanelNames[] = {"analyse", "design", "sweep"};
+const char* const PanelNames[] = {"analyse", "design", "sweep", "temperatures"};
 
 }  // namespace
 
@@ -65,7 +67,8 @@ WorkbenchWindow::WorkbenchWindow(std::unique_ptr<WorkbenchDialogs> dialogs, QWid
                                 return *material;
                             })),
       design_(new DesignPanel),
-      panels_(new QTabWidget) {
+      panels_(new QTabWidget),
+      thermal_(new ThermalPanel) {
     setObjectName("workbench");
     auto* scroll = new QScrollArea;
     scroll->setWidget(inputs_);
@@ -77,6 +80,7 @@ WorkbenchWindow::WorkbenchWindow(std::unique_ptr<WorkbenchDialogs> dialogs, QWid
     panels_->addTab(analyse_, tr("&Analyse"));
     panels_->addTab(design_, tr("&Design"));
     panels_->addTab(sweep_, tr("S&weep"));
+    panels_->addTab(thermal_, tr("&Temperatures"));
 
     auto* splitter = new QSplitter;
     splitter->addWidget(scroll);
@@ -110,6 +114,12 @@ WorkbenchWindow::WorkbenchWindow(std::unique_ptr<WorkbenchDialogs> dialogs, QWid
                 {keys::Material, material}},
                material.isEmpty() ? tr("Typed melt") : tr("Melt %1").arg(material));
     });
+    connect(thermal_, &ThermalPanel::Edited, this,
+            [this](const QString& key, const QVariant& value) { Edit(key, value); });
+    connect(thermal_, &ThermalPanel::Changed, this,
+            [this](const QHash<QString, QVariant>& values, const QString& what) {
+                Change(values, what);
+            });
     connect(&document_, &Document::Changed, this, &WorkbenchWindow::OnChanged);
     LoadMaterials();
     connect(&undo_, &QUndoStack::cleanChanged, this, [this] { UpdateTitle(); });
@@ -117,6 +127,7 @@ WorkbenchWindow::WorkbenchWindow(std::unique_ptr<WorkbenchDialogs> dialogs, QWid
     BuildMenus();
     RouteUndoKeys();
     inputs_->Show(document_);
+    thermal_->ShowValues(document_);
     Recalculate();
     sweep_->ProjectChanged();
     UpdateTitle();
@@ -246,6 +257,7 @@ void WorkbenchWindow::Change(const QHash<QString, QVariant>& values, const QStri
 void WorkbenchWindow::OnChanged(const QStringList& /*keys*/) {
     inputs_->Show(document_);
     design_->ShowOptions(document_);
+    thermal_->ShowValues(document_);
     Recalculate();
     sweep_->ProjectChanged();
     if (panels_->currentWidget() == design_) design_->Update(CurrentProject());
@@ -262,6 +274,7 @@ void WorkbenchWindow::Recalculate() {
     QHash<QString, QString> problems;
     const auto project = document_.ToProject(problems);
     inputs_->MarkProblems(problems);
+    thermal_->MarkProblems(problems);
     // The material's values stand in the melt fields even while another
     // field cannot be used.
     if (const Material* material = document_.CurrentMaterial()) {
@@ -282,11 +295,17 @@ void WorkbenchWindow::Recalculate() {
             if (!names.contains(FieldLabel(key))) names << FieldLabel(key);
         }
         analyse_->SetStale(lastProject_.has_value(), tr("Mend: %1.").arg(names.join(", ")));
+        thermal_->SetStale(true, tr("Mend: %1.").arg(names.join(", ")));
         statusBar()->showMessage(tr("An input cannot be used; the results are stale."));
         return;
     }
     Evaluation evaluation;
     Evaluate(*project, evaluation);
+    if (evaluation.Finished() && project->Thermal) {
+        RecalculateThermal(*project, evaluation);
+    } else if (!project->Thermal) {
+        thermal_->SetStale(true, {});
+    }
     if (!evaluation.Finished()) {
         analyse_->SetStale(
             lastProject_.has_value(),
@@ -299,6 +318,24 @@ void WorkbenchWindow::Recalculate() {
     analyse_->Show(last_);
     analyse_->SetStale(false, {});
     statusBar()->clearMessage();
+}
+
+void WorkbenchWindow::RecalculateThermal(const Project& project, Evaluation& evaluation) {
+    ThermalEvaluation thermal;
+    EvaluateThermal(project, document_.CurrentMaterial(), thermal);
+    if (!thermal.Finished()) {
+        // Said in the panel; the other panels keep the isothermal results.
+        thermal_->SetStale(true, QString::fromStdString(thermal.Problem));
+        return;
+    }
+    thermal_->ShowResults(thermal, project.DieLength);
+    thermal_->SetStale(false, {});
+    const CalculationRecord& record = thermal.Run.Record;
+    evaluation.Before = record.FirstSettlement;
+    evaluation.After = record.End;
+    evaluation.Converged = record.FirstSettlement;
+    evaluation.ConvergedSettled = true;
+    evaluation.AdjustmentPasses = record.Result.AdjustmentPasses;
 }
 
 void WorkbenchWindow::LoadMaterials() {
@@ -319,7 +356,7 @@ void WorkbenchWindow::LoadMaterials() {
 }
 
 bool WorkbenchWindow::ShowPanel(const QString& name) {
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 4; ++k) {
         if (name == QLatin1String(PanelNames[k])) {
             panels_->setCurrentIndex(k);
             return true;

@@ -21,6 +21,7 @@ class AnalysePanel;
 class DesignPanel;
 class InputPanel;
 class SweepPanel;
+class ThermalPanel;
 
 // The workbench: inputs on the left, live results on the right in three
 // panels (analyse, design, sweep); every edit recalculates at once.
@@ -40,6 +41,7 @@ public:
     SweepPanel* Sweep() const { return sweep_; }
     DesignPanel* Design() const { return design_; }
     QTabWidget* Panels() const { return panels_; }
+    ThermalPanel* Thermal() const { return thermal_; }
 
     // Types `text` into a field as the user would: one undoable step.
     void Edit(const QString& key, const QVariant& value);
@@ -53,7 +55,7 @@ public:
     const std::optional<Project>& LastProject() const { return lastProject_; }
     bool IsStale() const;
 
-    // "analyse", "design" or "sweep"; false for another name.
+    // "analyse", "design", "sweep" or "temperatures"; false for another name.
     bool ShowPanel(const QString& name);
 
     // File operations; each returns false after telling the user why.
@@ -93,6 +95,9 @@ private:
     void RememberFolder(const QString& path);
     bool WriteFile(const QString& path, const QByteArray& bytes, const QString& what);
     void ApplyPalette();
+    // The die temperatures of `project` through the command line's thermal
+    // run, into the thermal panel and `evaluation` (the analyse charts).
+    void RecalculateThermal(const Project& project, Evaluation& evaluation);
 
     std::unique_ptr<WorkbenchDialogs> dialogs_;
     Document document_;
@@ -102,6 +107,7 @@ private:
     SweepPanel* sweep_;
     DesignPanel* design_;
     QTabWidget* panels_;
+    ThermalPanel* thermal_;
     QMenu* recentMenu_ = nullptr;
     Evaluation last_;
     std::optional<Project> lastProject_;
