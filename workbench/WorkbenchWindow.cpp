@@ -300,12 +300,10 @@ void WorkbenchWindow::Recalculate() {
         return;
     }
     Evaluation evaluation;
-    Evaluate(*project, evaluation);
-    if (evaluation.Finished() && project->Thermal) {
-        RecalculateThermal(*project, evaluation);
-    } else if (!project->Thermal) {
-        thermal_->SetStale(true, {});
-    }
+    // With temperatures the isothermal evaluation is only the fallback.
+    if (!project->Thermal || !RecalculateThermal(*project, evaluation))
+        Evaluate(*project, evaluation);
+    if (!project->Thermal) thermal_->SetStale(true, tr("die temperatures are off."));
     if (!evaluation.Finished()) {
         analyse_->SetStale(
             lastProject_.has_value(),
@@ -320,13 +318,13 @@ void WorkbenchWindow::Recalculate() {
     statusBar()->clearMessage();
 }
 
-void WorkbenchWindow::RecalculateThermal(const Project& project, Evaluation& evaluation) {
+bool WorkbenchWindow::RecalculateThermal(const Project& project, Evaluation& evaluation) {
     ThermalEvaluation thermal;
     EvaluateThermal(project, document_.CurrentMaterial(), thermal);
     if (!thermal.Finished()) {
-        // Said in the panel; the other panels keep the isothermal results.
+        // Said in the panel; the other panels show the isothermal results.
         thermal_->SetStale(true, QString::fromStdString(thermal.Problem));
-        return;
+        return false;
     }
     thermal_->ShowResults(thermal, project.DieLength);
     thermal_->SetStale(false, {});
@@ -336,6 +334,12 @@ void WorkbenchWindow::RecalculateThermal(const Project& project, Evaluation& eva
     evaluation.Converged = record.FirstSettlement;
     evaluation.ConvergedSettled = true;
     evaluation.AdjustmentPasses = record.Result.AdjustmentPasses;
+    const auto melt = GeneralizedMeltOf(project.Melt);
+    evaluation.Law = melt ? *melt
+                          : Melt(PowerLawFluid{project.Melt.Viscosity, project.Melt.ShearRate,
+                                               project.Melt.FlowIndex});
+    evaluation.WallShearRates = WallShearRateSpan(evaluation.After, melt ? &evaluation.Law : nullptr);
+    return true;
 }
 
 void WorkbenchWindow::LoadMaterials() {

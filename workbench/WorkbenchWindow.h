@@ -96,8 +96,9 @@ private:
     bool WriteFile(const QString& path, const QByteArray& bytes, const QString& what);
     void ApplyPalette();
     // The die temperatures of `project` through the command line's thermal
-    // run, into the thermal panel and `evaluation` (the analyse charts).
-    void RecalculateThermal(const Project& project, Evaluation& evaluation);
+    // run, into the thermal panel and `evaluation` (the analyse charts);
+    // false when it could not run, which the panel then says.
+    bool RecalculateThermal(const Project& project, Evaluation& evaluation);
 
     std::unique_ptr<WorkbenchDialogs> dialogs_;
     Document document_;
