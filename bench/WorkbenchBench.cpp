@@ -10,6 +10,7 @@
 #include "project/Evaluation.h"
 #include "workbench/AnalysePanel.h"
 #include "workbench/InputPanel.h"
+#include "workbench/ThermalPanel.h"
 #include "workbench/WorkbenchWindow.h"
 
 namespace corvalith {
@@ -116,6 +117,46 @@ void BM_RedrawCharts(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RedrawCharts)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The same keystroke with die temperatures: ldpe-rao at 220 °C, two heater
+// zones per body, the thermal run (settled, adjusted, and its isothermal
+// comparison) and the temperature charts drawn beside the analyse charts.
+void BM_KeystrokeToRedrawnChartsThermal(benchmark::State& state) {
+    WorkbenchWindow window;
+    window.resize(1400, 900);
+    window.show();
+    window.Change({{keys::MeltSource, QStringLiteral("material")},
+                   {keys::Material, QStringLiteral("ldpe-rao")},
+                   {keys::Temperature, QStringLiteral("220")},
+                   {keys::ThermalOn, true},
+                   {keys::ThermalWalls, QStringLiteral("zones")},
+                   {keys::ManifoldEdges, QVariant::fromValue(QList<double>{0.0, 100.0, 325.0})},
+                   {keys::ManifoldSetPoints, QVariant::fromValue(QList<double>{222.0, 216.0})},
+                   {keys::LipEdges, QVariant::fromValue(QList<double>{0.0, 200.0, 325.0})},
+                   {keys::LipSetPoints, QVariant::fromValue(QList<double>{221.0, 218.0})}},
+                  "temperatures");
+    window.Edit("divisionCount", QString::number(state.range(0)));
+    QApplication::processEvents();
+    QLineEdit* field = window.Inputs()->Edit("flowRate");
+    field->setFocus();
+    field->setText("9.2");
+    field->end(false);
+    bool typeSix = true;
+    for (auto _ : state) {
+        if (typeSix) {
+            QTest::keyClick(field, Qt::Key_6);
+        } else {
+            QTest::keyClick(field, Qt::Key_Backspace);
+        }
+        typeSix = !typeSix;
+        for (LiveChartView* chart : window.Analyse()->Charts()) chart->viewport()->repaint();
+        window.Thermal()->ExitChart()->viewport()->repaint();
+        window.Thermal()->ManifoldChart()->viewport()->repaint();
+    }
+    if (window.IsStale() || window.Thermal()->IsStale())
+        state.SkipWithError("the thermal results went stale");
+}
+BENCHMARK(BM_KeystrokeToRedrawnChartsThermal)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace corvalith

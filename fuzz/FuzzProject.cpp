@@ -8,9 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "fluid/Materials.h"
 #include "fuzz/FuzzSupport.h"
 #include "project/Evaluation.h"
 #include "project/Project.h"
+#include "project/ThermalEvaluation.h"
 
 namespace corvalith::fuzz {
 
@@ -53,6 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         if (evaluation.ConvergedSettled) fuzz::CheckFinite(evaluation.Converged);
+        // Die temperatures with the built-in material the project names, as the workbench runs them.
+        if (project.Thermal) {
+            const std::vector<Material>& materials = BuiltInMaterials();
+            const Material* material = FindMaterial(materials, project.Melt.Material);
+            ThermalEvaluation thermal;
+            EvaluateThermal(project, material, thermal);
+            if (thermal.Finished()) {
+                for (const SegmentTemperatures& s : thermal.Run.Record.Thermal->End.Segments)
+                    FUZZ_CHECK(std::isfinite(s.Exit[2]));
+            } else {
+                FUZZ_CHECK(!thermal.Problem.empty());
+            }
+        }
     }
     return 0;
 }

@@ -175,6 +175,58 @@ void ReadDesign(const Reader& design, ProjectDesign& result) {
     for (const auto& [key, member] : DesignNumberKeys) result.*member = design.OptionalNumber(key);
 }
 
+void ReadZones(const Reader& zones, ProjectZones& result) {
+    result.Edges = zones.Numbers("edges");
+    result.SetPoints = zones.Numbers("setPoints");
+}
+
+void ReadThermal(const Reader& thermal, ProjectThermal& result) {
+    result.Walls = thermal.Text("walls");
+    if (result.Walls != "uniform" && result.Walls != "adiabatic" && result.Walls != "zones")
+        Refuse(thermal.Where("walls"), "must be \"uniform\", \"adiabatic\" or \"zones\"");
+    if (thermal.Has("wallTemperature")) result.WallTemperature = thermal.Number("wallTemperature");
+    for (const auto& [key, member] :
+         {std::pair{"manifoldZones", &ProjectThermal::Manifold}, {"lipZones", &ProjectThermal::Lip}}) {
+        if (thermal.Has(key))
+            ReadZones(Reader(thermal.At(key), thermal.Where(key), Keys({"edges", "setPoints"})),
+                      result.*member);
+    }
+    result.Density = thermal.Number("density");
+    result.HeatCapacity = thermal.Number("heatCapacity");
+    result.Conductivity = thermal.Number("conductivity");
+}
+
+void CheckSetPoint(double value, const std::string& where) {
+    if (!(value >= -50.0 && value <= 500.0)) Refuse(where, "must lie in [-50, 500] \u00b0C");
+}
+
+void CheckZones(const ProjectZones& zones, const std::string& where) {
+    if (zones.SetPoints.empty()) Refuse(where + ".setPoints", "has no zone");
+    if (zones.Edges.size() != zones.SetPoints.size() + 1)
+        Refuse(where + ".edges", "must hold one edge more than there are set points");
+    for (std::size_t i = 0; i < zones.SetPoints.size(); ++i) {
+        CheckSetPoint(zones.SetPoints[i], where + ".setPoints[" + std::to_string(i) + "]");
+        if (!(zones.Edges[i + 1] > zones.Edges[i]))
+            Refuse(where + ".edges[" + std::to_string(i + 1) + "]",
+                   "must be greater than the edge before it");
+    }
+}
+
+void CheckThermal(const ProjectThermal& thermal) {
+    CheckSetPoint(thermal.WallTemperature, "thermal.wallTemperature");
+    if (thermal.Walls == "zones") {
+        CheckZones(thermal.Manifold, "thermal.manifoldZones");
+        CheckZones(thermal.Lip, "thermal.lipZones");
+    }
+    const auto within = [](double value, double low, double high, const char* where,
+                           const char* range) {
+        if (!(value >= low && value <= high)) Refuse(where, std::string("must lie in ") + range);
+    };
+    within(thermal.Density, 1.0, 1e5, "thermal.density", "[1, 1e5] kg/m3");
+    within(thermal.HeatCapacity, 1.0, 1e5, "thermal.heatCapacity", "[1, 1e5] J/(kg.K)");
+    within(thermal.Conductivity, 1e-4, 1e3, "thermal.conductivity", "[1e-4, 1e3] W/(m.K)");
+}
+
 void RequirePositive(double value, const std::string& where) {
     if (!(value > 0.0)) Refuse(where, "must be greater than zero");
 }
@@ -207,7 +259,7 @@ std::string ProjectToJson(const Project& project) {
 
     Json root;
     root["format"] = FormatName;
-    root["version"] = powerLaw ? 1 : ProjectFormatVersion;
+    root["version"] = project.Thermal ? ProjectThermalVersion : powerLaw ? 1 : 2;
     root["die"] = std::move(die);
     Json profiles = Json::object();
     for (const auto& [key, member] : ProfileKeys) {
@@ -217,6 +269,20 @@ std::string ProjectToJson(const Project& project) {
     root["melt"] = std::move(melt);
     root["operation"] = Json{{"flowRate", project.FlowRate}};
     root["design"] = std::move(design);
+    if (const auto& t = project.Thermal) {
+        Json thermal;
+        thermal["walls"] = t->Walls;
+        thermal["wallTemperature"] = t->WallTemperature;
+        for (const auto& [key, zones] : {std::pair{"manifoldZones", &t->Manifold},
+                                         std::pair{"lipZones", &t->Lip}}) {
+            if (!zones->SetPoints.empty())
+                thermal[key] = Json{{"edges", zones->Edges}, {"setPoints", zones->SetPoints}};
+        }
+        thermal["density"] = t->Density;
+        thermal["heatCapacity"] = t->HeatCapacity;
+        thermal["conductivity"] = t->Conductivity;
+        root["thermal"] = std::move(thermal);
+    }
     return root.dump(2) + "\n";
 }
 
@@ -235,7 +301,8 @@ Project ProjectFromJson(std::string_view text) {
         throw ProjectError(std::string("not a usable JSON file: ") + error.what());
     }
     const Reader top(root, "",
-                     Keys({"format", "version", "die", "profiles", "melt", "operation", "design"}));
+                     Keys({"format", "version", "die", "profiles", "melt", "operation", "design",
+                           "thermal"}));
     if (top.Text("format") != FormatName) Refuse("format", "is not \"corvalith-project\"");
     const Json& version = top.At("version");
     if (!version.is_number_integer()) Refuse("version", "is not a whole number");
@@ -269,6 +336,15 @@ Project ProjectFromJson(std::string_view text) {
         for (const auto& entry : DesignNumberKeys) designKeys.insert(entry.Key);
         ReadDesign(Reader(top.At("design"), "design", designKeys), project.Design);
     }
+    if (top.Has("thermal")) {
+        if (version.get<long long>() < ProjectThermalVersion)
+            Refuse("thermal", "needs a project of version " +
+                                  std::to_string(ProjectThermalVersion));
+        ReadThermal(Reader(top.At("thermal"), "thermal",
+                           Keys({"walls", "wallTemperature", "manifoldZones", "lipZones",
+                                 "density", "heatCapacity", "conductivity"})),
+                    project.Thermal.emplace());
+    }
     CheckProject(project);
     return project;
 }
@@ -294,6 +370,7 @@ void CheckProject(const Project& project) {
         }
     }
     RequirePositive(project.FlowRate, "operation.flowRate");
+    if (project.Thermal) CheckThermal(*project.Thermal);
     RequirePositive(project.Melt.Viscosity, "melt.viscosity");
     RequirePositive(project.Melt.ShearRate, "melt.shearRate");
     if (const auto melt = GeneralizedMeltOf(project.Melt)) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fluid/Melt.h"
 #include "solver/ForwardNetwork.h"
@@ -14,7 +15,10 @@ namespace corvalith {
 // refused rather than half read.
 // Version 1 files hold a power-law melt only; a project of another melt
 // model is written as version 2, so that a program of version 1 refuses it.
-inline constexpr int ProjectFormatVersion = 2;
+// Version 3 adds die temperatures; only a project that carries them is
+// written as 3.
+inline constexpr int ProjectFormatVersion = 3;
+inline constexpr int ProjectThermalVersion = 3;
 
 // Where the melt's three values come from.
 enum class MeltSource { Typed, Material };
@@ -52,6 +56,27 @@ struct ProjectDesign {
     bool operator==(const ProjectDesign&) const = default;
 };
 
+// Heater zones of one die body: edges in mm from the inlet, ascending, one
+// set point (°C) per zone.
+struct ProjectZones {
+    std::vector<double> Edges;
+    std::vector<double> SetPoints;
+    bool operator==(const ProjectZones&) const = default;
+};
+
+// The die temperatures (docs/thermal.md): the melt enters at the melt's
+// temperature (its material's reference when none is given).
+struct ProjectThermal {
+    std::string Walls = "uniform";  // uniform | adiabatic | zones
+    double WallTemperature = 220.0;  // °C, for uniform walls
+    ProjectZones Manifold;
+    ProjectZones Lip;
+    double Density = 760.0;        // kg/m3
+    double HeatCapacity = 2600.0;  // J/(kg K)
+    double Conductivity = 0.22;    // W/(m K)
+    bool operator==(const ProjectThermal&) const = default;
+};
+
 inline bool operator==(const SegmentProfiles& a, const SegmentProfiles& b) {
     return a.Slit1Length == b.Slit1Length && a.ManifoldRadius == b.ManifoldRadius &&
            a.LipOpening == b.LipOpening && a.ManifoldPieceLength == b.ManifoldPieceLength;
@@ -78,6 +103,7 @@ struct Project {
     // empty when the die has straight tapers.
     SegmentProfiles Profiles;
     ProjectDesign Design;
+    std::optional<ProjectThermal> Thermal;
 
     bool operator==(const Project&) const = default;
 };

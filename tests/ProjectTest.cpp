@@ -62,6 +62,17 @@ Project CrossProject() {
     return project;
 }
 
+Project ThermalProject() {
+    Project project = FullProject();
+    ProjectThermal& t = project.Thermal.emplace();
+    t.Walls = "zones";
+    t.WallTemperature = 215.5;
+    t.Manifold = {{0.0, 120.0, 325.0}, {222.0, 218.5}};
+    t.Lip = {{0.0, 325.0}, {221.0}};
+    t.Density = 750.0;
+    return project;
+}
+
 Project CarreauYasudaProject() {
     Project project = FullProject();
     project.Melt.Model = "carreau-yasuda";
@@ -73,7 +84,7 @@ Project CarreauYasudaProject() {
 
 TEST(ProjectFileTest, WrittenProjectsReadBackUnchanged) {
     for (const Project& project :
-         {Project{}, FullProject(), CrossProject(), CarreauYasudaProject()}) {
+         {Project{}, FullProject(), CrossProject(), CarreauYasudaProject(), ThermalProject()}) {
         const std::string text = ProjectToJson(project);
         EXPECT_EQ(ProjectFromJson(text), project);
         EXPECT_EQ(ProjectToJson(ProjectFromJson(text)), text);
@@ -92,6 +103,9 @@ TEST(ProjectFileTest, OnlyOtherMeltModelsAreWrittenAsTheLaterVersion) {
     EXPECT_EQ(cross["melt"]["model"], "cross");
     EXPECT_EQ(cross["melt"]["criticalStress"], 27000.0);
     EXPECT_FALSE(cross["melt"].contains("relaxationTime"));
+    const Json thermal = Json::parse(ProjectToJson(ThermalProject()));
+    EXPECT_EQ(thermal["version"], 3);
+    EXPECT_EQ(thermal["thermal"]["manifoldZones"]["setPoints"][1], 218.5);
 }
 
 // The workbench hands its numbers to the calculation as field texts: the
@@ -119,7 +133,33 @@ TEST(ProjectFileTest, UnusableFilesAreRefusedNamingThePlace) {
         const char* message;
     };
     const Case cases[] = {
-        {"later version", [](Json& j) { j["version"] = 3; }, "version: 3 is not a version"},
+        {"later version", [](Json& j) { j["version"] = 4; }, "version: 4 is not a version"},
+        {"temperatures in an older version",
+         [](Json& j) {
+             j["thermal"] = Json::parse(ProjectToJson(ThermalProject()))["thermal"];
+         },
+         "thermal: needs a project of version 3"},
+        {"zones that do not ascend",
+         [](Json& j) {
+             j["version"] = 3;
+             j["thermal"] = Json::parse(ProjectToJson(ThermalProject()))["thermal"];
+             j["thermal"]["manifoldZones"]["edges"][1] = 400.0;
+         },
+         "thermal.manifoldZones.edges[2]: must be greater"},
+        {"set point out of range",
+         [](Json& j) {
+             j["version"] = 3;
+             j["thermal"] = Json::parse(ProjectToJson(ThermalProject()))["thermal"];
+             j["thermal"]["lipZones"]["setPoints"][0] = 900.0;
+         },
+         "thermal.lipZones.setPoints[0]: must lie in [-50, 500]"},
+        {"unknown wall mode",
+         [](Json& j) {
+             j["version"] = 3;
+             j["thermal"] = Json::parse(ProjectToJson(ThermalProject()))["thermal"];
+             j["thermal"]["walls"] = "warm";
+         },
+         "thermal.walls: must be"},
         {"unknown melt model", [](Json& j) { j["melt"]["model"] = "bingham"; },
          "melt.model: must be"},
         {"cross without its stress",

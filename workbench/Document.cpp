@@ -10,6 +10,7 @@
 #include "solver/Errors.h"
 #include "solver/ProblemData.h"
 #include "solver/TextConversion.h"
+#include "workbench/ThermalPanel.h"
 
 namespace corvalith {
 
@@ -290,6 +291,7 @@ std::optional<Project> Document::ToProject(QHash<QString, QString>& problems) co
             problems.insert(keys::DesignSlit1End, problem);
         }
     }
+    project.Thermal = ThermalOfValues(*this, problems);
     if (!problems.isEmpty()) return std::nullopt;
     return project;
 }
@@ -316,6 +318,7 @@ QHash<QString, QVariant> Document::ValuesOf(const Project& project) {
     values.insert(keys::DesignPath, QString::fromStdString(project.Design.Path));
     values.insert(keys::DesignSlit1End,
                   project.Design.Slit1End ? Shortest(*project.Design.Slit1End) : QString());
+    AddThermalValues(project, values);
     return values;
 }
 

@@ -76,10 +76,10 @@ int RunWorkbench(int argc, char** argv) {
     const QCommandLineOption project(QStringLiteral("project"),
                                      QStringLiteral("Open the project <file>."),
                                      QStringLiteral("file"));
-    const QCommandLineOption panel(
-        QStringLiteral("panel"),
-        QStringLiteral("With --screenshot: show the panel <name>: analyse, design, sweep or bolts."),
-        QStringLiteral("name"));
+    const QCommandLineOption panel(QStringLiteral("panel"),
+                                   QStringLiteral("With --screenshot: show the panel <name>: "
+                                                  "analyse, design, sweep, bolts or temperatures."),
+                                   QStringLiteral("name"));
     parser.addOptions({screenshot, project, panel});
     QString error;
     if (!parser.parse(arguments)) {
@@ -88,8 +88,9 @@ int RunWorkbench(int argc, char** argv) {
         error =
             QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
     } else if (parser.isSet(panel) &&
-               !QStringList{"analyse", "design", "sweep", "bolts"}.contains(parser.value(panel))) {
-        error = QStringLiteral("--panel takes analyse, design, sweep or bolts.");
+               !QStringList{"analyse", "design", "sweep", "bolts", "temperatures"}.contains(
+                   parser.value(panel))) {
+        error = QStringLiteral("--panel takes analyse, design, sweep, bolts or temperatures.");
     }
     const QString help = parser.helpText().replace(QStringLiteral("<executable_name>"),
                                                    QStringLiteral("corvalith-workbench"));

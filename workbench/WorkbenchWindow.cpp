@@ -19,10 +19,12 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <iterator>
 
 #include "charts/LiveChart.h"
 #include "datafile/DataFile.h"
 #include "fluid/Materials.h"
+#include "project/ThermalEvaluation.h"
 #include "report/InputFile.h"
 #include "report/ReportStore.h"
 #include "workbench/AnalysePanel.h"
@@ -30,6 +32,7 @@
 #include "workbench/DesignPanel.h"
 #include "workbench/InputPanel.h"
 #include "workbench/SweepPanel.h"
+#include "workbench/ThermalPanel.h"
 
 namespace corvalith {
 
@@ -50,10 +53,9 @@ public:
     QStringList Texts;
 };
 
-const QString ProfileFilter =
-    QObject::tr("Thickness profiles (*.csv *.txt *.tsv);;All files (*)");
+const QString ProfileFilter = QObject::tr("Thickness profiles (*.csv *.txt *.tsv);;All files (*)");
 
-const char* const PanelNames[] = {"analyse", "design", "sweep", "bolts"};
+const char* const PanelNames[] = {"analyse", "design", "sweep", "bolts", "temperatures"};
 
 }  // namespace
 
@@ -70,7 +72,8 @@ WorkbenchWindow::WorkbenchWindow(std::unique_ptr<WorkbenchDialogs> dialogs, QWid
                             })),
       design_(new DesignPanel),
       bolts_(new BoltsPanel),
-      panels_(new QTabWidget) {
+      panels_(new QTabWidget),
+      thermal_(new ThermalPanel) {
     setObjectName("workbench");
     auto* scroll = new QScrollArea;
     scroll->setWidget(inputs_);
@@ -85,6 +88,7 @@ WorkbenchWindow::WorkbenchWindow(std::unique_ptr<WorkbenchDialogs> dialogs, QWid
     panels_->addTab(bolts_, tr("&Bolts"));
     document_.SetValues(BoltsPanel::DefaultValues());
     bolts_->ShowOptions(document_);
+    panels_->addTab(thermal_, tr("&Temperatures"));
 
     auto* splitter = new QSplitter;
     splitter->addWidget(scroll);
@@ -132,6 +136,12 @@ WorkbenchWindow::WorkbenchWindow(std::unique_ptr<WorkbenchDialogs> dialogs, QWid
                 {keys::Material, material}},
                material.isEmpty() ? tr("Typed melt") : tr("Melt %1").arg(material));
     });
+    connect(thermal_, &ThermalPanel::Edited, this,
+            [this](const QString& key, const QVariant& value) { Edit(key, value); });
+    connect(thermal_, &ThermalPanel::Changed, this,
+            [this](const QHash<QString, QVariant>& values, const QString& what) {
+                Change(values, what);
+            });
     connect(&document_, &Document::Changed, this, &WorkbenchWindow::OnChanged);
     LoadMaterials();
     connect(&undo_, &QUndoStack::cleanChanged, this, [this] { UpdateTitle(); });
@@ -139,6 +149,7 @@ WorkbenchWindow::WorkbenchWindow(std::unique_ptr<WorkbenchDialogs> dialogs, QWid
     BuildMenus();
     RouteUndoKeys();
     inputs_->Show(document_);
+    thermal_->ShowValues(document_);
     Recalculate();
     sweep_->ProjectChanged();
     UpdateTitle();
@@ -257,7 +268,8 @@ void WorkbenchWindow::BuildMenus() {
 void WorkbenchWindow::Edit(const QString& key, const QVariant& value) {
     if (document_.Value(key) == value) return;
     // Typing merges into one step; each choice of a model is its own.
-    const QString label = BoltsPanel::Label(key).isEmpty() ? FieldLabel(key) : BoltsPanel::Label(key);
+    const QString label =
+        BoltsPanel::Label(key).isEmpty() ? FieldLabel(key) : BoltsPanel::Label(key);
     undo_.push(new SetValuesCommand(document_, {{key, value}}, tr("Edit %1").arg(label),
                                     key != QLatin1String(keys::MeltModel)));
 }
@@ -270,6 +282,7 @@ void WorkbenchWindow::OnChanged(const QStringList& /*keys*/) {
     inputs_->Show(document_);
     design_->ShowOptions(document_);
     bolts_->ShowOptions(document_);
+    thermal_->ShowValues(document_);
     Recalculate();
     sweep_->ProjectChanged();
     if (panels_->currentWidget() == design_) design_->Update(CurrentProject());
@@ -282,8 +295,7 @@ void WorkbenchWindow::UpdateBolts() {
 
 void WorkbenchWindow::ImportProfile(const QString& path) {
     const InputText input = ReadInputFile(path.toStdString(), ProfileFileByteLimit);
-    const QByteArray bytes =
-        input.Text ? QByteArray::fromStdString(*input.Text) : QByteArray();
+    const QByteArray bytes = input.Text ? QByteArray::fromStdString(*input.Text) : QByteArray();
     Change({{keys::BoltMeasuredFile, path},
             {keys::BoltMeasuredText, bytes},
             {keys::BoltMeasuredProblem,
@@ -303,6 +315,7 @@ void WorkbenchWindow::Recalculate() {
     QHash<QString, QString> problems;
     const auto project = document_.ToProject(problems);
     inputs_->MarkProblems(problems);
+    thermal_->MarkProblems(problems);
     // The material's values stand in the melt fields even while another
     // field cannot be used.
     if (const Material* material = document_.CurrentMaterial()) {
@@ -323,11 +336,15 @@ void WorkbenchWindow::Recalculate() {
             if (!names.contains(FieldLabel(key))) names << FieldLabel(key);
         }
         analyse_->SetStale(lastProject_.has_value(), tr("Mend: %1.").arg(names.join(", ")));
+        thermal_->SetStale(true, tr("Mend: %1.").arg(names.join(", ")));
         statusBar()->showMessage(tr("An input cannot be used; the results are stale."));
         return;
     }
     Evaluation evaluation;
-    Evaluate(*project, evaluation);
+    // With temperatures the isothermal evaluation is only the fallback.
+    if (!project->Thermal || !RecalculateThermal(*project, evaluation))
+        Evaluate(*project, evaluation);
+    if (!project->Thermal) thermal_->SetStale(true, tr("die temperatures are off."));
     if (!evaluation.Finished()) {
         analyse_->SetStale(
             lastProject_.has_value(),
@@ -340,6 +357,31 @@ void WorkbenchWindow::Recalculate() {
     analyse_->Show(last_);
     analyse_->SetStale(false, {});
     statusBar()->clearMessage();
+}
+
+bool WorkbenchWindow::RecalculateThermal(const Project& project, Evaluation& evaluation) {
+    ThermalEvaluation thermal;
+    EvaluateThermal(project, document_.CurrentMaterial(), thermal);
+    if (!thermal.Finished()) {
+        // Said in the panel; the other panels show the isothermal results.
+        thermal_->SetStale(true, QString::fromStdString(thermal.Problem));
+        return false;
+    }
+    thermal_->ShowResults(thermal, project.DieLength);
+    thermal_->SetStale(false, {});
+    const CalculationRecord& record = thermal.Run.Record;
+    evaluation.Before = record.FirstSettlement;
+    evaluation.After = record.End;
+    evaluation.Converged = record.FirstSettlement;
+    evaluation.ConvergedSettled = true;
+    evaluation.AdjustmentPasses = record.Result.AdjustmentPasses;
+    const auto melt = GeneralizedMeltOf(project.Melt);
+    evaluation.Law = melt ? *melt
+                          : Melt(PowerLawFluid{project.Melt.Viscosity, project.Melt.ShearRate,
+                                               project.Melt.FlowIndex});
+    evaluation.WallShearRates =
+        WallShearRateSpan(evaluation.After, melt ? &evaluation.Law : nullptr);
+    return true;
 }
 
 void WorkbenchWindow::LoadMaterials() {
@@ -360,7 +402,7 @@ void WorkbenchWindow::LoadMaterials() {
 }
 
 bool WorkbenchWindow::ShowPanel(const QString& name) {
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < static_cast<int>(std::size(PanelNames)); ++k) {
         if (name == QLatin1String(PanelNames[k])) {
             panels_->setCurrentIndex(k);
             return true;

@@ -22,6 +22,7 @@ class BoltsPanel;
 class DesignPanel;
 class InputPanel;
 class SweepPanel;
+class ThermalPanel;
 
 // The workbench: inputs on the left, live results on the right in three
 // panels (analyse, design, sweep); every edit recalculates at once.
@@ -42,6 +43,7 @@ public:
     DesignPanel* Design() const { return design_; }
     BoltsPanel* Bolts() const { return bolts_; }
     QTabWidget* Panels() const { return panels_; }
+    ThermalPanel* Thermal() const { return thermal_; }
 
     // Types `text` into a field as the user would: one undoable step.
     void Edit(const QString& key, const QVariant& value);
@@ -55,7 +57,7 @@ public:
     const std::optional<Project>& LastProject() const { return lastProject_; }
     bool IsStale() const;
 
-    // "analyse", "design", "sweep" or "bolts"; false for another name.
+    // "analyse", "design", "sweep", "bolts" or "temperatures"; false for another name.
     bool ShowPanel(const QString& name);
 
     // File operations; each returns false after telling the user why.
@@ -99,6 +101,10 @@ private:
     bool WriteFile(const QString& path, const QByteArray& bytes, const QString& what);
     void ApplyPalette();
     void UpdateBolts();
+    // The die temperatures of `project` through the command line's thermal
+    // run, into the thermal panel and `evaluation` (the analyse charts);
+    // false when it could not run, which the panel then says.
+    bool RecalculateThermal(const Project& project, Evaluation& evaluation);
 
     std::unique_ptr<WorkbenchDialogs> dialogs_;
     Document document_;
@@ -109,6 +115,7 @@ private:
     DesignPanel* design_;
     BoltsPanel* bolts_;
     QTabWidget* panels_;
+    ThermalPanel* thermal_;
     QMenu* recentMenu_ = nullptr;
     Evaluation last_;
     std::optional<Project> lastProject_;
