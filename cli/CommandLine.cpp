@@ -289,7 +289,9 @@ bool WriteExtraOutputs(const ExtraOutputs& extra, const RunOutcome& run,
     write(extra.Csv, ResultsCsv(run.Record));
     if (!extra.Plot.empty()) {
         std::string problem;
-        if (!RunPlotProgram(AbsolutePath(run.Record.Input.ResultFileName), extra.Plot, problem)) {
+        const std::string report = AbsolutePath(run.Record.Input.ResultFileName);
+        if (run.Record.Thermal ? !DrawThermalPlot(run.Record, report, extra.Plot, problem)
+                               : !RunPlotProgram(report, extra.Plot, problem)) {
             err << "Chart not drawn: " << problem << '\n';
             written = false;
         }
@@ -521,8 +523,7 @@ int FitFluid(const FitRequest& request, std::ostream& out, std::ostream& err) {
         out << "Largest relative error: " << Fixed(fit.LargestRelativeError * 100.0, 2) << " %\n";
         out << "Materials entry:\n" << MaterialJson(entry) << '\n';
         for (const std::string& warning : fit.Warnings) err << "Warning: " << warning << '\n';
-        return PlotFit(request, points, options, entry, fit.ActivationEnergy.has_value(), out,
-                       err);
+        return PlotFit(request, points, options, entry, fit.ActivationEnergy.has_value(), out, err);
     } catch (const FluidError& e) {
         err << e.what() << '\n';
         return ExitInputRefused;

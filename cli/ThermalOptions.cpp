@@ -1,17 +1,24 @@
 #include "cli/ThermalOptions.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <variant>
 
+#include "cli/PlotProgram.h"
 #include "cli/ResultsExport.h"
 #include "fluid/FluidFields.h"
 #include "fluid/Materials.h"
 #include "solver/Errors.h"
 #include "solver/TextConversion.h"
+#include "thermal/TemperatureFigure.h"
 #include "thermal/ZoneFile.h"
 
 namespace corvalith {
@@ -127,6 +134,37 @@ std::string RefusedThermalText(const std::string& command, const ThermalOptionTe
                                 : std::string("lip-bolt targets come")) +
            " from the isothermal network; calculate the die with "
            "corvalith-cli DATAFILE --melt-temperature T ... to see the temperatures' effect";
+}
+
+bool DrawThermalPlot(const CalculationRecord& record, const std::string& reportPath,
+                     const std::string& plotPath, std::string& problem) {
+    const ThermalRecord& thermal = *record.Thermal;
+    const std::string json =
+        TemperatureFigureJson(TemperatureFigureOf(record.End, thermal.Input, thermal.End));
+    std::string name =
+        (std::filesystem::temp_directory_path() / "corvalith-temperatures-XXXXXX.json").string();
+    const int fd = ::mkstemps(name.data(), 5);
+    if (fd < 0) {
+        problem = "no temporary file for the chart's data";
+        return false;
+    }
+    ::close(fd);
+    bool drawn = false;
+    {
+        std::ofstream file(name, std::ios::binary | std::ios::trunc);
+        file << json;
+        file.close();
+        if (file) {
+            drawn = RunPlotProgramWith(
+                {"--temperatures", name, reportPath, std::filesystem::absolute(plotPath).string()},
+                problem);
+        } else {
+            problem = "the chart's data could not be written to " + name;
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove(name, ignored);
+    return drawn;
 }
 
 ThermalOptions SelectThermal(const ThermalOptionTexts& texts, FluidOptionTexts& fluid) {

@@ -49,6 +49,12 @@ ThermalOptions SelectThermal(const ThermalOptionTexts& texts, FluidOptionTexts& 
 // The summary of a thermal run in place of the plain one.
 void PrintThermalSummary(std::ostream& out, const CalculationRecord& record, bool table);
 
+// --plot of a thermal run: the report's charts and the die temperatures,
+// handed to corvalith-plot --temperatures through a temporary file. False with
+// `problem` set when nothing was drawn.
+bool DrawThermalPlot(const CalculationRecord& record, const std::string& reportPath,
+                     const std::string& plotPath, std::string& problem);
+
 // The JSON object "thermal" and the CSV columns after a thermal run.
 std::string ThermalCsvHeader();
 std::string ThermalCsvRow(const ThermalRecord& thermal, std::size_t segment);
