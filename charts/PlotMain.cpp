@@ -1,7 +1,9 @@
 // corvalith-plot REPORT FIGURE.svg|FIGURE.png: the charts of a report on one
 // A4 page; corvalith-plot --design DESIGN.json FIGURE: a die design's figure;
 // --bolts BOLTS.json FIGURE: the lip-bolt schedule of corvalith-cli bolts; --fit
-// FIT.json FIGURE: the viscosity curve of corvalith-cli fit-fluid --plot. Run by
+// FIT.json FIGURE: the viscosity curve of corvalith-cli fit-fluid --plot;
+// --temperatures T.json REPORT FIGURE: a report's charts and the die
+// temperatures of corvalith-cli --melt-temperature ... --plot. Run by
 // corvalith-cli --plot, so the command line never loads Qt.
 #include <QApplication>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include "charts/DesignCharts.h"
 #include "charts/FitCharts.h"
 #include "charts/ReportCharts.h"
+#include "charts/TemperatureCharts.h"
 #include "corvalith/Version.h"
 #include "report/ReportReader.h"
 
@@ -61,7 +64,8 @@ constexpr char Usage[] =
     "Usage: corvalith-plot REPORT FIGURE.svg|FIGURE.png\n"
     "  or:  corvalith-plot --design DESIGN.json FIGURE.svg|FIGURE.png\n"
     "  or:  corvalith-plot --bolts BOLTS.json FIGURE.svg|FIGURE.png\n"
-    "  or:  corvalith-plot --fit FIT.json FIGURE.svg|FIGURE.png\n";
+    "  or:  corvalith-plot --fit FIT.json FIGURE.svg|FIGURE.png\n"
+    "  or:  corvalith-plot --temperatures T.json REPORT FIGURE.svg|FIGURE.png\n";
 
 constexpr char Help[] =
     "Draws the charts of a Corvalith report, die design or lip-bolt schedule into an SVG or\n"
@@ -71,6 +75,8 @@ constexpr char Help[] =
     "  --design DESIGN.json  the figure of a die design written by corvalith-cli design --json\n"
     "  --bolts BOLTS.json    the lip-bolt chart of corvalith-cli bolts --json\n"
     "  --fit FIT.json        the fitted viscosity curve of corvalith-cli fit-fluid --plot\n"
+    "  --temperatures T.json with REPORT: its charts and the die temperatures that\n"
+    "                        corvalith-cli --melt-temperature ... --plot hands over\n"
     "  -h, --help            print this help and exit\n"
     "  -v, --version         print the version and exit\n"
     "\n"
@@ -108,6 +114,10 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--fit") == 0)
         return corvalith::PlotFitFile(QString::fromLocal8Bit(argv[2]),
                                       QString::fromLocal8Bit(argv[3]));
+    if (argc == 5 && std::strcmp(argv[1], "--temperatures") == 0)
+        return corvalith::PlotReportWithTemperatures(QString::fromLocal8Bit(argv[2]),
+                                                     QString::fromLocal8Bit(argv[3]),
+                                                     QString::fromLocal8Bit(argv[4]));
     if (argc != 3) {
         std::fprintf(stderr, "%s", Usage);
         return 64;

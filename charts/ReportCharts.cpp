@@ -295,24 +295,48 @@ QSize MinimumChartSize(const QChart& chart) {
 
 bool WriteReportFigure(const ReportContents& report, const QString& title, const QString& path,
                        QString& problem) {
+    return WriteReportFigure(report, nullptr, title, path, problem);
+}
+
+bool WriteReportFigure(const ReportContents& report, std::unique_ptr<QChart> extra,
+                       const QString& title, const QString& path, QString& problem) {
     auto charts = BuildReportCharts(report);
     if (charts.empty()) {
         problem = "the report holds no result table to draw";
         return false;
     }
     constexpr double TitleHeight = 32.0;
+    const double cellWidth = FigureWidth / 2.0;
+    const double cellHeight = (FigureHeight - TitleHeight) / 2.0;
+    std::vector<QRectF> cells;
+    for (std::size_t k = 0; k < charts.size(); ++k)
+        cells.emplace_back(static_cast<double>(k % 2) * cellWidth,
+                           TitleHeight + static_cast<double>(k / 2) * cellHeight, cellWidth,
+                           cellHeight);
+    if (extra) {
+        // The extra chart joins the top row, each a third of the page wide; the
+        // row below (the pressures with their legend beside them) keeps its width.
+        const std::size_t top = std::min<std::size_t>(charts.size(), 2);
+        charts.insert(charts.begin() + static_cast<std::ptrdiff_t>(top), std::move(extra));
+        cells.clear();
+        const double third = FigureWidth / 3.0;
+        for (std::size_t k = 0; k <= top; ++k)
+            cells.emplace_back(static_cast<double>(k) * third, TitleHeight, third, cellHeight);
+        const std::size_t below = charts.size() - top - 1;
+        for (std::size_t k = 0; k < below; ++k) {
+            const double width = FigureWidth / static_cast<double>(below);
+            cells.emplace_back(static_cast<double>(k) * width, TitleHeight + cellHeight, width,
+                               cellHeight);
+        }
+    }
     QGraphicsScene scene(0, 0, FigureWidth, FigureHeight);
     scene.setBackgroundBrush(Qt::white);
     auto* heading = scene.addSimpleText(title, FontOfPixels(14, true));
     heading->setPos(12.0, (TitleHeight - heading->boundingRect().height()) / 2.0);
-    const double cellWidth = FigureWidth / 2.0;
-    const double cellHeight = (FigureHeight - TitleHeight) / 2.0;
     for (std::size_t k = 0; k < charts.size(); ++k) {
         QChart* chart = charts[k].release();  // the scene owns it from here
         scene.addItem(chart);
-        chart->setGeometry(QRectF(static_cast<double>(k % 2) * cellWidth,
-                                  TitleHeight + static_cast<double>(k / 2) * cellHeight, cellWidth,
-                                  cellHeight));
+        chart->setGeometry(cells[k]);
     }
     // The charts lay themselves out on posted events.
     QApplication::processEvents();

@@ -30,5 +30,9 @@ inline constexpr int PngScale = 3;
 // `title` at the top. False with `problem` set when nothing was written.
 bool WriteReportFigure(const ReportContents& report, const QString& title, const QString& path,
                        QString& problem);
+// The same with one more chart (the die temperatures) after the report's,
+// three charts to a row.
+bool WriteReportFigure(const ReportContents& report, std::unique_ptr<QChart> extra,
+                       const QString& title, const QString& path, QString& problem);
 
 }  // namespace corvalith

@@ -290,7 +290,9 @@ bool WriteExtraOutputs(const ExtraOutputs& extra, const RunOutcome& run,
     write(extra.Csv, ResultsCsv(run.Record));
     if (!extra.Plot.empty()) {
         std::string problem;
-        if (!RunPlotProgram(AbsolutePath(run.Record.Input.ResultFileName), extra.Plot, problem)) {
+        const std::string report = AbsolutePath(run.Record.Input.ResultFileName);
+        if (run.Record.Thermal ? !DrawThermalPlot(run.Record, report, extra.Plot, problem)
+                               : !RunPlotProgram(report, extra.Plot, problem)) {
             err << "Chart not drawn: " << problem << '\n';
             written = false;
         }
@@ -706,12 +708,19 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
 
     DesignCommandOptions designOptions;
     CLI::App* design = listed("design", [&] { return AddDesignCommand(app); });
-    if (design != nullptr) AddDesignOptions(*design, designOptions);
+    ThermalOptionTexts designThermalTexts;
+    if (design != nullptr) {
+        // First: a hidden group last would leave a blank line at the end of --help.
+        AddRefusedThermalOptions(*design, designThermalTexts);
+        AddDesignOptions(*design, designOptions);
+    }
 
     BoltsOptions boltsOptions;
     CLI::App* bolts = listed("bolts", [&] { return AddBoltsCommand(app); });
     FluidOptionTexts boltsFluidTexts;
+    ThermalOptionTexts boltsThermalTexts;
     if (bolts != nullptr) {
+        AddRefusedThermalOptions(*bolts, boltsThermalTexts);
         AddBoltsOptions(*bolts, boltsOptions);
         AddSeparatorOption(*bolts, boltsOptions.SeparatorText);
         AddFluidOptions(*bolts, boltsFluidTexts);
@@ -761,6 +770,11 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         return out ? ExitDone : ExitReportFailed;
     }
     if (Chosen(design)) {
+        if (const std::string refused = RefusedThermalText("design", designThermalTexts);
+            !refused.empty()) {
+            err << refused << '\n';
+            return ExitUsage;
+        }
         if (designOptions.Fluid.FromFile && designOptions.DataFile.empty()) {
             err << "--fluid-from-file: no DATAFILE given to take the fluid from\n";
             return ExitUsage;
@@ -793,6 +807,11 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     }
 
     if (Chosen(bolts)) {
+        if (const std::string refused = RefusedThermalText("bolts", boltsThermalTexts);
+            !refused.empty()) {
+            err << refused << '\n';
+            return ExitUsage;
+        }
         if (boltsFluidTexts.FromFile && boltsOptions.DataFile.empty()) {
             err << "--fluid-from-file: no DATAFILE given to take the fluid from\n";
             return ExitUsage;

@@ -1,18 +1,25 @@
 #include "cli/ThermalOptions.h"
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string_view>
 #include <variant>
 
+#include "cli/PlotProgram.h"
 #include "cli/ResultsExport.h"
 #include "fluid/FluidFields.h"
 #include "fluid/Materials.h"
 #include "solver/Errors.h"
 #include "solver/TextConversion.h"
+#include "thermal/TemperatureFigure.h"
 #include "thermal/ZoneFile.h"
 
 namespace corvalith {
@@ -102,6 +109,72 @@ bool NamesThermalOption(const char* argument) {
                                "--density", "--heat-capacity", "--conductivity", "--thermal"})
         if (name == option) return true;
     return false;
+}
+
+void AddRefusedThermalOptions(CLI::App& app, ThermalOptionTexts& texts) {
+    // An empty group hides them from --help, which stays as it was.
+    app.add_option("--melt-temperature", texts.MeltTemperature)->group("");
+    app.add_option("--wall-temperature", texts.WallTemperature)->group("");
+    app.add_option("--zones", texts.Zones)->group("");
+    app.add_flag("--adiabatic", texts.Adiabatic)->group("");
+    app.add_option("--density", texts.Density)->group("");
+    app.add_option("--heat-capacity", texts.HeatCapacity)->group("");
+    app.add_option("--conductivity", texts.Conductivity)->group("");
+    app.add_flag("--thermal", texts.Table)->group("");
+}
+
+std::string RefusedThermalText(const std::string& command, const ThermalOptionTexts& texts) {
+    if (!texts.Any()) return {};
+    std::string given;
+    const auto name = [&](bool present, const char* option) {
+        if (!present) return;
+        given += given.empty() ? "" : ", ";
+        given += option;
+    };
+    name(!texts.MeltTemperature.empty(), "--melt-temperature");
+    name(!texts.WallTemperature.empty(), "--wall-temperature");
+    name(!texts.Zones.empty(), "--zones");
+    name(texts.Adiabatic, "--adiabatic");
+    name(!texts.Density.empty(), "--density");
+    name(!texts.HeatCapacity.empty(), "--heat-capacity");
+    name(!texts.Conductivity.empty(), "--conductivity");
+    name(texts.Table, "--thermal");
+    return command + " does not take die temperatures yet (" + given + " given): its " +
+           (command == "design" ? std::string("designed profile comes")
+                                : std::string("lip-bolt targets come")) +
+           " from the isothermal network; calculate the die with "
+           "corvalith-cli DATAFILE --melt-temperature T ... to see the temperatures' effect";
+}
+
+bool DrawThermalPlot(const CalculationRecord& record, const std::string& reportPath,
+                     const std::string& plotPath, std::string& problem) {
+    const ThermalRecord& thermal = *record.Thermal;
+    const std::string json =
+        TemperatureFigureJson(TemperatureFigureOf(record.End, thermal.Input, thermal.End));
+    std::string name =
+        (std::filesystem::temp_directory_path() / "corvalith-temperatures-XXXXXX.json").string();
+    const int fd = ::mkstemps(name.data(), 5);
+    if (fd < 0) {
+        problem = "no temporary file for the chart's data";
+        return false;
+    }
+    ::close(fd);
+    bool drawn = false;
+    {
+        std::ofstream file(name, std::ios::binary | std::ios::trunc);
+        file << json;
+        file.close();
+        if (file) {
+            drawn = RunPlotProgramWith(
+                {"--temperatures", name, reportPath, std::filesystem::absolute(plotPath).string()},
+                problem);
+        } else {
+            problem = "the chart's data could not be written to " + name;
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove(name, ignored);
+    return drawn;
 }
 
 ThermalOptions SelectThermal(const ThermalOptionTexts& texts, FluidOptionTexts& fluid) {

@@ -36,6 +36,14 @@ void AddThermalOptions(CLI::App& app, ThermalOptionTexts& texts, bool table = tr
 // ("--zones" or "--zones=FILE"): a plain calculation builds them only then.
 bool NamesThermalOption(const char* argument);
 
+// design and bolts: the same options, hidden from --help, taken only so that
+// they are refused by name rather than as unknown words.
+void AddRefusedThermalOptions(CLI::App& app, ThermalOptionTexts& texts);
+
+// The refusal of `command` (exit 64) when any die-temperature option was
+// given, empty otherwise.
+std::string RefusedThermalText(const std::string& command, const ThermalOptionTexts& texts);
+
 // The thermal options checked, the zones file read and the material's law
 // found; `fluid` takes the melt temperature as its --temperature. Throws
 // ThermalError (or FluidError) naming the option or the file's line.
@@ -43,6 +51,12 @@ ThermalOptions SelectThermal(const ThermalOptionTexts& texts, FluidOptionTexts& 
 
 // The summary of a thermal run in place of the plain one.
 void PrintThermalSummary(std::ostream& out, const CalculationRecord& record, bool table);
+
+// --plot of a thermal run: the report's charts and the die temperatures,
+// handed to corvalith-plot --temperatures through a temporary file. False with
+// `problem` set when nothing was drawn.
+bool DrawThermalPlot(const CalculationRecord& record, const std::string& reportPath,
+                     const std::string& plotPath, std::string& problem);
 
 // The JSON object "thermal" and the CSV columns after a thermal run.
 std::string ThermalCsvHeader();

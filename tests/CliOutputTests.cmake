@@ -25,6 +25,8 @@ if(CORVALITH_BUILD_GUI)
   set_tests_properties(cli.plot_without_display PROPERTIES LABELS gui RUN_SERIAL TRUE)
   corvalith_cli_test(design_plot)
   set_tests_properties(cli.design_plot PROPERTIES LABELS gui RUN_SERIAL TRUE)
+  corvalith_cli_test(thermal_plot)
+  set_tests_properties(cli.thermal_plot PROPERTIES LABELS gui RUN_SERIAL TRUE)
 endif()
 
 # corvalith-cli bolts: outputs, refusals and its chart.

@@ -182,6 +182,28 @@ elseif(SCENARIO STREQUAL "plot_without_display")
     message(FATAL_ERROR "chart.svg is no SVG")
   endif()
 
+elseif(SCENARIO STREQUAL "thermal_plot")
+  # With die temperatures --plot adds their chart to the report's; the
+  # isothermal figure has none. corvalith-plot refuses a broken temperature
+  # file and writes nothing.
+  file(WRITE ${WORK_DIR}/zones.csv "all,0,160,220\nall,160,325,215\n")
+  run(0 ${CLI} --decimal-separator . --material ldpe-rao --melt-temperature 220
+      --zones zones.csv -o report.txt --plot thermal.svg)
+  run(0 ${CLI} --decimal-separator . -o plain.txt --plot plain.svg)
+  file(READ ${WORK_DIR}/thermal.svg thermal)
+  file(READ ${WORK_DIR}/plain.svg plain)
+  string(FIND "${thermal}" "Temperatures along the die" at)
+  string(FIND "${plain}" "Temperatures along the die" none)
+  if(at LESS 0 OR NOT none EQUAL -1)
+    message(FATAL_ERROR "temperature chart: ${at} in the thermal figure, ${none} in the plain one")
+  endif()
+  get_filename_component(bin ${CLI} DIRECTORY)
+  file(WRITE ${WORK_DIR}/broken.json "{\"format\": \"corvalith-temperatures\", \"melt\": [[0]]}")
+  run(1 ${bin}/corvalith-plot --temperatures broken.json report.txt broken.svg)
+  if(NOT err MATCHES "not the die temperatures" OR EXISTS ${WORK_DIR}/broken.svg)
+    message(FATAL_ERROR "broken temperatures: ${err}")
+  endif()
+
 elseif(SCENARIO STREQUAL "design_data_file_in_window")
   # The designed die spreads evenly to round-off, and the data file of its
   # nearest straight tapers calculates in the window's way clearly better

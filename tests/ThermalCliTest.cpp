@@ -272,5 +272,49 @@ TEST(ThermalCli, RefusalsNameTheirCauseAndWriteNothing) {
     }
 }
 
+// design and bolts solve the isothermal die: a die temperature given to them is
+// refused by name, before anything is solved or written.
+TEST(ThermalCli, DesignAndBoltsRefuseDieTemperatures) {
+    struct Row {
+        const char* Name;
+        std::vector<std::string> Args;
+        const char* Message;
+    };
+    const std::vector<std::string> bolt = {"bolts", "--pitch", "25", "--first",
+                                           "12.5",  "--lead",  "0.5"};
+    const auto with = [](std::vector<std::string> head, std::vector<std::string> tail) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    const std::vector<Row> rows = {
+        {"design with walls",
+         {"design", "--melt-temperature", "220", "--wall-temperature", "220"},
+         "design does not take die temperatures yet (--melt-temperature, --wall-temperature "
+         "given)"},
+        {"design adiabatic",
+         {"design", "--melt-temperature", "220", "--adiabatic"},
+         "design does not take die temperatures yet (--melt-temperature, --adiabatic given)"},
+        {"design heat only",
+         {"design", "--density", "800"},
+         "design does not take die temperatures yet (--density given)"},
+        {"bolts with zones", with(bolt, {"--melt-temperature", "220", "--zones", "z.csv"}),
+         "bolts does not take die temperatures yet (--melt-temperature, --zones given)"},
+        {"bolts summary", with(bolt, {"--thermal"}),
+         "bolts does not take die temperatures yet (--thermal given)"},
+    };
+    for (const Row& row : rows) {
+        test::TempFolder folder;
+        std::vector<std::string> args = row.Args;
+        args.insert(args.end(), {"--json", "out.json"});
+        test::CliOptions options;
+        options.workDir = folder.Path();
+        const test::CliRun run = test::RunCli(args, options);
+        EXPECT_EQ(run.exitCode, 64) << row.Name << ": " << run.err;
+        EXPECT_NE(run.err.find(row.Message), std::string::npos) << row.Name << ": " << run.err;
+        EXPECT_TRUE(run.out.empty()) << row.Name << ": " << run.out;
+        EXPECT_FALSE(test::fs::exists(folder.Path() / "out.json")) << row.Name;
+    }
+}
+
 }  // namespace
 }  // namespace corvalith

@@ -12,6 +12,7 @@
 #include "solver/Stages.h"
 #include "tests/CalculationFixture.h"
 #include "thermal/DieTemperature.h"
+#include "thermal/TemperatureFigure.h"
 #include "thermal/ZoneSettings.h"
 
 namespace corvalith {
@@ -59,8 +60,7 @@ TEST(Thermal, IsothermalInputGivesTheIsothermalNetworkExactly) {
     input.Dissipation = false;
     const ThermalMelt melt = WithExponentialLaw(Window, B);
     const MeltNetwork iso = SolveMeltNetwork(pd, Window, ConvergedTolerance, Steps);
-    const ThermalNetwork thermal =
-        SolveThermalNetwork(pd, melt, input, ConvergedTolerance, Steps);
+    const ThermalNetwork thermal = SolveThermalNetwork(pd, melt, input, ConvergedTolerance, Steps);
     ASSERT_TRUE(thermal.Settled) << thermal.Problem;
     EXPECT_EQ(thermal.Passes, 1);
     EXPECT_EQ(thermal.Network.NodePressure, iso.NodePressure);
@@ -89,8 +89,7 @@ TEST(Thermal, AdiabaticDieIsTheIsothermalOneInItsOwnPressure) {
     const ThermalInput input = Input(Insulated(), rhoC);
     const ThermalMelt melt = WithExponentialLaw(Window, B);
     const MeltNetwork iso = SolveMeltNetwork(pd, Window, ConvergedTolerance, Steps);
-    const ThermalNetwork thermal =
-        SolveThermalNetwork(pd, melt, input, ConvergedTolerance, Steps);
+    const ThermalNetwork thermal = SolveThermalNetwork(pd, melt, input, ConvergedTolerance, Steps);
     ASSERT_TRUE(thermal.Settled) << thermal.Problem;
     const double pIso = iso.NodePressure[0];
     const double expected = rhoC / B * std::log1p(B * pIso / rhoC);
@@ -113,9 +112,9 @@ TEST(Thermal, AdiabaticDieIsTheIsothermalOneInItsOwnPressure) {
         EXPECT_NEAR(adjusted.Network.LipOpening[i] / isoAdjusted.LipOpening[i], 1.0, 1e-6)
             << "segment " << i + 1;
     const double pIsoEnd = isoAdjusted.Network.NodePressure[0];
-    EXPECT_NEAR(adjusted.Network.Network.NodePressure[0] /
-                    (rhoC / B * std::log1p(B * pIsoEnd / rhoC)),
-                1.0, 1e-6);
+    EXPECT_NEAR(
+        adjusted.Network.Network.NodePressure[0] / (rhoC / B * std::log1p(B * pIsoEnd / rhoC)), 1.0,
+        1e-6);
 }
 
 // A long slit between walls at the inlet temperature: the bulk temperature
@@ -145,8 +144,8 @@ TEST(Thermal, LongSlitTendsToTheEquilibriumRise) {
         const ElementMarch m = MarchElement(e, melt, 200.0, rhoC);
         const double s = 1.0 / row.FlowIndex;
         const double h = gap / 2.0;
-        const double bulk =
-            (1.0 - 1.0 / (2.0 + s) - 1.0 / (4.0 + s) + 1.0 / (5.0 + 2.0 * s)) * (2.0 + s) / (1.0 + s);
+        const double bulk = (1.0 - 1.0 / (2.0 + s) - 1.0 / (4.0 + s) + 1.0 / (5.0 + 2.0 * s)) *
+                            (2.0 + s) / (1.0 + s);
         const double rise = stress * rate * h * h / k * bulk / ((2.0 + s) * (3.0 + s));
         // The length is many relaxation lengths: e^-lambda is negligible.
         ASSERT_GT(e.WallConductance / (rhoC * q), 50.0) << row.Name;
@@ -174,7 +173,8 @@ TEST(Thermal, OneKelvinOnOneSegmentTightensItsLip) {
     const ThermalMelt melt = WithExponentialLaw(Window, B);
     const auto adjustedLips = [&](const DieWalls& walls) {
         const ThermalInput input = Input(walls);
-        const ThermalNetwork first = SolveThermalNetwork(pd, melt, input, ConvergedTolerance, Steps);
+        const ThermalNetwork first =
+            SolveThermalNetwork(pd, melt, input, ConvergedTolerance, Steps);
         EXPECT_TRUE(first.Settled) << first.Problem;
         const AdjustedThermalNetwork a =
             AdjustThermalNetwork(pd, melt, input, first, ConvergedTolerance, Steps, 1000);
@@ -255,6 +255,76 @@ TEST(Thermal, ZoneSettingsEvenTheOutflowWithinTheirRange) {
             if (t < 210.0 || t > 230.0) continue;
             EXPECT_LE(uniformity(moved), found.UniformityAfter + 1e-6) << "zone " << z + 1;
         }
+    }
+}
+
+// The temperature chart's data: the zones as flat steps clipped to the die,
+// the melt at every manifold node from the centre to the end, an exit point
+// at every segment's middle, and a JSON that reads back to the same lines.
+TEST(Thermal, TemperatureFigureHoldsZonesAsStepsAndReadsBack) {
+    const ProblemData pd = DefaultDie();
+    DieWalls walls;
+    walls.Manifold.Edges = {0.0, 100.0, 400.0};  // the last zone runs past the 325 mm die
+    walls.Manifold.SetPoint = {225.0, 215.0};
+    walls.Lip = UniformWalls(220.0).Lip;
+    const ThermalInput input = Input(walls);
+    const ThermalMelt melt = WithExponentialLaw(Window, B);
+    const ThermalNetwork network = SolveThermalNetwork(pd, melt, input, 1e-10, 200);
+    ASSERT_TRUE(network.Settled) << network.Problem;
+    const TemperatureFigure figure = TemperatureFigureOf(pd, input, network);
+    const double end = pd.DieLength * 10.0;
+    using Line = std::vector<std::pair<double, double>>;
+    EXPECT_EQ(figure.ManifoldWall,
+              (Line{{0.0, 225.0}, {100.0, 225.0}, {100.0, 215.0}, {end, 215.0}}));
+    EXPECT_EQ(figure.LipWall, (Line{{0.0, 220.0}, {end, 220.0}}));
+    ASSERT_EQ(figure.Melt.size(), pd.DivisionCount + 1u);
+    EXPECT_EQ(figure.Melt.front(), std::make_pair(0.0, 220.0));  // the inlet
+    EXPECT_NEAR(figure.Melt.back().first, end, 1e-9);
+    ASSERT_EQ(figure.Exit.size(), pd.DivisionCount + 0u);
+    for (std::size_t i = 0; i < figure.Exit.size(); ++i) {
+        EXPECT_NEAR(figure.Exit[i].first, (static_cast<double>(i) + 0.5) * end / pd.DivisionCount,
+                    1e-9);
+        EXPECT_EQ(figure.Exit[i].second, network.Segments[i].Exit[2]);
+    }
+    std::string problem;
+    const auto back = ReadTemperatureFigureJson(TemperatureFigureJson(figure), problem);
+    ASSERT_TRUE(back) << problem;
+    EXPECT_EQ(back->ManifoldWall, figure.ManifoldWall);
+    EXPECT_EQ(back->LipWall, figure.LipWall);
+    EXPECT_EQ(back->Melt, figure.Melt);
+    EXPECT_EQ(back->Exit, figure.Exit);
+    EXPECT_FALSE(back->Adiabatic);
+
+    ThermalInput insulated = Input(Insulated());
+    const TemperatureFigure none = TemperatureFigureOf(pd, insulated, network);
+    EXPECT_TRUE(none.Adiabatic);
+    EXPECT_TRUE(none.ManifoldWall.empty() && none.LipWall.empty());
+}
+
+TEST(Thermal, TemperatureFigureJsonRefusesWhatItCannotDraw) {
+    struct Row {
+        const char* Name;
+        const char* Text;
+        const char* Problem;
+    };
+    const Row rows[] = {
+        {"not JSON", "{", "not a JSON object"},
+        {"another format", R"({"format": "corvalith-fit", "melt": [[0, 1]]})", "\"format\""},
+        {"no point", R"({"format": "corvalith-temperatures", "lip_wall": [[0, 220]]})",
+         "no \"melt\" or \"exit\""},
+        {"text point", R"({"format": "corvalith-temperatures", "melt": [[0, "hot"]]})",
+         "\"melt\" must hold"},
+        {"beyond double", R"({"format": "corvalith-temperatures", "exit": [[0, 1e999]]})",
+         "not a JSON object"},  // the parser itself refuses it
+        {"three numbers", R"({"format": "corvalith-temperatures", "exit": [[0, 1, 2]]})",
+         "\"exit\" must hold"},
+        {"adiabatic text", R"({"format": "corvalith-temperatures", "adiabatic": "yes"})",
+         "\"adiabatic\""},
+    };
+    for (const Row& row : rows) {
+        std::string problem;
+        EXPECT_FALSE(ReadTemperatureFigureJson(row.Text, problem)) << row.Name;
+        EXPECT_NE(problem.find(row.Problem), std::string::npos) << row.Name << ": " << problem;
     }
 }
 
