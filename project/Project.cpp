@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "project/ProjectBoltsJson.h"
 #include "solver/ProblemData.h"
 
 namespace corvalith {
@@ -207,7 +208,7 @@ std::string ProjectToJson(const Project& project) {
 
     Json root;
     root["format"] = FormatName;
-    root["version"] = powerLaw ? 1 : ProjectFormatVersion;
+    root["version"] = project.Bolts ? ProjectBoltsVersion : powerLaw ? 1 : 2;
     root["die"] = std::move(die);
     Json profiles = Json::object();
     for (const auto& [key, member] : ProfileKeys) {
@@ -217,6 +218,7 @@ std::string ProjectToJson(const Project& project) {
     root["melt"] = std::move(melt);
     root["operation"] = Json{{"flowRate", project.FlowRate}};
     root["design"] = std::move(design);
+    if (project.Bolts) root["bolts"] = ProjectBoltsToJson(*project.Bolts);
     return root.dump(2) + "\n";
 }
 
@@ -235,7 +237,7 @@ Project ProjectFromJson(std::string_view text) {
         throw ProjectError(std::string("not a usable JSON file: ") + error.what());
     }
     const Reader top(root, "",
-                     Keys({"format", "version", "die", "profiles", "melt", "operation", "design"}));
+                     Keys({"format", "version", "die", "profiles", "melt", "operation", "design", "bolts"}));
     if (top.Text("format") != FormatName) Refuse("format", "is not \"corvalith-project\"");
     const Json& version = top.At("version");
     if (!version.is_number_integer()) Refuse("version", "is not a whole number");
@@ -268,6 +270,12 @@ Project ProjectFromJson(std::string_view text) {
         std::set<std::string> designKeys = Keys({"manifold", "path"});
         for (const auto& entry : DesignNumberKeys) designKeys.insert(entry.Key);
         ReadDesign(Reader(top.At("design"), "design", designKeys), project.Design);
+    }
+    if (top.Has("bolts")) {
+        // A program that reads only version 2 must refuse such a file.
+        if (version.get<long long>() < ProjectBoltsVersion)
+            Refuse("bolts", "needs version " + std::to_string(ProjectBoltsVersion) + " or later");
+        project.Bolts = ProjectBoltsFromJson(top.At("bolts"));
     }
     CheckProject(project);
     return project;
@@ -307,6 +315,7 @@ void CheckProject(const Project& project) {
             RequirePositive(*(project.Design.*member), std::string("design.") + key);
         }
     }
+    if (project.Bolts) CheckProjectBolts(*project.Bolts);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "fluid/Melt.h"
+#include "project/ProjectBolts.h"
 #include "solver/ForwardNetwork.h"
 
 namespace corvalith {
@@ -13,8 +14,9 @@ namespace corvalith {
 // The version a project file is written with; files of a later version are
 // refused rather than half read.
 // Version 1 files hold a power-law melt only; a project of another melt
-// model is written as version 2, so that a program of version 1 refuses it.
-inline constexpr int ProjectFormatVersion = 2;
+// model is written as version 2, so that a program of version 1 refuses it;
+// a project with bolt settings as version 3 (ProjectBoltsVersion).
+inline constexpr int ProjectFormatVersion = 3;
 
 // Where the melt's three values come from.
 enum class MeltSource { Typed, Material };
@@ -78,6 +80,8 @@ struct Project {
     // empty when the die has straight tapers.
     SegmentProfiles Profiles;
     ProjectDesign Design;
+    // The Bolts panel's settings; nothing: the panel's defaults.
+    std::optional<ProjectBolts> Bolts;
 
     bool operator==(const Project&) const = default;
 };

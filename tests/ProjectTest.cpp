@@ -119,7 +119,7 @@ TEST(ProjectFileTest, UnusableFilesAreRefusedNamingThePlace) {
         const char* message;
     };
     const Case cases[] = {
-        {"later version", [](Json& j) { j["version"] = 3; }, "version: 3 is not a version"},
+        {"later version", [](Json& j) { j["version"] = 4; }, "version: 4 is not a version"},
         {"unknown melt model", [](Json& j) { j["melt"]["model"] = "bingham"; },
          "melt.model: must be"},
         {"cross without its stress",
