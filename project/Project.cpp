@@ -236,8 +236,9 @@ Project ProjectFromJson(std::string_view text) {
         // A number too large for a double, such as 1E430.
         throw ProjectError(std::string("not a usable JSON file: ") + error.what());
     }
-    const Reader top(root, "",
-                     Keys({"format", "version", "die", "profiles", "melt", "operation", "design", "bolts"}));
+    const Reader top(
+        root, "",
+        Keys({"format", "version", "die", "profiles", "melt", "operation", "design", "bolts"}));
     if (top.Text("format") != FormatName) Refuse("format", "is not \"corvalith-project\"");
     const Json& version = top.At("version");
     if (!version.is_number_integer()) Refuse("version", "is not a whole number");

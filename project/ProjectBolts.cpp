@@ -27,8 +27,7 @@ constexpr SettingKey SettingKeys[] = {
      "must be a number of mm from the inlet end (0 or more)"},
     {"lead", &ProjectBolts::LeadMm, BoltOption::Lead,
      "must be a positive number of mm per revolution"},
-    {"transmission", &ProjectBolts::Transmission, BoltOption::Transmission,
-     "must lie in (0, 1]"},
+    {"transmission", &ProjectBolts::Transmission, BoltOption::Transmission, "must lie in (0, 1]"},
 };
 
 [[noreturn]] void Refuse(const std::string& where, const std::string& what) {
@@ -114,7 +113,8 @@ ProjectBolts ProjectBoltsFromJson(const Json& object) {
     }
     if (object.contains("neighbour")) {
         const Json& list = object.at("neighbour");
-        if (!list.is_array() || list.empty()) Refuse(where + ".neighbour", "is not a list of ratios");
+        if (!list.is_array() || list.empty())
+            Refuse(where + ".neighbour", "is not a list of ratios");
         for (std::size_t i = 0; i < list.size(); ++i) {
             bolts.Neighbour.push_back(
                 Number(list[i], where + ".neighbour[" + std::to_string(i) + "]"));

@@ -93,7 +93,10 @@ TEST(ProjectBoltsTest, UnusableBoltSettingsAreRefusedNamingTheKey) {
          "bolts.torque: is not a known key"},
         {"profile without a file name", [](Json& j) { j["bolts"]["measuredProfile"]["file"] = ""; },
          "bolts.measuredProfile.file: is not a file name"},
-        {"one point", [](Json& j) { j["bolts"]["measuredProfile"]["points"] = {{1, 100}}; },
+        {"one point",
+         [](Json& j) {
+             j["bolts"]["measuredProfile"]["points"] = {{1, 100}};
+         },
          "bolts.measuredProfile.points: needs two or more points"},
         {"positions not rising",
          [](Json& j) { j["bolts"]["measuredProfile"]["points"][2][0] = 12.5; },
@@ -101,7 +104,9 @@ TEST(ProjectBoltsTest, UnusableBoltSettingsAreRefusedNamingTheKey) {
         {"thickness zero", [](Json& j) { j["bolts"]["measuredProfile"]["points"][0][1] = 0; },
          "bolts.measuredProfile.points[0]: thickness must be greater than zero"},
         {"point of three numbers",
-         [](Json& j) { j["bolts"]["measuredProfile"]["points"][1] = {1, 2, 3}; },
+         [](Json& j) {
+             j["bolts"]["measuredProfile"]["points"][1] = {1, 2, 3};
+         },
          "bolts.measuredProfile.points[1]: is not a [position, thickness] pair"},
     };
     for (const Case& c : cases) {

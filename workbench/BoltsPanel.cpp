@@ -124,8 +124,7 @@ QString BoltsPanel::Label(const QString& key) {
     return {};
 }
 
-std::optional<ProjectBolts> BoltsPanel::ProjectBoltsOf(const Document& document,
-                                                       QString& problem) {
+std::optional<ProjectBolts> BoltsPanel::ProjectBoltsOf(const Document& document, QString& problem) {
     problem.clear();
     std::vector<double> ratios;
     QHash<QString, QString> problems;
@@ -151,8 +150,8 @@ std::optional<ProjectBolts> BoltsPanel::ProjectBoltsOf(const Document& document,
         }
         try {
             const QByteArray bytes = document.Value(keys::BoltMeasuredText).toByteArray();
-            for (const ProfilePoint& p : ReadThicknessProfile(std::string_view(
-                     bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+            for (const ProfilePoint& p : ReadThicknessProfile(
+                     std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
                 bolts.Measured.push_back({p.PositionMm, p.ThicknessUm});
             }
         } catch (const BoltInputError& e) {

@@ -366,7 +366,8 @@ void BoltsPanelTest::SettingsAndProfileSurviveSavingAndReopening() {
     QCOMPARE(panel_->Edit(keys::BoltLead)->text(), QString("0.75"));
     QCOMPARE(panel_->Edit(keys::BoltTransmission)->text(), QString("0.8"));
     QCOMPARE(panel_->Edit(keys::BoltNeighbour)->text(), QString("0.3,0.1"));
-    QVERIFY2(panel_->ProfileLine()->text().contains(scan), qPrintable(panel_->ProfileLine()->text()));
+    QVERIFY2(panel_->ProfileLine()->text().contains(scan),
+             qPrintable(panel_->ProfileLine()->text()));
     QVERIFY2(!panel_->IsStale(), qPrintable(panel_->StaleNote()->text()));
     QVERIFY(panel_->Measured().has_value());
     QCOMPARE(panel_->Measured()->PredictedPercent, predicted);
