@@ -21,6 +21,7 @@
 #include "fluid/Melt.h"
 #include "lip/BoltFiles.h"
 #include "lip/BoltFlow.h"
+#include "lip/BoltOptions.h"
 #include "lip/BoltSchedule.h"
 #include "lip/BumpTest.h"
 #include "lip/ThicknessProfile.h"
@@ -141,56 +142,34 @@ double Positive(const std::string& text, const char* option, const char* unit) {
     return *value;
 }
 
+// The bolt options by the core's rules (the workbench's Bolts panel reads its
+// fields by the same), refused as wrong usage.
+double BoltOptionOf(BoltOption option, const std::string& text, const char* name) {
+    try {
+        return ReadBoltOption(option, text, name);
+    } catch (const BoltOptionError& e) {
+        throw UsageProblem{e.what()};
+    }
+}
+
 BoltSettings SettingsFrom(const BoltsOptions& o) {
     BoltSettings s;
-    s.PitchMm = Positive(o.Pitch, "--pitch", " of mm");
-    s.LeadMm = Positive(o.Lead, "--lead", " of mm per revolution");
-    const auto first = Decimal(o.First, "--first");
-    if (!first || *first < 0.0) {
-        throw UsageProblem{"--first must be a number of mm from the inlet end (0 or more), not '" +
-                           o.First + "'"};
-    }
-    s.FirstMm = *first;
-    s.Transmission = Positive(o.Transmission, "--transmission", "");
-    if (s.Transmission > 1.0) {
-        throw UsageProblem{
-            "--transmission must lie in (0, 1]: the gap changes by at most the "
-            "bolt's travel, not '" +
-            o.Transmission + "'"};
-    }
-    // A fraction of a turn as a carpenter writes it, or a decimal.
-    const auto slash = o.MinTurn.find('/');
-    std::optional<double> minTurn = Decimal(o.MinTurn.substr(0, slash), "--min-turn");
-    if (minTurn && slash != std::string::npos) {
-        const auto divisor = Decimal(o.MinTurn.substr(slash + 1), "--min-turn");
-        minTurn = divisor && *divisor > 0.0 ? std::optional(*minTurn / *divisor) : std::nullopt;
-    }
-    if (!minTurn || *minTurn < 0.0) {
-        throw UsageProblem{"--min-turn must be 0 or more turns (e.g. 0.0625 or 1/16), not '" +
-                           o.MinTurn + "'"};
-    }
-    s.MinTurn = *minTurn;
+    s.PitchMm = BoltOptionOf(BoltOption::Pitch, o.Pitch, "--pitch");
+    s.LeadMm = BoltOptionOf(BoltOption::Lead, o.Lead, "--lead");
+    s.FirstMm = BoltOptionOf(BoltOption::First, o.First, "--first");
+    s.Transmission = BoltOptionOf(BoltOption::Transmission, o.Transmission, "--transmission");
+    s.MinTurn = BoltOptionOf(BoltOption::MinTurn, o.MinTurn, "--min-turn");
     s.Interpolation =
         o.Interpolate == "cubic" ? LipInterpolation::MonotoneCubic : LipInterpolation::Linear;
     return s;
 }
 
 std::vector<double> NeighbourRatios(const std::string& text) {
-    std::vector<double> ratios;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = text.find(',', start);
-        const std::string item = text.substr(start, comma - start);
-        const auto value = Decimal(item, "--neighbour");
-        if (!value || !(std::fabs(*value) <= MaxInfluenceRatio)) {
-            throw UsageProblem{"--neighbour must be gap ratios R1[,R2,...] within +-10, not '" +
-                               text + "'"};
-        }
-        ratios.push_back(*value);
-        if (comma == std::string::npos) break;
-        start = comma + 1;
+    try {
+        return ReadNeighbourRatios(text, "--neighbour");
+    } catch (const BoltOptionError& e) {
+        throw UsageProblem{e.what()};
     }
-    return ratios;
 }
 
 std::string Fixed(double value, int decimals) {

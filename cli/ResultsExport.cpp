@@ -197,8 +197,8 @@ Json FluidJson(const CalculationRecord& record) {
     if (chosen.Viscosity) fluid["replaced_by_options"].push_back("viscosity");
     if (chosen.ShearRate) fluid["replaced_by_options"].push_back("shear_rate");
     if (chosen.FlowIndex) fluid["replaced_by_options"].push_back("flow_index");
-    if (chosen.Model && chosen.Entry) {
-        fluid["model"] = ModelName(*chosen.Entry);
+    if (chosen.Model) {
+        fluid["model"] = SelectedModelName(chosen);
         fluid["viscosity_pa_s"] = nullptr;
         fluid["shear_rate_1_s"] = nullptr;
         Json& parameters = fluid["parameters"];
@@ -215,7 +215,7 @@ Json FluidJson(const CalculationRecord& record) {
                           {"flow_index", cy->FlowIndex}};
             fluid["flow_index"] = cy->FlowIndex;
         }
-        if (const auto* wlf = std::get_if<CrossWlfMelt>(&*chosen.Entry)) {
+        if (const auto* wlf = chosen.Entry ? std::get_if<CrossWlfMelt>(&*chosen.Entry) : nullptr) {
             fluid["wlf"] = {{"d1", wlf->D1},
                             {"d2", wlf->D2},
                             {"d3", wlf->D3},

@@ -31,6 +31,13 @@ struct FluidSelection {
     bool Any() const { return FromFile || Base || Model || Viscosity || ShearRate || FlowIndex; }
 };
 
+// The model's name: the entry's (a Cross-WLF entry gives a Cross melt), else
+// that of the melt given alone. Every calculation takes Model whenever it is
+// set, entry or not, so that no melt falls back to the fields' power law.
+inline std::string SelectedModelName(const FluidSelection& selection) {
+    return selection.Entry ? ModelName(*selection.Entry) : ModelName(*selection.Model);
+}
+
 // Lets the data file fill Edit14 to Edit16 when --fluid-from-file asks.
 void PrepareFluidFields(const FluidSelection& selection, InputFields& fields);
 

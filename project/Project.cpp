@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "project/ProjectBoltsJson.h"
 #include "solver/ProblemData.h"
 
 namespace corvalith {
@@ -185,8 +186,8 @@ void ReadThermal(const Reader& thermal, ProjectThermal& result) {
     if (result.Walls != "uniform" && result.Walls != "adiabatic" && result.Walls != "zones")
         Refuse(thermal.Where("walls"), "must be \"uniform\", \"adiabatic\" or \"zones\"");
     if (thermal.Has("wallTemperature")) result.WallTemperature = thermal.Number("wallTemperature");
-    for (const auto& [key, member] :
-         {std::pair{"manifoldZones", &ProjectThermal::Manifold}, {"lipZones", &ProjectThermal::Lip}}) {
+    for (const auto& [key, member] : {std::pair{"manifoldZones", &ProjectThermal::Manifold},
+                                      {"lipZones", &ProjectThermal::Lip}}) {
         if (thermal.Has(key))
             ReadZones(Reader(thermal.At(key), thermal.Where(key), Keys({"edges", "setPoints"})),
                       result.*member);
@@ -259,7 +260,10 @@ std::string ProjectToJson(const Project& project) {
 
     Json root;
     root["format"] = FormatName;
-    root["version"] = project.Thermal ? ProjectThermalVersion : powerLaw ? 1 : 2;
+    root["version"] = project.Thermal ? ProjectThermalVersion
+                      : project.Bolts ? ProjectBoltsVersion
+                      : powerLaw      ? 1
+                                      : 2;
     root["die"] = std::move(die);
     Json profiles = Json::object();
     for (const auto& [key, member] : ProfileKeys) {
@@ -273,8 +277,8 @@ std::string ProjectToJson(const Project& project) {
         Json thermal;
         thermal["walls"] = t->Walls;
         thermal["wallTemperature"] = t->WallTemperature;
-        for (const auto& [key, zones] : {std::pair{"manifoldZones", &t->Manifold},
-                                         std::pair{"lipZones", &t->Lip}}) {
+        for (const auto& [key, zones] :
+             {std::pair{"manifoldZones", &t->Manifold}, std::pair{"lipZones", &t->Lip}}) {
             if (!zones->SetPoints.empty())
                 thermal[key] = Json{{"edges", zones->Edges}, {"setPoints", zones->SetPoints}};
         }
@@ -283,6 +287,7 @@ std::string ProjectToJson(const Project& project) {
         thermal["conductivity"] = t->Conductivity;
         root["thermal"] = std::move(thermal);
     }
+    if (project.Bolts) root["bolts"] = ProjectBoltsToJson(*project.Bolts);
     return root.dump(2) + "\n";
 }
 
@@ -302,7 +307,7 @@ Project ProjectFromJson(std::string_view text) {
     }
     const Reader top(root, "",
                      Keys({"format", "version", "die", "profiles", "melt", "operation", "design",
-                           "thermal"}));
+                           "thermal", "bolts"}));
     if (top.Text("format") != FormatName) Refuse("format", "is not \"corvalith-project\"");
     const Json& version = top.At("version");
     if (!version.is_number_integer()) Refuse("version", "is not a whole number");
@@ -338,12 +343,18 @@ Project ProjectFromJson(std::string_view text) {
     }
     if (top.Has("thermal")) {
         if (version.get<long long>() < ProjectThermalVersion)
-            Refuse("thermal", "needs a project of version " +
-                                  std::to_string(ProjectThermalVersion));
+            Refuse("thermal",
+                   "needs a project of version " + std::to_string(ProjectThermalVersion));
         ReadThermal(Reader(top.At("thermal"), "thermal",
-                           Keys({"walls", "wallTemperature", "manifoldZones", "lipZones",
-                                 "density", "heatCapacity", "conductivity"})),
+                           Keys({"walls", "wallTemperature", "manifoldZones", "lipZones", "density",
+                                 "heatCapacity", "conductivity"})),
                     project.Thermal.emplace());
+    }
+    if (top.Has("bolts")) {
+        // A program that reads only version 2 must refuse such a file.
+        if (version.get<long long>() < ProjectBoltsVersion)
+            Refuse("bolts", "needs version " + std::to_string(ProjectBoltsVersion) + " or later");
+        project.Bolts = ProjectBoltsFromJson(top.At("bolts"));
     }
     CheckProject(project);
     return project;
@@ -384,6 +395,7 @@ void CheckProject(const Project& project) {
             RequirePositive(*(project.Design.*member), std::string("design.") + key);
         }
     }
+    if (project.Bolts) CheckProjectBolts(*project.Bolts);
 }
 
 namespace {

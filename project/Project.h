@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fluid/Melt.h"
+#include "project/ProjectBolts.h"
 #include "solver/ForwardNetwork.h"
 
 namespace corvalith {
@@ -15,8 +16,8 @@ namespace corvalith {
 // refused rather than half read.
 // Version 1 files hold a power-law melt only; a project of another melt
 // model is written as version 2, so that a program of version 1 refuses it.
-// Version 3 adds die temperatures; only a project that carries them is
-// written as 3.
+// Version 3 adds die temperatures and bolt settings (ProjectBoltsVersion);
+// only a project that carries one of them is written as 3.
 inline constexpr int ProjectFormatVersion = 3;
 inline constexpr int ProjectThermalVersion = 3;
 
@@ -67,7 +68,7 @@ struct ProjectZones {
 // The die temperatures (docs/thermal.md): the melt enters at the melt's
 // temperature (its material's reference when none is given).
 struct ProjectThermal {
-    std::string Walls = "uniform";  // uniform | adiabatic | zones
+    std::string Walls = "uniform";   // uniform | adiabatic | zones
     double WallTemperature = 220.0;  // °C, for uniform walls
     ProjectZones Manifold;
     ProjectZones Lip;
@@ -104,6 +105,8 @@ struct Project {
     SegmentProfiles Profiles;
     ProjectDesign Design;
     std::optional<ProjectThermal> Thermal;
+    // The Bolts panel's settings; nothing: the panel's defaults.
+    std::optional<ProjectBolts> Bolts;
 
     bool operator==(const Project&) const = default;
 };

@@ -81,11 +81,11 @@ std::string ValueText(double value, char sep) {
 // material and temperature, then the parameters it is calculated with.
 std::vector<InputLineText> MeltInputLines(const FluidSelection& fluid, char sep) {
     std::vector<InputLineText> lines;
-    lines.push_back({"Viscosity Model", ModelName(*fluid.Entry)});
+    lines.push_back({"Viscosity Model", SelectedModelName(fluid)});
     lines.push_back({"Material", fluid.Material});
     if (fluid.MeltTemperature)
         lines.push_back({"Melt Temperature (C)", ValueText(*fluid.MeltTemperature, sep)});
-    if (const auto* wlf = std::get_if<CrossWlfMelt>(&*fluid.Entry)) {
+    if (const auto* wlf = fluid.Entry ? std::get_if<CrossWlfMelt>(&*fluid.Entry) : nullptr) {
         lines.push_back({"WLF D1 (Pa.s)", ValueText(wlf->D1, sep)});
         lines.push_back({"WLF D2 (K)", ValueText(wlf->D2, sep)});
         lines.push_back({"WLF D3 (K/Pa)", ValueText(wlf->D3, sep)});
@@ -199,7 +199,7 @@ void Calculate(RunOutcome& run, InputFields fields, char separator, const RunOpt
         if (options.Thermal)
             CalculateThermal(record, fields, separator, options.Fluid, *options.Thermal, store,
                              messages);
-        else if (options.Fluid.Model && options.Fluid.Entry)
+        else if (options.Fluid.Model)
             CalculateMelt(record, fields, separator, *options.Fluid.Model, store, messages);
         else
             record.Result = RunCalculation(record.Input, record.End, messages, store, calculation);
@@ -229,7 +229,7 @@ void Calculate(RunOutcome& run, InputFields fields, char separator, const RunOpt
     }
     if (run.ExitCode == ExitDone) {
         run.After = TableOf(record.End, inMPa, true);
-        const bool melt = options.Fluid.Model && options.Fluid.Entry;
+        const bool melt = options.Fluid.Model.has_value();
         record.WallShearRates =
             WallShearRateSpan(record.End, melt ? &*options.Fluid.Model : nullptr);
         if (record.WallShearRates) {
@@ -273,10 +273,12 @@ RunOutcome CalculateFields(const FieldTexts& fields, int unitIndex, char separat
 }
 
 std::string MeltRefusal(const FluidSelection& fluid, MeltUse use) {
-    if (!fluid.Entry) return {};
+    if (!fluid.Model) return {};
     const char* what = use == MeltUse::Accuracy ? "--accuracy" : "";
-    return std::string(what) + ": material \"" + fluid.Material + "\" is a " +
-           ModelName(*fluid.Entry) + " melt; " + what + " takes a power-law melt only";
+    const std::string melt =
+        fluid.Material.empty() ? std::string("the melt") : "material \"" + fluid.Material + "\"";
+    return std::string(what) + ": " + melt + " is a " + SelectedModelName(fluid) + " melt; " +
+           what + " takes a power-law melt only";
 }
 
 }  // namespace corvalith

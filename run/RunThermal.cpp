@@ -28,7 +28,7 @@ std::string Text(double value, char sep) {
 std::vector<InputLineText> ThermalInputLines(const ProblemData& pd, const FluidSelection& fluid,
                                              const ThermalOptions& thermal, int unit, char sep) {
     std::vector<InputLineText> lines;
-    if (fluid.Model && fluid.Entry) {
+    if (fluid.Model) {
         lines = MeltInputLines(fluid, sep);
         // The melt's own temperature line is the inlet's below.
         std::erase_if(lines, [](const InputLineText& l) { return l.Words == "Melt Temperature (C)"; });
@@ -78,7 +78,7 @@ double IsothermalInlet(const ProblemData& pd, const Melt& melt, const std::vecto
 
 ThermalMelt ThermalMeltFor(const ProblemData& pd, int unit, const FluidSelection& fluid,
                            const Material& law) {
-    const Melt melt = fluid.Model && fluid.Entry
+    const Melt melt = fluid.Model
                           ? *fluid.Model
                           : Melt(PowerLawFluid{unit == UnitPaSec ? pd.ViscosityAsEntered
                                                                  : pd.Viscosity * PaSecPerGfSecCm2,

@@ -9,10 +9,10 @@
 #include <random>
 #include <string>
 
-#include "project/Evaluation.h"
-#include "project/Project.h"
 #include "fluid/ElementLaws.h"
 #include "meltnetwork/WallShearRates.h"
+#include "project/Evaluation.h"
+#include "project/Project.h"
 #include "project/Sweep.h"
 #include "run/RunOutcome.h"
 #include "solver/Stages.h"
@@ -73,6 +73,17 @@ Project ThermalProject() {
     return project;
 }
 
+// Die temperatures and bolt settings in one project, both version 3 keys.
+Project ThermalAndBoltsProject() {
+    Project project = ThermalProject();
+    ProjectBolts& bolts = project.Bolts.emplace();
+    bolts.PitchMm = 30.0;
+    bolts.Neighbour = {0.3, 0.1};
+    bolts.MeasuredFile = "scan.csv";
+    bolts.Measured = {{10.0, 101.5}, {300.0, 98.25}};
+    return project;
+}
+
 Project CarreauYasudaProject() {
     Project project = FullProject();
     project.Melt.Model = "carreau-yasuda";
@@ -83,8 +94,8 @@ Project CarreauYasudaProject() {
 }
 
 TEST(ProjectFileTest, WrittenProjectsReadBackUnchanged) {
-    for (const Project& project :
-         {Project{}, FullProject(), CrossProject(), CarreauYasudaProject(), ThermalProject()}) {
+    for (const Project& project : {Project{}, FullProject(), CrossProject(), CarreauYasudaProject(),
+                                   ThermalProject(), ThermalAndBoltsProject()}) {
         const std::string text = ProjectToJson(project);
         EXPECT_EQ(ProjectFromJson(text), project);
         EXPECT_EQ(ProjectToJson(ProjectFromJson(text)), text);
@@ -135,9 +146,7 @@ TEST(ProjectFileTest, UnusableFilesAreRefusedNamingThePlace) {
     const Case cases[] = {
         {"later version", [](Json& j) { j["version"] = 4; }, "version: 4 is not a version"},
         {"temperatures in an older version",
-         [](Json& j) {
-             j["thermal"] = Json::parse(ProjectToJson(ThermalProject()))["thermal"];
-         },
+         [](Json& j) { j["thermal"] = Json::parse(ProjectToJson(ThermalProject()))["thermal"]; },
          "thermal: needs a project of version 3"},
         {"zones that do not ascend",
          [](Json& j) {
@@ -387,8 +396,10 @@ TEST(EvaluationTest, WallShearRatesAreTheCommandLines) {
 // order; it equals, to the bit, the span over every element of the die.
 TEST(EvaluationTest, WallShearRateSpanIsThatOfEveryElement) {
     const Melt melts[] = {
-        CrossMelt{5000.0, 30000.0, 0.3},  CrossMelt{800.0, 1e7, 0.5},
-        CrossMelt{2e4, 100.0, 0.2},       CarreauYasudaMelt{8000.0, 0.0, 0.2, 2.0, 0.35},
+        CrossMelt{5000.0, 30000.0, 0.3},
+        CrossMelt{800.0, 1e7, 0.5},
+        CrossMelt{2e4, 100.0, 0.2},
+        CarreauYasudaMelt{8000.0, 0.0, 0.2, 2.0, 0.35},
         CarreauYasudaMelt{3000.0, 5.0, 2.0, 0.6, 0.45},
     };
     for (const int divisions : {20, 100}) {
@@ -407,11 +418,12 @@ TEST(EvaluationTest, WallShearRateSpanIsThatOfEveryElement) {
                 high = std::max(high, rate);
             };
             for (std::size_t i = 1; i <= pd.DivisionCount; ++i) {
-                take(ShearRateAt(melt, TubeWallStress(melt, pd.ManifoldRadius[i] * 0.01,
-                                                      pd.MidFlow[i] * 1e-6)));
+                take(ShearRateAt(
+                    melt, TubeWallStress(melt, pd.ManifoldRadius[i] * 0.01, pd.MidFlow[i] * 1e-6)));
                 for (const double gap : {pd.Slit1Height, pd.Slit2Height, pd.LipOpening[i]}) {
                     const double perWidth = pd.SegmentFlow[i] / pd.SegmentWidth;
-                    take(ShearRateAt(melt, SlitWallStress(melt, gap * 0.01, perWidth * 0.01 * 0.01)));
+                    take(ShearRateAt(melt,
+                                     SlitWallStress(melt, gap * 0.01, perWidth * 0.01 * 0.01)));
                 }
             }
             const auto span = WallShearRateSpan(pd, &melt);

@@ -127,5 +127,27 @@ TEST(RunOutcome, TablesBeforeAndAfterAdjustment) {
     EXPECT_DOUBLE_EQ(run.After.Position.back(), 32.5 - 32.5 / 40.0);
 }
 
+// A melt handed to the calculation by its model alone, without the
+// material's entry beside it (as the workbench hands its project's melt),
+// is calculated as that melt, never as the fields' power law.
+TEST(RunOutcome, MeltGivenWithoutItsEntryIsNotCalculatedAsThePowerLaw) {
+    RunOptions withEntry;
+    withEntry.Fluid.Model = CrossMelt{1471.41, 148000.0, 0.21};
+    withEntry.Fluid.Entry = CrossMelt{1471.41, 148000.0, 0.21};
+    RunOptions alone;
+    alone.Fluid.Model = withEntry.Fluid.Model;
+    const RunOutcome entry = CalculateDataText(std::nullopt, '.', withEntry);
+    const RunOutcome model = CalculateDataText(std::nullopt, '.', alone);
+    const RunOutcome power = CalculateDataText(std::nullopt, '.', RunOptions{});
+    ASSERT_EQ(entry.ExitCode, ExitDone);
+    ASSERT_EQ(model.ExitCode, ExitDone);
+    EXPECT_EQ(model.After.LipOpening, entry.After.LipOpening);
+    EXPECT_EQ(model.TotalPressure, entry.TotalPressure);
+    EXPECT_NE(model.TotalPressure, power.TotalPressure);
+    EXPECT_NE(model.Report.find("Viscosity Model"), std::string::npos);
+    // Nor does a refusal of a power-law-only option let it through.
+    EXPECT_NE(MeltRefusal(alone.Fluid, MeltUse::Accuracy), "");
+}
+
 }  // namespace
 }  // namespace corvalith

@@ -11,12 +11,14 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <type_traits>
 #include <variant>
 
 #include "charts/LiveChart.h"
+#include "lip/BoltOptions.h"
 #include "project/Evaluation.h"
 #include "report/Chars.h"
 #include "run/RunOutcome.h"
@@ -54,73 +56,33 @@ constexpr FieldRow Fields[] = {
      "R1[,R2,...]; empty: uncoupled", ""},
 };
 
-// A field's number, as the command line reads its options: nothing when the
-// text is no finite number; `beyond` set for one too large for a double.
-std::optional<double> Decimal(const QString& text, bool& beyond) {
-    const std::string full = text.toStdString();
-    beyond = false;
-    try {
-        TextToReal(full, '.');
-    } catch (const ArithmeticFault&) {
-        beyond = true;
-        return std::nullopt;
-    } catch (const CalculationError&) {
-    }
-    std::string_view s = full;
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    double value = 0.0;
-    const auto [end, error] = ParseDouble(s.data(), s.data() + s.size(), value);
-    if (s.empty() || error != std::errc() || end != s.data() + s.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-// The settings of the fields, with the command line's refusals in the
-// fields' words; `problems` maps a refused field's key to its reason.
+// The settings of the fields by the command line's rules (lip/BoltOptions.h),
+// refused in the fields' words; `problems` maps a refused field's key to its
+// reason.
 BoltSettings SettingsOf(const Document& document, std::vector<double>& ratios,
                         QHash<QString, QString>& problems) {
     BoltSettings s;
-    const auto number = [&](const char* key, auto accept, const QString& rule) -> double {
-        const QString text = document.Text(key);
-        bool beyond = false;
-        const auto value = Decimal(text, beyond);
-        if (beyond) {
-            problems.insert(key,
-                            QStringLiteral("%1: %2, not '%3'")
-                                .arg(BoltsPanel::Label(key), QString(BeyondDoubleRange), text));
-        } else if (!value || !accept(*value)) {
-            problems.insert(
-                key,
-                QObject::tr("%1 must be %2, not '%3'").arg(BoltsPanel::Label(key), rule, text));
+    const auto number = [&](const char* key, BoltOption option) -> double {
+        try {
+            return ReadBoltOption(option, document.Text(key).toStdString(),
+                                  BoltsPanel::Label(key).toStdString());
+        } catch (const BoltOptionError& e) {
+            problems.insert(key, QString::fromStdString(e.what()));
+            return 0.0;
         }
-        return value.value_or(0.0);
     };
-    const auto positive = [](double v) { return v > 0.0; };
-    s.PitchMm = number(keys::BoltPitch, positive, QObject::tr("a positive number of mm"));
-    s.FirstMm = number(
-        keys::BoltFirst, [](double v) { return v >= 0.0; },
-        QObject::tr("a number of mm from the inlet end (0 or more)"));
-    s.LeadMm =
-        number(keys::BoltLead, positive, QObject::tr("a positive number of mm per revolution"));
-    s.Transmission = number(
-        keys::BoltTransmission, [](double v) { return v > 0.0 && v <= 1.0; },
-        QObject::tr("in (0, 1]: the gap changes by at most the bolt's travel"));
+    s.PitchMm = number(keys::BoltPitch, BoltOption::Pitch);
+    s.FirstMm = number(keys::BoltFirst, BoltOption::First);
+    s.LeadMm = number(keys::BoltLead, BoltOption::Lead);
+    s.Transmission = number(keys::BoltTransmission, BoltOption::Transmission);
     const QString neighbour = document.Text(keys::BoltNeighbour).trimmed();
     if (!neighbour.isEmpty()) {
-        for (const QString& item : neighbour.split(',')) {
-            bool beyond = false;
-            const auto value = Decimal(item, beyond);
-            if (!value || !(std::fabs(*value) <= MaxInfluenceRatio)) {
-                problems.insert(
-                    keys::BoltNeighbour,
-                    QObject::tr("%1 must be gap ratios R1[,R2,...] within +-10, not '%2'")
-                        .arg(BoltsPanel::Label(keys::BoltNeighbour), neighbour));
-                ratios.clear();
-                break;
-            }
-            ratios.push_back(*value);
+        try {
+            ratios = ReadNeighbourRatios(neighbour.toStdString(),
+                                         BoltsPanel::Label(keys::BoltNeighbour).toStdString());
+        } catch (const BoltOptionError& e) {
+            problems.insert(keys::BoltNeighbour, QString::fromStdString(e.what()));
+            ratios.clear();
         }
     }
     return s;
@@ -160,6 +122,69 @@ QString BoltsPanel::Label(const QString& key) {
         key == QLatin1String(keys::BoltMeasuredProblem))
         return tr("Measured thickness profile");
     return {};
+}
+
+std::optional<ProjectBolts> BoltsPanel::ProjectBoltsOf(const Document& document, QString& problem) {
+    problem.clear();
+    std::vector<double> ratios;
+    QHash<QString, QString> problems;
+    const BoltSettings settings = SettingsOf(document, ratios, problems);
+    for (const FieldRow& row : Fields) {
+        if (problems.contains(row.Key)) {
+            problem = problems.value(row.Key);
+            return std::nullopt;
+        }
+    }
+    ProjectBolts bolts;
+    bolts.PitchMm = settings.PitchMm;
+    bolts.FirstMm = settings.FirstMm;
+    bolts.LeadMm = settings.LeadMm;
+    bolts.Transmission = settings.Transmission;
+    bolts.Neighbour = ratios;
+    const QString file = document.Text(keys::BoltMeasuredFile);
+    if (!file.isEmpty()) {
+        const QString readProblem = document.Text(keys::BoltMeasuredProblem);
+        if (!readProblem.isEmpty()) {
+            problem = tr("%1: the file %2").arg(file, readProblem);
+            return std::nullopt;
+        }
+        try {
+            const QByteArray bytes = document.Value(keys::BoltMeasuredText).toByteArray();
+            for (const ProfilePoint& p : ReadThicknessProfile(
+                     std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
+                bolts.Measured.push_back({p.PositionMm, p.ThicknessUm});
+            }
+        } catch (const BoltInputError& e) {
+            problem = tr("%1: %2").arg(file, QString::fromStdString(e.what()));
+            return std::nullopt;
+        }
+        bolts.MeasuredFile = file.toStdString();
+    }
+    if (bolts == ProjectBolts{}) return std::nullopt;
+    return bolts;
+}
+
+QHash<QString, QVariant> BoltsPanel::ValuesOf(const std::optional<ProjectBolts>& bolts) {
+    const ProjectBolts b = bolts.value_or(ProjectBolts{});
+    const auto shortest = [](double value) {
+        char buffer[64];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+        return QString::fromLatin1(buffer, end - buffer);
+    };
+    QHash<QString, QVariant> values;
+    values.insert(keys::BoltPitch, shortest(b.PitchMm));
+    values.insert(keys::BoltFirst, shortest(b.FirstMm));
+    values.insert(keys::BoltLead, shortest(b.LeadMm));
+    values.insert(keys::BoltTransmission, shortest(b.Transmission));
+    QStringList ratios;
+    for (double r : b.Neighbour) ratios << shortest(r);
+    values.insert(keys::BoltNeighbour, ratios.join(','));
+    values.insert(keys::BoltMeasuredFile, QString::fromStdString(b.MeasuredFile));
+    values.insert(keys::BoltMeasuredText,
+                  b.Measured.empty() ? QByteArray()
+                                     : QByteArray::fromStdString(ProfilePointsText(b.Measured)));
+    values.insert(keys::BoltMeasuredProblem, QString());
+    return values;
 }
 
 BoltsPanel::BoltsPanel(QWidget* parent)
@@ -344,16 +369,6 @@ void BoltsPanel::Update(const Document& document, const std::optional<Project>& 
     RunOptions options;
     options.Converged = true;
     options.Fluid.Model = GeneralizedMeltOf(project->Melt);
-    // The calculation takes the melt's network only with an entry beside
-    // it (which names the model in the report, not shown here).
-    if (options.Fluid.Model) {
-        std::visit(
-            [&](const auto& law) {
-                using Law = std::decay_t<decltype(law)>;
-                if constexpr (!std::is_same_v<Law, PowerLawFluid>) options.Fluid.Entry = law;
-            },
-            *options.Fluid.Model);
-    }
     const RunOutcome calculation = CalculateFields(ProjectFieldTexts(*project), 1, '.', options);
     if (calculation.ExitCode != ExitDone) {
         QStringList messages;

@@ -48,6 +48,13 @@ public:
     // in the README (the die's 25.4 mm pitch from 12.7 mm, 0.5 mm lead).
     static QHash<QString, QVariant> DefaultValues();
     static QString Label(const QString& key);
+    // The values as a project file keeps them: nothing when they are the
+    // defaults without a profile. Nothing either, with `problem` set, when a
+    // field or the profile cannot be used (a save would lose it).
+    static std::optional<ProjectBolts> ProjectBoltsOf(const Document& document, QString& problem);
+    // The values of a project's settings (the defaults for nothing), the
+    // profile's points as a profile file's text.
+    static QHash<QString, QVariant> ValuesOf(const std::optional<ProjectBolts>& bolts);
 
     void ShowOptions(const Document& document);
     // The schedule for `project` (nothing while a die input is unusable:

@@ -421,7 +421,9 @@ bool WorkbenchWindow::OpenProject(const QString& path) {
     }
     try {
         const Project project = ProjectFromJson(*input.Text);
-        Change(Document::ValuesOf(project), tr("Open %1").arg(QFileInfo(path).fileName()));
+        QHash<QString, QVariant> values = Document::ValuesOf(project);
+        values.insert(BoltsPanel::ValuesOf(project.Bolts));
+        Change(values, tr("Open %1").arg(QFileInfo(path).fileName()));
         undo_.clear();
         projectPath_ = path;
         RememberFile(path);
@@ -438,6 +440,9 @@ QString WorkbenchWindow::SaveRefusal() const {
     if (!CurrentProject()) {
         return tr("An input cannot be used (marked in red); mend it before saving.");
     }
+    QString bolts;
+    BoltsPanel::ProjectBoltsOf(document_, bolts);
+    if (!bolts.isEmpty()) return tr("On the Bolts panel: %1. Mend it before saving.").arg(bolts);
     return {};
 }
 
@@ -486,7 +491,10 @@ bool WorkbenchWindow::SaveProject(const QString& path) {
         dialogs_->ShowError(this, tr("Save project"), refusal);
         return false;
     }
-    if (!WriteFile(path, QByteArray::fromStdString(ProjectToJson(*project)), tr("the project"))) {
+    Project saved = *project;
+    QString boltsProblem;
+    saved.Bolts = BoltsPanel::ProjectBoltsOf(document_, boltsProblem);
+    if (!WriteFile(path, QByteArray::fromStdString(ProjectToJson(saved)), tr("the project"))) {
         return false;
     }
     projectPath_ = path;

@@ -124,6 +124,7 @@ private slots:
     void RefusedFieldIsMarkedAndMended();
     void UnusableDieFieldMakesTheScheduleStale();
     void MeasuredProfileThenARefusedFile();
+    void SettingsAndProfileSurviveSavingAndReopening();
 
 private:
     std::unique_ptr<ModalGuard> guard_;
@@ -213,6 +214,11 @@ void BoltsPanelTest::RefusedFieldIsMarkedAndMended() {
         {"lead no number", keys::BoltLead, "0.5x",
          "must be a positive number of mm per revolution, not '0.5x'"},
         {"transmission over 1", keys::BoltTransmission, "1.2", "in (0, 1]"},
+        // The command line's words for the same texts (its own rules, lip/BoltOptions.h).
+        {"transmission zero", keys::BoltTransmission, "0",
+         "Transmission must be a positive number, not '0'"},
+        {"coupling beyond a double", keys::BoltNeighbour, "0.1,1e400",
+         "Neighbour coupling: the value lies beyond the range of a double, not '1e400'"},
         {"coupling not a ratio", keys::BoltNeighbour, "0.3,a",
          "must be gap ratios R1[,R2,...] within +-10"},
         {"coupling too strong", keys::BoltNeighbour, "0.5", "diagonally dominant"},
@@ -331,6 +337,59 @@ void BoltsPanelTest::MeasuredProfileThenARefusedFile() {
     QVERIFY(!panel_->Measured().has_value());
     QVERIFY(panel_->ThicknessChart()->isHidden());
     QVERIFY(dialogs_->Errors.isEmpty());
+}
+
+// The panel's settings and the imported profile go into the project file and
+// come back from it, the profile's points even when its file is gone.
+void BoltsPanelTest::SettingsAndProfileSurviveSavingAndReopening() {
+    const QString scan = scratch_->FilePath("scan.csv");
+    QVERIFY(QFile::copy(MeasuredFixture, scan));
+    dialogs_->Chosen = scan;
+    QTest::mouseClick(panel_->ImportButton(), Qt::LeftButton);
+    TypeInto(panel_->Edit(keys::BoltPitch), "30");
+    TypeInto(panel_->Edit(keys::BoltLead), "0.75");
+    TypeInto(panel_->Edit(keys::BoltTransmission), "0.8");
+    TypeInto(panel_->Edit(keys::BoltNeighbour), "0.3,0.1");
+    QVERIFY2(!panel_->IsStale(), qPrintable(panel_->StaleNote()->text()));
+    QVERIFY(panel_->Measured().has_value());
+    const std::vector<BoltRow> rows = panel_->Schedule()->Rows;
+    const std::vector<double> predicted = panel_->Measured()->PredictedPercent;
+
+    const QString path = scratch_->FilePath("die.cvproj");
+    QVERIFY(window_->SaveProject(path));
+    QVERIFY(QFile::remove(scan));
+    window_->Change(BoltsPanel::DefaultValues(), "defaults");
+    QVERIFY(!panel_->Measured().has_value());
+    QVERIFY(window_->OpenProject(path));
+    QCOMPARE(panel_->Edit(keys::BoltPitch)->text(), QString("30"));
+    QCOMPARE(panel_->Edit(keys::BoltFirst)->text(), QString("12.7"));
+    QCOMPARE(panel_->Edit(keys::BoltLead)->text(), QString("0.75"));
+    QCOMPARE(panel_->Edit(keys::BoltTransmission)->text(), QString("0.8"));
+    QCOMPARE(panel_->Edit(keys::BoltNeighbour)->text(), QString("0.3,0.1"));
+    QVERIFY2(panel_->ProfileLine()->text().contains(scan),
+             qPrintable(panel_->ProfileLine()->text()));
+    QVERIFY2(!panel_->IsStale(), qPrintable(panel_->StaleNote()->text()));
+    QVERIFY(panel_->Measured().has_value());
+    QCOMPARE(panel_->Measured()->PredictedPercent, predicted);
+    QCOMPARE(panel_->Schedule()->Rows.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        QCOMPARE(panel_->Schedule()->Rows[i].Turns, rows[i].Turns);
+
+    // A refused field is not saved as something else: the save is refused.
+    TypeInto(panel_->Edit(keys::BoltPitch), "0");
+    QVERIFY(!window_->SaveProject(path));
+    QCOMPARE(dialogs_->Errors.size(), 1);
+    QVERIFY2(dialogs_->Errors[0].contains("Bolt pitch must be a positive number of mm"),
+             qPrintable(dialogs_->Errors[0]));
+
+    // Back at the defaults, the project is the version 1 file it was before.
+    window_->Change(BoltsPanel::DefaultValues(), "defaults");
+    QVERIFY(window_->SaveProject(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY(!text.contains("\"bolts\""));
+    QVERIFY(text.contains("\"version\": 1,"));
 }
 
 }  // namespace corvalith::test

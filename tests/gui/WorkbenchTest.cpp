@@ -165,6 +165,7 @@ private slots:
     void SweepOfTheDieAsItWasIsMarkedStale();
     void DeviationLegendSaysWhatIsDrawn();
     void DesignPanelDesignsForAnotherMeltAsTheCommandLine();
+    void DesignPanelDesignsACrossMaterialAsTheCommandLine();
     void DesignOfAnUnusableInputIsMarkedStale();
     void TypingAgainAfterLeavingAFieldIsAStepOfItsOwn();
 
@@ -1065,6 +1066,38 @@ void WorkbenchTest::DesignPanelDesignsForAnotherMeltAsTheCommandLine() {
     const auto deviation = Ys(window_->Analyse()->Deviation(), 0);
     QCOMPARE(deviation.size(), std::size_t{20});
     for (const double d : deviation) QVERIFY2(std::fabs(d) < 1e-7, qPrintable(QString::number(d)));
+}
+
+// pmma-rv825 chosen from the materials at 250 degC designs as
+// corvalith-cli design --material pmma-rv825 --temperature 250.
+void WorkbenchTest::DesignPanelDesignsACrossMaterialAsTheCommandLine() {
+    window_->Change({{keys::MeltSource, QStringLiteral("material")},
+                     {keys::Material, QStringLiteral("pmma-rv825")},
+                     {keys::Temperature, QStringLiteral("250")}},
+                    "material");
+    QVERIFY(window_->ShowPanel("design"));
+    const auto& design = window_->Design()->Design();
+    QVERIFY2(design.has_value(), qPrintable(window_->Design()->Status()->text()));
+    // The command line's selection of --material pmma-rv825 --temperature 250.
+    const Material& material = *FindMaterial(BuiltInMaterials(), "pmma-rv825");
+    QVERIFY(material.Model.has_value());
+    RunOptions options;
+    options.Fluid.Material = material.Name;
+    options.Fluid.Temperature = 250.0;
+    options.Fluid.MeltTemperature = 250.0;
+    options.Fluid.Entry = material.Model;
+    options.Fluid.Model = MeltOf(material, 250.0);
+    const DesignOutcome cli = DesignDataText(std::nullopt, '.', options, DesignOptions{});
+    QVERIFY(cli.Results.has_value());
+    QCOMPARE(design->Segments.size(), cli.Results->Design.Segments.size());
+    for (std::size_t i = 0; i < design->Segments.size(); ++i) {
+        QCOMPARE(design->Segments[i].Slit1Length, cli.Results->Design.Segments[i].Slit1Length);
+        QCOMPARE(design->Segments[i].ManifoldRadius,
+                 cli.Results->Design.Segments[i].ManifoldRadius);
+    }
+    // The command line's table: 4.2839 cm at the inlet segment, 3.0000 at the end.
+    QCOMPARE(QString::number(design->Segments.front().Slit1Length, 'f', 4), QString("4.2839"));
+    QCOMPARE(QString::number(design->Segments.back().Slit1Length, 'f', 4), QString("3.0000"));
 }
 
 void WorkbenchTest::DesignOfAnUnusableInputIsMarkedStale() {
