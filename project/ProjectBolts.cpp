@@ -8,6 +8,7 @@
 #include "lip/BoltSchedule.h"
 #include "project/Project.h"
 #include "project/ProjectBoltsJson.h"
+#include "report/Chars.h"
 
 namespace corvalith {
 
@@ -36,7 +37,7 @@ constexpr SettingKey SettingKeys[] = {
 
 std::string Shortest(double value) {
     char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    const auto end = ShortestChars(buffer, buffer + sizeof buffer, value).ptr;
     return {buffer, end};
 }
 

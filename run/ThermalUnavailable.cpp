@@ -1,0 +1,24 @@
+// The page's module offers no die temperatures yet: its run links this in
+// place of run/RunThermal.cpp, which keeps the heat balances out of the
+// module's download.
+
+#include "run/RunOutcome.h"
+#include "run/RunThermal.h"
+#include "solver/Errors.h"
+
+namespace corvalith {
+
+void CalculateThermal(CalculationRecord& record, const InputFields& /*fields*/,
+                      char /*separator*/, const FluidSelection& /*fluid*/,
+                      const ThermalOptions& /*thermal*/, ReportStore& /*store*/,
+                      MessageSink& messages) {
+    messages.ShowMessage("die temperatures are not calculated in this build");
+    record.Result.Outcome = CalculationOutcome::InputRefused;
+}
+
+ThermalMelt ThermalMeltFor(const ProblemData& /*pd*/, int /*unit*/,
+                           const FluidSelection& /*fluid*/, const Material& /*law*/) {
+    throw ThermalError("die temperatures are not calculated in this build");
+}
+
+}  // namespace corvalith
