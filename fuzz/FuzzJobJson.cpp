@@ -21,7 +21,9 @@ bool StartsWithOneOf(std::string_view text, std::initializer_list<std::string_vi
     for (const std::string_view key : keys) {
         if (text.substr(0, key.size()) == key && text.substr(key.size(), 2) == ": ") return true;
     }
-    return text.substr(0, 41) == "radius_min and radius_inlet apply to the ";
+    // A material that cannot be had names itself, as the command line says it.
+    return text.substr(0, 41) == "radius_min and radius_inlet apply to the " ||
+           text.substr(0, 10) == "material \"";
 }
 
 bool Finite(const std::optional<double>& value) { return !value || std::isfinite(*value); }

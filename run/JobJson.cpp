@@ -131,7 +131,9 @@ FluidSelection MeltChoiceFromJson(std::string_view text, const std::vector<Mater
                 selection.Base = FluidOf(*chosen, temperature);
             }
         } catch (const FluidError& e) {
-            // Without a temperature the melt is taken at its reference, or cannot be.
+            // Without a temperature the message is the command line's own, which names the
+            // material.
+            if (!temperature) throw;
             throw FluidError(std::string("temperature: ") + e.what());
         }
     } else if (temperature) {

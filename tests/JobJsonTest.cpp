@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"misspelt_key", R"({"material": "hdpe-sabic", "te:perature": 127})",
                 "melt: unknown key \"te:perature\""},
         Refusal{"model_that_needs_a_temperature", R"({"material": "hdpe-sabic"})",
-                "temperature: material \"hdpe-sabic\" is a cross-wlf melt: it needs a temperature"},
+                "material \"hdpe-sabic\" is a cross-wlf melt: it needs a temperature"},
         Refusal{"text_no_number", R"({"shear_rate": "fast"})",
                 "shear_rate: \"fast\" is not a number"},
         Refusal{"value_out_of_range", R"({"flow_index": 2})",
