@@ -550,23 +550,7 @@ std::string AbsolutePath(const std::string& name) {
 
 // The chart via corvalith-plot, from the JSON handed over in a file of its own.
 bool DrawPlot(const std::string& json, const std::string& plot, std::string& problem) {
-    std::string name =
-        (std::filesystem::temp_directory_path() / "corvalith-bolts-XXXXXX.json").string();
-    const int fd = ::mkstemps(name.data(), 5);
-    if (fd < 0) {
-        problem = "no temporary file for the chart's data";
-        return false;
-    }
-    ::close(fd);
-    bool drawn = false;
-    if (WriteTextFile(name, json)) {
-        drawn = RunPlotProgramWith({"--bolts", name, plot}, problem);
-    } else {
-        problem = "the chart's data could not be written to " + name;
-    }
-    std::error_code ignored;
-    std::filesystem::remove(name, ignored);
-    return drawn;
+    return RunPlotProgramOnJson("--bolts", json, {plot}, problem);
 }
 
 }  // namespace

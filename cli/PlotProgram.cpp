@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 extern char** environ;
 
@@ -67,6 +69,35 @@ bool RunPlotProgramWith(const std::vector<std::string>& arguments, std::string& 
               (WIFEXITED(status) ? " with exit code " + std::to_string(WEXITSTATUS(status))
                                  : std::string(" (killed by a signal)"));
     return false;
+}
+
+bool RunPlotProgramOnJson(const std::string& mode, const std::string& json,
+                          const std::vector<std::string>& rest, std::string& problem) {
+    std::string name = (std::filesystem::temp_directory_path() /
+                        ("corvalith-" + mode.substr(mode.find_first_not_of('-')) + "-XXXXXX.json"))
+                           .string();
+    const int fd = ::mkstemps(name.data(), 5);
+    if (fd < 0) {
+        problem = "no temporary file for the chart's data";
+        return false;
+    }
+    ::close(fd);
+    bool drawn = false;
+    {
+        std::ofstream file(name, std::ios::binary | std::ios::trunc);
+        file << json;
+        file.close();
+        if (file) {
+            std::vector<std::string> arguments{mode, name};
+            arguments.insert(arguments.end(), rest.begin(), rest.end());
+            drawn = RunPlotProgramWith(arguments, problem);
+        } else {
+            problem = "the chart's data could not be written to " + name;
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove(name, ignored);
+    return drawn;
 }
 
 }  // namespace corvalith

@@ -20,4 +20,9 @@ bool RunPlotProgram(const std::string& reportPath, const std::string& plotPath,
 // Runs corvalith-plot with these arguments (a figure mode and its files).
 bool RunPlotProgramWith(const std::vector<std::string>& arguments, std::string& problem);
 
+// Runs corvalith-plot as `mode FILE rest...`, FILE a private temporary file
+// holding `json` (the figure's data), removed afterwards.
+bool RunPlotProgramOnJson(const std::string& mode, const std::string& json,
+                          const std::vector<std::string>& rest, std::string& problem);
+
 }  // namespace corvalith

@@ -151,30 +151,9 @@ bool DrawThermalPlot(const CalculationRecord& record, const std::string& reportP
     const ThermalRecord& thermal = *record.Thermal;
     const std::string json =
         TemperatureFigureJson(TemperatureFigureOf(record.End, thermal.Input, thermal.End));
-    std::string name =
-        (std::filesystem::temp_directory_path() / "corvalith-temperatures-XXXXXX.json").string();
-    const int fd = ::mkstemps(name.data(), 5);
-    if (fd < 0) {
-        problem = "no temporary file for the chart's data";
-        return false;
-    }
-    ::close(fd);
-    bool drawn = false;
-    {
-        std::ofstream file(name, std::ios::binary | std::ios::trunc);
-        file << json;
-        file.close();
-        if (file) {
-            drawn = RunPlotProgramWith(
-                {"--temperatures", name, reportPath, std::filesystem::absolute(plotPath).string()},
-                problem);
-        } else {
-            problem = "the chart's data could not be written to " + name;
-        }
-    }
-    std::error_code ignored;
-    std::filesystem::remove(name, ignored);
-    return drawn;
+    return RunPlotProgramOnJson("--temperatures", json,
+                                {reportPath, std::filesystem::absolute(plotPath).string()},
+                                problem);
 }
 
 ThermalOptions SelectThermal(const ThermalOptionTexts& texts, FluidOptionTexts& fluid) {
