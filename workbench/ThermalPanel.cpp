@@ -223,10 +223,9 @@ ThermalPanel::ThermalPanel(QWidget* parent)
         if (index == 2 && setPoints_[0].isEmpty() && setPoints_[1].isEmpty()) {
             const double width = property("dieWidthMm").toDouble();
             QString problem;
-            const double wall =
-                Read(edits_.value(keys::WallTemperature)->text(), LowestSetPoint, HighestSetPoint,
-                     problem)
-                    .value_or(220.0);
+            const double wall = Read(edits_.value(keys::WallTemperature)->text(), LowestSetPoint,
+                                     HighestSetPoint, problem)
+                                    .value_or(220.0);
             QList<double> edges, points;
             for (int k = 0; k <= 4; ++k) edges << width * k / 4.0;
             for (int k = 0; k < 4; ++k) points << wall;
@@ -370,6 +369,7 @@ void ThermalPanel::MarkProblems(const QHash<QString, QString>& problems) {
 }
 
 void ThermalPanel::ShowResults(const ThermalEvaluation& evaluation, double dieLengthCm) {
+    hasResults_ = true;
     const ThermalRecord& t = *evaluation.Run.Record.Thermal;
     const ThermalNetwork& end = t.End;
     const std::size_t n = end.Segments.size();
@@ -387,8 +387,8 @@ void ThermalPanel::ShowResults(const ThermalEvaluation& evaluation, double dieLe
     const std::size_t nodes = end.NodeTemperature.size();
     std::vector<double> xs(nodes), pieceWall(nodes);
     for (std::size_t k = 0; k < nodes; ++k) {
-        xs[k] = nodes > 1 ? dieLengthCm * static_cast<double>(k) / static_cast<double>(nodes - 1)
-                          : 0.0;
+        xs[k] =
+            nodes > 1 ? dieLengthCm * static_cast<double>(k) / static_cast<double>(nodes - 1) : 0.0;
         pieceWall[k] = t.Input.Walls.Manifold.At(10.0 * xs[k]);
     }
     manifold_->SetPoints(0, xs, end.NodeTemperature);
@@ -413,10 +413,23 @@ void ThermalPanel::ShowResults(const ThermalEvaluation& evaluation, double dieLe
 
 void ThermalPanel::SetStale(bool stale, const QString& reason) {
     stale_ = stale;
+    staleNote_->setStyleSheet(QStringLiteral("color: #d62728;"));
     staleNote_->setText(stale ? tr("Stale: %1").arg(reason) : QString());
     staleNote_->setVisible(stale && !reason.isEmpty());
     exit_->SetStale(stale);
     manifold_->SetStale(stale);
+}
+
+void ThermalPanel::SetOff() {
+    stale_ = hasResults_;
+    staleNote_->setStyleSheet(QString());
+    staleNote_->setText(
+        hasResults_ ? tr("Die temperatures are off; the charts show the last ones calculated.")
+                    : tr("Die temperatures are off: tick \u201cCalculate with die "
+                         "temperatures\u201d to calculate them."));
+    staleNote_->setVisible(true);
+    exit_->SetStale(hasResults_);
+    manifold_->SetStale(hasResults_);
 }
 
 }  // namespace corvalith

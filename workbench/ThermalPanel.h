@@ -23,11 +23,11 @@ class LiveChartView;
 namespace keys {
 inline constexpr const char* ThermalOn = "thermal.on";        // bool
 inline constexpr const char* ThermalWalls = "thermal.walls";  // uniform | adiabatic | zones
-inline constexpr const char* WallTemperature = "thermal.wallTemperature";  // text, degC
-inline constexpr const char* Density = "thermal.density";                  // text
-inline constexpr const char* HeatCapacity = "thermal.heatCapacity";        // text
-inline constexpr const char* Conductivity = "thermal.conductivity";        // text
-inline constexpr const char* ManifoldEdges = "thermal.manifoldEdges";      // QList<double>, mm
+inline constexpr const char* WallTemperature = "thermal.wallTemperature";      // text, degC
+inline constexpr const char* Density = "thermal.density";                      // text
+inline constexpr const char* HeatCapacity = "thermal.heatCapacity";            // text
+inline constexpr const char* Conductivity = "thermal.conductivity";            // text
+inline constexpr const char* ManifoldEdges = "thermal.manifoldEdges";          // QList<double>, mm
 inline constexpr const char* ManifoldSetPoints = "thermal.manifoldSetPoints";  // QList<double>
 inline constexpr const char* LipEdges = "thermal.lipEdges";                    // QList<double>
 inline constexpr const char* LipSetPoints = "thermal.lipSetPoints";            // QList<double>
@@ -54,6 +54,9 @@ public:
     void ShowResults(const ThermalEvaluation& evaluation, double dieLengthCm);
     // Stale: the charts keep the last usable result; `reason` says why.
     void SetStale(bool stale, const QString& reason);
+    // Temperatures switched off: a plain note, and the charts faded only when they
+    // hold temperatures calculated before.
+    void SetOff();
     bool IsStale() const { return stale_; }
 
     QLineEdit* Field(const QString& key) const { return edits_.value(key); }
@@ -89,6 +92,7 @@ private:
     QList<double> setPoints_[2];
     bool showing_ = false;
     bool stale_ = false;
+    bool hasResults_ = false;
 };
 
 }  // namespace corvalith

@@ -344,7 +344,7 @@ void WorkbenchWindow::Recalculate() {
     // With temperatures the isothermal evaluation is only the fallback.
     if (!project->Thermal || !RecalculateThermal(*project, evaluation))
         Evaluate(*project, evaluation);
-    if (!project->Thermal) thermal_->SetStale(true, tr("die temperatures are off."));
+    if (!project->Thermal) thermal_->SetOff();
     if (!evaluation.Finished()) {
         analyse_->SetStale(
             lastProject_.has_value(),

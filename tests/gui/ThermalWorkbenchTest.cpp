@@ -112,6 +112,11 @@ private:
 };
 
 void ThermalWorkbenchTest::SetUpZones() {
+    // Off at first: said plainly, nothing marked stale, since nothing was calculated.
+    ThermalPanel* off = window_->Thermal();
+    QVERIFY(!off->IsStale());
+    QVERIFY2(off->StaleNote()->text().startsWith("Die temperatures are off: tick"),
+             qPrintable(off->StaleNote()->text()));
     window_->Change({{keys::MeltSource, QStringLiteral("material")},
                      {keys::Material, QStringLiteral("ldpe-rao")}},
                     "material");
@@ -141,9 +146,9 @@ void ThermalWorkbenchTest::ZoneResultsAreTheCommandLines() {
     zones.write(ZonesCsv);
     zones.close();
     QProcess cli;
-    cli.start(CORVALITH_CLI, {"--material", "ldpe-rao", "--melt-temperature", "220", "--zones",
-                              zones.fileName(), "-o", scratch_->FilePath("r.txt"), "--json",
-                              scratch_->FilePath("r.json")});
+    cli.start(CORVALITH_CLI,
+              {"--material", "ldpe-rao", "--melt-temperature", "220", "--zones", zones.fileName(),
+               "-o", scratch_->FilePath("r.txt"), "--json", scratch_->FilePath("r.json")});
     QVERIFY(cli.waitForFinished(60000));
     QCOMPARE(cli.exitCode(), 0);
     QFile jsonFile(scratch_->FilePath("r.json"));
