@@ -319,12 +319,17 @@ void ThermalPanel::ZoneCellEdited(int row, int column) {
     }
 }
 
-void ThermalPanel::AddZone() {
+std::optional<std::pair<int, int>> ThermalPanel::CurrentZone() const {
     const int row = zones_->currentRow();
-    QTableWidgetItem* item = zones_->item(row < 0 ? 0 : row, 0);
-    if (item == nullptr) return;
-    const int body = item->data(Qt::UserRole).toInt();
-    const int k = item->data(Qt::UserRole + 1).toInt();
+    const QTableWidgetItem* item = zones_->item(row < 0 ? 0 : row, 0);
+    if (item == nullptr) return std::nullopt;
+    return std::pair{item->data(Qt::UserRole).toInt(), item->data(Qt::UserRole + 1).toInt()};
+}
+
+void ThermalPanel::AddZone() {
+    const auto zone = CurrentZone();
+    if (!zone) return;
+    const auto [body, k] = *zone;
     QList<double> edges = edges_[body];
     QList<double> points = setPoints_[body];
     if (k + 1 >= edges.size()) return;
@@ -336,11 +341,9 @@ void ThermalPanel::AddZone() {
 }
 
 void ThermalPanel::RemoveZone() {
-    const int row = zones_->currentRow();
-    QTableWidgetItem* item = zones_->item(row < 0 ? 0 : row, 0);
-    if (item == nullptr) return;
-    const int body = item->data(Qt::UserRole).toInt();
-    const int k = item->data(Qt::UserRole + 1).toInt();
+    const auto zone = CurrentZone();
+    if (!zone) return;
+    const auto [body, k] = *zone;
     QList<double> edges = edges_[body];
     QList<double> points = setPoints_[body];
     if (k + 1 >= points.size()) return;

@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <optional>
+#include <utility>
 
 #include "project/Project.h"
 #include "project/ThermalEvaluation.h"
@@ -75,6 +76,8 @@ signals:
 
 private:
     void ZoneCellEdited(int row, int column);
+    // The body (0 manifold, 1 lip) and zone of the selected row, or of the first.
+    std::optional<std::pair<int, int>> CurrentZone() const;
     void AddZone();
     void RemoveZone();
 
