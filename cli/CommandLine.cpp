@@ -37,6 +37,8 @@
 #include "report/ReportSections.h"
 #include "report/ReportStore.h"
 #include "run/Plausibility.h"
+#include "run/RunFitFluid.h"
+#include "run/RunMaterials.h"
 #include "solver/Accuracy.h"
 #include "solver/Errors.h"
 #include "solver/TextConversion.h"
@@ -366,169 +368,33 @@ std::optional<FluidSelection> SelectedFluid(const FluidOptionTexts& texts, std::
 }
 
 int ListMaterials(const std::string& materialsFile, std::ostream& out, std::ostream& err) {
-    std::string problem;
-    const std::vector<Material> materials = LoadMaterials(materialsFile, problem);
-    for (const Material& m : materials) out << MaterialLine(m) << '\n';
-    if (problem.empty()) return ExitDone;
-    err << "Materials file not used: " << problem << '\n';
-    return ExitInputRefused;
+    const MaterialsOutcome listed = RunMaterials({materialsFile});
+    out << listed.Text;
+    for (const std::string& message : listed.Messages) err << message << '\n';
+    return listed.ExitCode;
 }
 
 struct FitRequest {
-    std::string File;
-    std::string Name;
+    FitFluidJob Job;
     std::string ShearRate;
-    std::string Range;
-    std::string Model;
     std::string Plot;
 };
 
-// --plot: the fitted curve over the rows used; exit 3 when it is not drawn.
-int PlotFit(const FitRequest& request, const std::vector<ViscosityPoint>& points,
-            const FitOptions& options, const Material& entry, bool shifts, std::ostream& out,
-            std::ostream& err) {
-    if (request.Plot.empty()) return ExitDone;
-    const std::string title = "Viscosity curve fitted to " +
-                              std::filesystem::path(request.File).filename().string() + "  -  " +
-                              (entry.Model ? ModelName(*entry.Model) : "power-law");
+int FitFluid(FitRequest request, std::ostream& out, std::ostream& err) {
+    if (!request.ShearRate.empty()) request.Job.ShearRate = ChoiceNumber::Typed(request.ShearRate);
+    request.Job.Figure = !request.Plot.empty();
+    const FitFluidOutcome fit = RunFitFluid(request.Job);
+    out << fit.Text;
+    for (const std::string& message : fit.Messages) err << message << '\n';
+    // --plot: the fitted curve over the rows used; exit 3 when it is not drawn.
+    if (fit.ExitCode != ExitDone || request.Plot.empty()) return fit.ExitCode;
     std::string problem;
-    if (!DrawFitPlot(FitPlotJson(RowsToFit(points, options), entry, shifts, title), request.Plot,
-                     problem)) {
+    if (!DrawFitPlot(fit.FigureJson, request.Plot, problem)) {
         err << "Chart not drawn: " << problem << '\n';
         return ExitReportFailed;
     }
     out << "Chart: " << AbsolutePath(request.Plot) << '\n';
     return ExitDone;
-}
-
-std::string Figure(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
-}
-
-// "LOW:HIGH" into the fit's range; throws FluidError naming --range.
-void ReadRange(const std::string& text, FitOptions& options) {
-    const auto colon = text.find(':');
-    const auto bound = [&](const std::string& part) {
-        try {
-            const double value = TextToReal(part, '.');
-            if (value > 0.0 && std::isfinite(value)) return value;
-        } catch (const ArithmeticFault&) {
-            throw FluidError("--range: " + std::string(BeyondDoubleRange) + " (" + text +
-                             " given)");
-        } catch (const CalculationError&) {
-        }
-        throw FluidError("--range: \"" + text + "\" must be LOW:HIGH, two shear rates above zero");
-    };
-    if (colon == std::string::npos) bound("");
-    options.LowShearRate = bound(text.substr(0, colon));
-    options.HighShearRate = bound(text.substr(colon + 1));
-    if (*options.LowShearRate > *options.HighShearRate)
-        throw FluidError("--range: LOW must not exceed HIGH (" + text + " given)");
-}
-
-// Prints the fitted parameters with their standard errors and the entry.
-int FitOtherModel(const FitRequest& request, FitModel model, std::ostream& out, std::ostream& err) {
-    if (!request.ShearRate.empty())
-        throw FluidError("--shear-rate: only a power law has a standard shear rate");
-    FitOptions options;
-    if (!request.Range.empty()) ReadRange(request.Range, options);
-    const std::vector<ViscosityPoint> points = ReadViscosityCsv(request.File);
-    const MeltFitResult fit = [&] {
-        try {
-            return FitMelt(points, model, options);
-        } catch (const FluidError& e) {
-            throw FluidError(request.File + ": " + e.what());
-        }
-    }();
-    const std::string name =
-        request.Name.empty() ? std::filesystem::path(request.File).stem().string() : request.Name;
-    const std::string fileName = std::filesystem::path(request.File).filename().string();
-    const Material entry =
-        FittedMaterial(fit, name, "fitted by corvalith-cli fit-fluid to " + fileName);
-
-    out << "Fitted a " << FitModelName(model) << " melt to " << fit.RowsUsed << " of "
-        << points.size() << " rows of " << AbsolutePath(request.File);
-    if (fit.Temperatures > 0)
-        out << " (" << fit.Temperatures
-            << (fit.Temperatures == 1 ? " temperature)" : " temperatures)");
-    out << '\n';
-    if (fit.ReferenceTemperature)
-        out << "Reference temperature: " << Figure(*fit.ReferenceTemperature) << " \u00b0C\n";
-    for (const FittedParameter& p : fit.Parameters) {
-        // Activation energy in kJ/mol as the power-law fit prints it.
-        const double scale = p.Unit == "J/mol" ? 1000.0 : 1.0;
-        const std::string unit = p.Unit == "J/mol" ? "kJ/mol" : p.Unit;
-        out << p.Label << ": " << Figure(p.Value / scale) << " \u00b1 "
-            << Figure(p.StandardError / scale) << (unit.empty() ? "" : " ") << unit << '\n';
-    }
-    if (!fit.ActivationEnergy)
-        out << "Activation energy: not determined (rows at one temperature or none)\n";
-    out << "Largest relative error: " << Fixed(fit.LargestRelativeError * 100.0, 2) << " %\n";
-    out << "Materials entry:\n" << MaterialJson(entry) << '\n';
-    for (const std::string& warning : fit.Warnings) err << "Warning: " << warning << '\n';
-    return PlotFit(request, points, options, entry, fit.ActivationEnergy.has_value(), out, err);
-}
-
-int FitFluid(const FitRequest& request, std::ostream& out, std::ostream& err) {
-    try {
-        if (request.Model == "cross") return FitOtherModel(request, FitModel::Cross, out, err);
-        if (request.Model == "carreau-yasuda")
-            return FitOtherModel(request, FitModel::CarreauYasuda, out, err);
-        if (!request.Model.empty() && request.Model != "power-law")
-            throw FluidError("--model: \"" + request.Model +
-                             "\" must be power-law, cross or carreau-yasuda");
-        FitOptions options;
-        if (!request.ShearRate.empty()) {
-            double rate = 0.0;
-            try {
-                rate = TextToReal(request.ShearRate, '.');
-            } catch (const ArithmeticFault&) {
-                throw FluidError("--shear-rate: " + std::string(BeyondDoubleRange) + " (" +
-                                 request.ShearRate + " given)");
-            } catch (const CalculationError&) {
-                throw FluidError("--shear-rate: \"" + request.ShearRate + "\" is not a number");
-            }
-            if (!ShearRateProblem(rate).empty())
-                throw FluidError("--shear-rate: " + ShearRateProblem(rate));
-            options.StandardShearRate = rate;
-        }
-        if (!request.Range.empty()) ReadRange(request.Range, options);
-        const std::vector<ViscosityPoint> points = ReadViscosityCsv(request.File);
-        const PowerLawFitResult fit = FitPowerLaw(points, options);
-        const std::string name = request.Name.empty()
-                                     ? std::filesystem::path(request.File).stem().string()
-                                     : request.Name;
-        const std::string fileName = std::filesystem::path(request.File).filename().string();
-        const Material entry =
-            FittedMaterial(fit, name, "fitted by corvalith-cli fit-fluid to " + fileName);
-
-        out << "Fitted to " << fit.RowsUsed << " of " << points.size() << " rows of "
-            << AbsolutePath(request.File);
-        if (fit.Temperatures > 0)
-            out << " (" << fit.Temperatures
-                << (fit.Temperatures == 1 ? " temperature)" : " temperatures)");
-        out << '\n';
-        out << "Standard viscosity: " << Figure(fit.Fluid.StandardViscosity) << " Pa.s at "
-            << Figure(fit.Fluid.StandardShearRate) << " 1/s";
-        if (fit.ReferenceTemperature)
-            out << " and " << Figure(*fit.ReferenceTemperature) << " \u00b0C";
-        out << '\n';
-        out << "Flow index: " << Figure(fit.Fluid.FlowIndex) << '\n';
-        if (fit.ActivationEnergy) {
-            out << "Activation energy: " << Figure(*fit.ActivationEnergy / 1000.0) << " kJ/mol\n";
-        } else {
-            out << "Activation energy: not determined (rows at one temperature or none)\n";
-        }
-        out << "Largest relative error: " << Fixed(fit.LargestRelativeError * 100.0, 2) << " %\n";
-        out << "Materials entry:\n" << MaterialJson(entry) << '\n';
-        for (const std::string& warning : fit.Warnings) err << "Warning: " << warning << '\n';
-        return PlotFit(request, points, options, entry, fit.ActivationEnergy.has_value(), out, err);
-    } catch (const FluidError& e) {
-        err << e.what() << '\n';
-        return ExitInputRefused;
-    }
 }
 
 // Whether the arguments gave this command; nullptr is one they did not name.
@@ -674,19 +540,19 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     });
     FitRequest fitRequest;
     if (fit != nullptr) {
-        fit->add_option("FILE", fitRequest.File,
+        fit->add_option("FILE", fitRequest.Job.File,
                         "CSV rows: shear rate (1/s), viscosity (Pa.s)[, temperature (\u00b0C)]")
             ->type_name("FILE.csv")
             ->required();
-        fit->add_option("--name", fitRequest.Name, "name of the entry (default: the file's stem)")
+        fit->add_option("--name", fitRequest.Job.Name, "name of the entry (default: the file's stem)")
             ->type_name("NAME");
         fit->add_option("--shear-rate", fitRequest.ShearRate,
                         "standard shear rate of the entry (default: the geometric middle of the "
                         "rows' shear rates)")
             ->type_name("G");
-        fit->add_option("--range", fitRequest.Range, "fit only rows with LOW <= shear rate <= HIGH")
+        fit->add_option("--range", fitRequest.Job.Range, "fit only rows with LOW <= shear rate <= HIGH")
             ->type_name("LOW:HIGH");
-        fit->add_option("--model", fitRequest.Model,
+        fit->add_option("--model", fitRequest.Job.Model,
                         "viscosity law to fit: power-law (default), cross or carreau-yasuda")
             ->type_name("MODEL");
         fit->add_option("--plot", fitRequest.Plot,

@@ -31,8 +31,4 @@ void AddFluidOptions(CLI::App& app, FluidOptionTexts& texts);
 // naming the option.
 FluidSelection SelectFluid(const FluidOptionTexts& texts, const std::vector<Material>& materials);
 
-// "1099.3 Pa.s at 100 1/s, flow index 0.3286": one line per material for
-// `corvalith-cli materials`.
-std::string MaterialLine(const Material& material);
-
 }  // namespace corvalith

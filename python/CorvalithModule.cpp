@@ -19,6 +19,7 @@
 #include "lip/BoltFlow.h"
 #include "lip/BoltSchedule.h"
 #include "lip/ThicknessProfile.h"
+#include "run/MeltChoice.h"
 #include "run/RunDesign.h"
 #include "run/RunOutcome.h"
 #include "solver/Errors.h"
@@ -234,25 +235,18 @@ py::object Writable(const py::handle& value) {
     return py::str(value);
 }
 
-// A melt given as a dict of a materials file entry's keys, read by the same
-// reader as the file, so that it takes and refuses what the file does.
+// A melt given as a dict of a materials file entry's keys, as JSON text.
+std::string MeltJson(const py::dict& melt) {
+    return py::cast<std::string>(py::module_::import("json").attr("dumps")(Writable(melt)));
+}
+
+// The entry read by the same reader as the file, so that it takes and
+// refuses what the file does.
 corvalith::Material MeltEntry(const py::dict& melt) {
-    py::dict entry = py::reinterpret_borrow<py::dict>(Writable(melt));
-    if (!entry.contains("name")) entry["name"] = "melt";
-    py::dict document;
-    py::list materials;
-    materials.append(entry);
-    document["materials"] = materials;
-    // On one line, so that the reader's "melt:1: " can be told as "melt: ".
-    const std::string text =
-        py::cast<std::string>(py::module_::import("json").attr("dumps")(document));
     try {
-        return corvalith::ParseMaterials(text, "melt").front();
+        return corvalith::ReadMeltEntry(MeltJson(melt));
     } catch (const corvalith::FluidError& e) {
-        const std::string what = e.what();
-        const std::string line = "melt:1: ";
-        throw py::value_error(what.rfind(line, 0) == 0 ? "melt: " + what.substr(line.size())
-                                                       : what);
+        throw py::value_error(e.what());
     }
 }
 
@@ -261,57 +255,24 @@ corvalith::FluidSelection Fluid(std::optional<double> viscosity, std::optional<d
                                 const std::optional<std::string>& material,
                                 const std::optional<py::dict>& melt,
                                 std::optional<double> temperature) {
-    corvalith::FluidSelection fluid;
-    if (fromFile && material) throw py::value_error("fluid_from_file: excludes material");
-    if (fromFile && melt) throw py::value_error("fluid_from_file: excludes melt");
-    if (material && melt) throw py::value_error("melt: excludes material");
-    fluid.FromFile = fromFile;
-    std::optional<corvalith::Material> chosen;
-    if (material) {
-        const auto& materials = corvalith::BuiltInMaterials();
-        const corvalith::Material* found = corvalith::FindMaterial(materials, *material);
-        if (found == nullptr) {
-            std::string names;
-            for (const auto& m : materials) names += (names.empty() ? "" : ", ") + m.Name;
-            throw py::value_error("material: no material named \"" + *material +
-                                  "\" (there are: " + names + ")");
-        }
-        chosen = *found;
-    } else if (melt) {
-        chosen = MeltEntry(*melt);
+    corvalith::MeltChoice choice;
+    choice.FromFile = fromFile;
+    choice.MaterialName = material;
+    if (melt) choice.EntryJson = MeltJson(*melt);
+    const std::pair<std::optional<corvalith::ChoiceNumber>&, std::optional<double>> numbers[] = {
+        {choice.Temperature, temperature},
+        {choice.Viscosity, viscosity},
+        {choice.ShearRate, shearRate},
+        {choice.FlowIndex, flowIndex}};
+    for (const auto& [chosen, given] : numbers) {
+        if (given) chosen = corvalith::ChoiceNumber::Of(*given);
     }
-    if (chosen) {
-        fluid.Material = chosen->Name;
-        if (temperature) fluid.Temperature = Checked("temperature", *temperature, AnyTemperature);
-        try {
-            if (chosen->Model) {
-                fluid.Entry = chosen->Model;
-                fluid.MeltTemperature =
-                    fluid.Temperature ? fluid.Temperature : chosen->ReferenceTemperature;
-                fluid.Model = corvalith::MeltOf(*chosen, fluid.Temperature);
-            } else {
-                fluid.Base = corvalith::FluidOf(*chosen, fluid.Temperature);
-            }
-        } catch (const corvalith::FluidError& e) {
-            throw py::value_error(std::string("temperature: ") + e.what());
-        }
-        // A model's parameters come from its entry alone.
-        const std::pair<const char*, bool> powerLawOnly[] = {{"viscosity", viscosity.has_value()},
-                                                             {"shear_rate", shearRate.has_value()},
-                                                             {"flow_index", flowIndex.has_value()}};
-        for (const auto& [argument, given] : powerLawOnly) {
-            if (fluid.Entry && given)
-                throw py::value_error(std::string(argument) + ": \"" + chosen->Name + "\" is a " +
-                                      corvalith::ModelName(*fluid.Entry) +
-                                      " melt; give its parameters in the melt");
-        }
-    } else if (temperature) {
-        throw py::value_error("temperature: needs a material or a melt");
+    try {
+        return corvalith::ResolveMeltChoice(choice, corvalith::BuiltInMaterials(), '.',
+                                            corvalith::PythonMeltKeys);
+    } catch (const corvalith::FluidError& e) {
+        throw py::value_error(e.what());
     }
-    if (viscosity) fluid.Viscosity = Checked("viscosity", *viscosity, corvalith::ViscosityProblem);
-    if (shearRate) fluid.ShearRate = Checked("shear_rate", *shearRate, corvalith::ShearRateProblem);
-    if (flowIndex) fluid.FlowIndex = Checked("flow_index", *flowIndex, corvalith::FlowIndexProblem);
-    return fluid;
 }
 
 std::string TextOf(const py::object& data) {

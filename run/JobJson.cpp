@@ -6,6 +6,7 @@
 
 #include "fluid/FluidFields.h"
 #include "report/Chars.h"
+#include "run/MeltChoice.h"
 #include "solver/Errors.h"
 #include "solver/TextConversion.h"
 
@@ -54,11 +55,6 @@ std::optional<double> NumberOf(const Json& object, const char* key, char separat
     return number;
 }
 
-std::string AnyTemperature(double value) {
-    if (!std::isfinite(value) || value <= -ZeroCelsius) return "must lie above absolute zero";
-    return {};
-}
-
 std::string AnyNumber(double value) {
     return std::isfinite(value) ? std::string() : std::string("must be a finite number");
 }
@@ -69,19 +65,24 @@ std::string Text(const Json& object, const char* key, const std::string& otherwi
     return object.at(key).get<std::string>();
 }
 
-// The entry read by the materials file's reader, on one line so that its
-// "melt:1: " can be told as "melt: ".
-Material MeltEntry(Json entry) {
-    if (!entry.is_object()) throw FluidError("melt: must be an object of a materials entry's keys");
-    if (!entry.contains("name")) entry["name"] = "melt";
-    const Json document = {{"materials", Json::array({entry})}};
-    try {
-        return ParseMaterials(document.dump(), "melt").front();
-    } catch (const FluidError& e) {
-        const std::string what = e.what();
-        const std::string line = "melt:1: ";
-        throw FluidError(what.rfind(line, 0) == 0 ? "melt: " + what.substr(line.size()) : what);
+// A key's number as the resolver reads it: a JSON number (quoted as its
+// shortest text), or a text as a field holds it.
+std::optional<ChoiceNumber> ChoiceNumberOf(const Json& object, const char* key) {
+    if (!object.contains(key) || object.at(key).is_null()) return std::nullopt;
+    const Json& value = object.at(key);
+    if (value.is_number()) {
+        const double number = value.get<double>();
+        char text[32];
+        const auto [end, error] = ShortestChars(text, text + sizeof text, number);
+        return ChoiceNumber::Of(number,
+                                error == std::errc() ? std::string(text, end) : std::string());
     }
+    if (value.is_string()) {
+        std::string given = value.get<std::string>();
+        if (given.empty()) return std::nullopt;
+        return ChoiceNumber::Typed(std::move(given));
+    }
+    throw FluidError(std::string(key) + ": must be a number");
 }
 
 }  // namespace
@@ -96,65 +97,17 @@ FluidSelection MeltChoiceFromJson(std::string_view text, const std::vector<Mater
             key != "shear_rate" && key != "flow_index")
             throw FluidError("melt: unknown key \"" + key + "\"");
     }
-    FluidSelection selection;
-    std::optional<Material> chosen;
-    if (json.contains("material") && json.contains("melt"))
-        throw FluidError("melt: excludes material");
+    MeltChoice choice;
     if (json.contains("material")) {
         const Json& name = json.at("material");
-        const std::string wanted = name.is_string() ? name.get<std::string>() : std::string();
-        const Material* found = FindMaterial(materials, wanted);
-        if (found == nullptr) {
-            std::string names;
-            for (const Material& m : materials) names += (names.empty() ? "" : ", ") + m.Name;
-            throw FluidError("material: no material named \"" + wanted + "\" (there are: " + names +
-                             ")");
-        }
-        chosen = *found;
-    } else if (json.contains("melt")) {
-        chosen = MeltEntry(json.at("melt"));
+        choice.MaterialName = name.is_string() ? name.get<std::string>() : std::string();
     }
-    const std::optional<double> temperature =
-        NumberOf<FluidError>(json, "temperature", separator, AnyTemperature);
-    if (chosen) {
-        selection.Material = chosen->Name;
-        selection.ShearRateRange = chosen->ShearRateRange;
-        selection.TemperatureRange = chosen->TemperatureRange;
-        selection.Temperature = temperature;
-        try {
-            if (chosen->Model) {
-                selection.Entry = chosen->Model;
-                selection.MeltTemperature =
-                    temperature ? temperature : chosen->ReferenceTemperature;
-                selection.Model = MeltOf(*chosen, temperature);
-            } else {
-                selection.Base = FluidOf(*chosen, temperature);
-            }
-        } catch (const FluidError& e) {
-            // Without a temperature the message is the command line's own, which names the
-            // material.
-            if (!temperature) throw;
-            throw FluidError(std::string("temperature: ") + e.what());
-        }
-    } else if (temperature) {
-        throw FluidError("temperature: needs a material or a melt");
-    }
-    const struct {
-        const char* Key;
-        std::optional<double>& Value;
-        std::string (*Problem)(double);
-    } powerLaw[] = {{"viscosity", selection.Viscosity, ViscosityProblem},
-                    {"shear_rate", selection.ShearRate, ShearRateProblem},
-                    {"flow_index", selection.FlowIndex, FlowIndexProblem}};
-    for (const auto& p : powerLaw) {
-        p.Value = NumberOf<FluidError>(json, p.Key, separator, p.Problem);
-        // A model's parameters come from its entry alone.
-        if (p.Value && selection.Entry)
-            throw FluidError(std::string(p.Key) + ": \"" + selection.Material + "\" is a " +
-                             ModelName(*selection.Entry) +
-                             " melt; give its parameters in the melt");
-    }
-    return selection;
+    if (json.contains("melt")) choice.EntryJson = json.at("melt").dump();
+    choice.Temperature = ChoiceNumberOf(json, "temperature");
+    choice.Viscosity = ChoiceNumberOf(json, "viscosity");
+    choice.ShearRate = ChoiceNumberOf(json, "shear_rate");
+    choice.FlowIndex = ChoiceNumberOf(json, "flow_index");
+    return ResolveMeltChoice(choice, materials, separator, JsonMeltKeys);
 }
 
 Melt ChosenMelt(const FluidSelection& choice, const InputFields& fields, char separator) {

@@ -14,6 +14,8 @@
 #include "fluid/Materials.h"
 #include "run/DesignReport.h"
 #include "run/JobJson.h"
+#include "run/MeltChoice.h"
+#include "run/RunMaterials.h"
 #include "run/RunDesign.h"
 #include "run/RunOutcome.h"
 
@@ -110,6 +112,13 @@ std::optional<double> Number(const val& options, const char* key) {
     return v.as<double>();
 }
 
+val Refused(const std::string& message) {
+    corvalith::RunOutcome refused;
+    refused.ExitCode = corvalith::ExitInputRefused;
+    refused.Messages.push_back(message);
+    return Outcome(refused);
+}
+
 // With the options of the command line: {name, viscosity, shearRate,
 // flowIndex, fluidFromFile, converged}. A value out of range is refused as
 // the command line refuses it, with exit code 1.
@@ -117,28 +126,23 @@ val CalculateWith(const val& data, const std::string& separator, const val& give
     corvalith::RunOptions options;
     const val name = given["name"];
     if (name.isString()) options.DataFileName = name.as<std::string>();
-    corvalith::FluidSelection& fluid = options.Fluid;
-    fluid.FromFile = given["fluidFromFile"].isTrue();
+    corvalith::MeltChoice choice;
+    choice.FromFile = given["fluidFromFile"].isTrue();
     options.Converged = given["converged"].isTrue();
     const struct {
         const char* Key;
-        const char* Option;
-        std::optional<double>& Value;
-        std::string (*Problem)(double);
-    } numbers[] = {
-        {"viscosity", "--viscosity", fluid.Viscosity, corvalith::ViscosityProblem},
-        {"shearRate", "--shear-rate", fluid.ShearRate, corvalith::ShearRateProblem},
-        {"flowIndex", "--flow-index", fluid.FlowIndex, corvalith::FlowIndexProblem},
-    };
+        std::optional<corvalith::ChoiceNumber>& Value;
+    } numbers[] = {{"viscosity", choice.Viscosity},
+                   {"shearRate", choice.ShearRate},
+                   {"flowIndex", choice.FlowIndex}};
     for (const auto& n : numbers) {
-        n.Value = Number(given, n.Key);
-        if (!n.Value) continue;
-        const std::string wrong = n.Problem(*n.Value);
-        if (wrong.empty()) continue;
-        corvalith::RunOutcome refused;
-        refused.ExitCode = corvalith::ExitInputRefused;
-        refused.Messages.push_back(std::string(n.Option) + ": " + wrong);
-        return Outcome(refused);
+        if (const auto value = Number(given, n.Key)) n.Value = corvalith::ChoiceNumber::Of(*value);
+    }
+    // Refused as the command line refuses these options, naming them.
+    try {
+        options.Fluid = corvalith::ResolveMeltChoice(choice, {}, '.', corvalith::CommandLineMeltKeys);
+    } catch (const corvalith::FluidError& e) {
+        return Refused(e.what());
     }
     const std::string text = Bytes(data);
     return Outcome(corvalith::CalculateDataText(
@@ -183,15 +187,10 @@ corvalith::InputFields Fields(const val& fields, int unitIndex, char separator) 
     return given;
 }
 
-val Refused(const std::string& message) {
-    corvalith::RunOutcome refused;
-    refused.ExitCode = corvalith::ExitInputRefused;
-    refused.Messages.push_back(message);
-    return Outcome(refused);
-}
 
-// The built-in materials as JSON (run/JobJson.h says what each holds).
-std::string Materials() { return corvalith::MaterialsJson(corvalith::BuiltInMaterials()); }
+// The built-in materials as JSON (run/JobJson.h says what each holds): the
+// page reads no materials file.
+std::string Materials() { return corvalith::MaterialsOutcomeOf(corvalith::BuiltInMaterials()).Json; }
 
 // The fields' calculation with a melt chosen as JSON (run/JobJson.h); "{}"
 // keeps the fields' fluid, as the window does.
