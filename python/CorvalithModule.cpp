@@ -19,8 +19,11 @@
 #include "lip/BoltFlow.h"
 #include "lip/BoltSchedule.h"
 #include "lip/ThicknessProfile.h"
+#include "report/Chars.h"
 #include "run/MeltChoice.h"
 #include "run/RunDesign.h"
+#include "run/RunFitFluid.h"
+#include "run/RunMaterials.h"
 #include "run/RunOutcome.h"
 #include "solver/Errors.h"
 #include "solver/TextConversion.h"
@@ -155,6 +158,39 @@ targets ("uniform-outflow" or "adjusted-openings") and sensitivity (an array
 None); measured_percent, predicted_percent, target_percent and sheet_mm
 (one per segment), measured_largest_percent, predicted_largest_percent and
 halves_differ_percent (None unless full_width): None without measured.)";
+
+constexpr const char* MaterialsDoc =
+    R"(Lists the materials, built-in and from the materials file, as
+corvalith-cli materials does.
+
+materials_file  a materials file laid over the built-in materials (default:
+                $XDG_CONFIG_HOME/corvalith/materials.json)
+
+The dict holds exit_code (0, or 1 when the materials file cannot be used:
+the built-in materials are listed all the same), text (the command line's
+lines), messages, and materials: one dict per material (name, model,
+parameters, source, entry: the materials file entry, and where known
+reference_temperature, temperature_range, shear_rate_range, shifts).)";
+
+constexpr const char* FitFluidDoc =
+    R"(Fits a viscosity law to a measured viscosity curve and makes a
+materials entry of it, as corvalith-cli fit-fluid does.
+
+file        a CSV of rows: shear rate (1/s), viscosity (Pa.s)[, temperature
+            (degC)]
+model       "power-law", "cross" or "carreau-yasuda"
+name        the entry's name (default: the file's stem)
+shear_rate  the power law's standard shear rate, 1/s (default: the
+            geometric middle of the rows' shear rates)
+range       (low, high): fit only the rows with low <= shear rate <= high
+figure      also return the fitted curve over the rows
+A value out of range raises ValueError naming the argument.
+
+The dict holds exit_code (0 fitted, 1 the file refused), text (what the
+command line prints), messages (warnings, or the refusal naming the file's
+line), entry (the materials entry as a dict, ready for melt=; None when
+refused) and figure (what corvalith-plot --fit draws, a dict; None unless
+asked).)";
 
 // The core's texts are bytes (UTF-8 in the messages); bytes that do not decode
 // come through as surrogate escapes rather than failing the call.
@@ -767,11 +803,78 @@ py::dict Calculate(const py::object& data, const std::string& separator, const s
 
 }  // namespace
 
+py::object JsonValue(const std::string& json) {
+    return json.empty() ? py::object(py::none())
+                        : py::module_::import("json").attr("loads")(Text(json));
+}
+
+py::list Messages(const std::vector<std::string>& messages) {
+    py::list list;
+    for (const auto& message : messages) list.append(Text(message));
+    return list;
+}
+
+py::dict Materials(const std::optional<std::string>& materialsFile) {
+    corvalith::MaterialsJob job;
+    if (materialsFile) {
+        if (materialsFile->empty()) throw py::value_error("materials_file: must not be empty");
+        job.MaterialsFile = *materialsFile;
+    }
+    corvalith::MaterialsOutcome outcome;
+    {
+        py::gil_scoped_release released;
+        outcome = corvalith::RunMaterials(job);
+    }
+    py::dict out;
+    out["exit_code"] = outcome.ExitCode;
+    out["text"] = Text(outcome.Text);
+    out["messages"] = Messages(outcome.Messages);
+    out["materials"] = JsonValue(outcome.Json);
+    return out;
+}
+
+std::string RangeText(double value) {
+    char text[32];
+    const auto [end, error] = corvalith::ShortestChars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::string();
+}
+
+py::dict FitFluid(const std::string& file, const std::string& model,
+                  const std::optional<std::string>& name, std::optional<double> shearRate,
+                  const std::optional<std::pair<double, double>>& range, bool figure) {
+    corvalith::FitFluidJob job;
+    job.File = file;
+    job.Model = model;
+    if (name) job.Name = *name;
+    if (shearRate) job.ShearRate = corvalith::ChoiceNumber::Of(*shearRate);
+    if (range) job.Range = RangeText(range->first) + ":" + RangeText(range->second);
+    job.Figure = figure;
+    corvalith::FitFluidOutcome outcome;
+    {
+        py::gil_scoped_release released;
+        outcome = corvalith::RunFitFluid(job, corvalith::PythonFitKeys);
+    }
+    if (outcome.ValueRefused) throw py::value_error(outcome.Messages.front());
+    py::dict out;
+    out["exit_code"] = outcome.ExitCode;
+    out["text"] = Text(outcome.Text);
+    out["messages"] = Messages(outcome.Messages);
+    out["entry"] = JsonValue(outcome.EntryJson);
+    out["figure"] = JsonValue(outcome.FigureJson);
+    return out;
+}
+
 PYBIND11_MODULE(_corvalith, m) {
     m.doc() =
         "Corvalith: flow of a polymer melt through a flat sheet-extrusion T-die, calculated "
         "by the same core as corvalith-cli.";
     m.attr("__version__") = corvalith::Version;
+    m.def("materials", &Materials, MaterialsDoc, py::kw_only(),
+          py::arg("materials_file") = py::none());
+    m.def("fit_fluid", &FitFluid, FitFluidDoc, py::arg("file"), py::kw_only(),
+          py::arg("model") = "power-law", py::arg("name") = py::none(),
+          py::arg("shear_rate") = py::none(), py::arg("range") = py::none(),
+          py::arg("figure") = false);
     m.def("calculate", &Calculate, CalculateDoc, py::arg("data") = py::str(""),
           py::arg("separator") = ".", py::kw_only(), py::arg("name") = "data file",
           py::arg("viscosity") = py::none(), py::arg("shear_rate") = py::none(),

@@ -155,6 +155,8 @@ std::string FitPlotJson(const std::vector<ViscosityPoint>& rows, const Material&
 
 FitFluidOutcome RunFitFluid(const FitFluidJob& job, const FitKeys& keys) {
     FitFluidOutcome outcome;
+    // Until the rows are read, a refusal is of the job's own values.
+    outcome.ValueRefused = true;
     try {
         const bool powerLaw = job.Model.empty() || job.Model == "power-law";
         std::optional<FitModel> model;
@@ -171,6 +173,7 @@ FitFluidOutcome RunFitFluid(const FitFluidJob& job, const FitKeys& keys) {
             options.StandardShearRate = StandardShearRate(keys.ShearRate, *job.ShearRate);
         }
         if (!job.Range.empty()) ReadRange(keys.Range, job.Range, options);
+        outcome.ValueRefused = false;
         const std::vector<ViscosityPoint> points = ReadViscosityCsv(job.File);
         const std::filesystem::path path(job.File);
         const std::string name = job.Name.empty() ? path.stem().string() : job.Name;
@@ -191,7 +194,9 @@ FitFluidOutcome RunFitFluid(const FitFluidJob& job, const FitKeys& keys) {
         }
         outcome.Entry = std::move(fitted.Entry);
     } catch (const FluidError& e) {
+        const bool valueRefused = outcome.ValueRefused;
         outcome = FitFluidOutcome{};
+        outcome.ValueRefused = valueRefused;
         outcome.ExitCode = ExitInputRefused;
         outcome.Messages.push_back(e.what());
     }

@@ -35,6 +35,7 @@ struct FitFluidOutcome {
     int ExitCode = 0;  // 0 fitted, 1 refused
     std::string Text;  // what the command line prints: the parameters and the entry
     std::vector<std::string> Messages;  // the warnings ("Warning: ..."), or the refusal
+    bool ValueRefused = false;          // the refusal is of the model, shear rate or range
     std::optional<Material> Entry;
     std::string EntryJson;   // MaterialJson of the entry
     std::string FigureJson;  // FitPlotJson of the rows used, when the job asks for it

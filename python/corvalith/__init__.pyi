@@ -1,6 +1,7 @@
 # What editors and type checkers see of the module; help(corvalith.calculate)
 # and docs/python.md explain each argument and key.
-from typing import Any, Dict, List, Literal, Mapping, Optional, Sequence, TypedDict, Union
+from typing import (Any, Dict, List, Literal, Mapping, Optional, Sequence, Tuple, TypedDict,
+                    Union)
 
 import numpy
 import numpy.typing
@@ -47,6 +48,19 @@ class DesignOutcome(TypedDict):
     exit_code: int
     messages: List[str]
     design: Optional[Dict[str, Any]]
+
+class MaterialsOutcome(TypedDict):
+    exit_code: int
+    text: str
+    messages: List[str]
+    materials: List[Dict[str, Any]]
+
+class FitFluidOutcome(TypedDict):
+    exit_code: int
+    text: str
+    messages: List[str]
+    entry: Optional[Dict[str, Any]]
+    figure: Optional[Dict[str, Any]]
 
 class _BoltsRefused(TypedDict):
     exit_code: int
@@ -153,3 +167,13 @@ def bolts(
     neck_in: Optional[float] = None,
     trim: float = 0.0,
 ) -> BoltsOutcome: ...
+def materials(*, materials_file: Optional[str] = None) -> MaterialsOutcome: ...
+def fit_fluid(
+    file: str,
+    *,
+    model: Literal["power-law", "cross", "carreau-yasuda"] = "power-law",
+    name: Optional[str] = None,
+    shear_rate: Optional[float] = None,
+    range: Optional[Tuple[float, float]] = None,
+    figure: bool = False,
+) -> FitFluidOutcome: ...

@@ -499,5 +499,63 @@ class Outcome(unittest.TestCase):
             self.assertIn(word, doc)
 
 
+class MaterialsAndFitsAgainstTheCommandLine(unittest.TestCase):
+    def cli(self, args):
+        run = subprocess.run([CLI, *args], capture_output=True, check=False)
+        return run.returncode, run.stdout.decode("utf-8"), run.stderr.decode("utf-8").splitlines()
+
+    def test_materials_as_the_command_line_lists_them(self):
+        with tempfile.TemporaryDirectory() as work:
+            good = materials_file(work, CROSS)
+            broken = pathlib.Path(work, "broken.json")
+            broken.write_text('{"materials": [', "utf-8")
+            for name, path in (("with a file", good), ("broken file", str(broken))):
+                with self.subTest(name):
+                    listed = corvalith.materials(materials_file=path)
+                    exit_code, out, messages = self.cli(["materials", "--materials", path])
+                    self.assertEqual((listed["exit_code"], listed["text"], listed["messages"]),
+                                     (exit_code, out, messages))
+                    self.assertEqual([m["name"] for m in listed["materials"]],
+                                     [line.split(":")[0] for line in out.splitlines()])
+            # The listed entry calculates as the melt it is.
+            entry = corvalith.materials(materials_file=good)["materials"][-1]["entry"]
+            self.assertEqual(corvalith.calculate(melt=entry)["report"],
+                             corvalith.calculate(melt=CROSS)["report"])
+
+    def test_fits_as_the_command_line_fits(self):
+        rows = ROOT / "fuzz" / "corpus" / "fuzz_viscosity_csv"
+        cases = [
+            ("power law at three temperatures", rows / "cross_three_temperatures.csv", {}, []),
+            ("cross, named", rows / "cross_three_temperatures.csv",
+             {"model": "cross", "name": "pp"}, ["--model", "cross", "--name", "pp"]),
+            ("power law in a range at a standard rate", rows / "one_temperature.csv",
+             {"shear_rate": 50.0, "range": (1.0, 1000.0)},
+             ["--shear-rate", "50", "--range", "1:1000"]),
+            ("rows refused", rows / "not_number.csv", {}, []),
+        ]
+        for name, path, kwargs, args in cases:
+            with self.subTest(name):
+                fit = corvalith.fit_fluid(str(path), **kwargs)
+                exit_code, out, messages = self.cli(["fit-fluid", str(path), *args])
+                self.assertEqual((fit["exit_code"], fit["text"], fit["messages"]),
+                                 (exit_code, out, messages))
+                if exit_code == 0:
+                    self.assertEqual(fit["entry"], json.loads(out.split("Materials entry:\n")[1]))
+                else:
+                    self.assertIsNone(fit["entry"])
+        figure = corvalith.fit_fluid(str(rows / "one_temperature.csv"), figure=True)["figure"]
+        self.assertEqual(figure["format"], "corvalith-fit")
+
+    def test_fit_values_out_of_range_name_the_argument(self):
+        path = str(ROOT / "fuzz" / "corpus" / "fuzz_viscosity_csv" / "one_temperature.csv")
+        for kwargs, says in (({"model": "ellis"}, "^model: "),
+                             ({"model": "cross", "shear_rate": 10.0}, "^shear_rate: "),
+                             ({"shear_rate": float("inf")}, "^shear_rate: the value lies beyond"),
+                             ({"range": (20.0, 5.0)}, "^range: ")):
+            with self.subTest(says):
+                with self.assertRaisesRegex(ValueError, says):
+                    corvalith.fit_fluid(path, **kwargs)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -67,6 +67,8 @@ class StubsMatchTheModule(unittest.TestCase):
             ("CalculateOutcome", corvalith.calculate(), "all"),
             ("CalculateOutcome", corvalith.calculate(refused), "all"),
             ("DesignOutcome", corvalith.design(), "all"),
+            ("MaterialsOutcome", corvalith.materials(materials_file="/nonexistent.json"), "all"),
+            ("FitFluidOutcome", corvalith.fit_fluid("/nonexistent.csv"), "all"),
             ("BoltsOutcome", corvalith.bolts(pitch=25.4, first=12.7, lead=0.5), "all"),
             ("BoltsOutcome", corvalith.bolts(refused, pitch=25.4, first=12.7, lead=0.5),
              "required"),
