@@ -29,19 +29,14 @@
 #include "cli/ThermalOptions.h"
 #include "cli/ZonesCommand.h"
 #include "corvalith/Version.h"
-#include "datafile/DataFile.h"
-#include "fluid/FluidFields.h"
-#include "fluid/Melt.h"
-#include "fluid/MeltFit.h"
-#include "fluid/PowerLawFit.h"
 #include "report/ReportSections.h"
 #include "report/ReportStore.h"
+#include "run/ArgumentText.h"
+#include "run/MeltChoice.h"
 #include "run/Plausibility.h"
 #include "run/RunFitFluid.h"
 #include "run/RunMaterials.h"
 #include "solver/Accuracy.h"
-#include "solver/Errors.h"
-#include "solver/TextConversion.h"
 
 namespace corvalith {
 
@@ -544,13 +539,15 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
                         "CSV rows: shear rate (1/s), viscosity (Pa.s)[, temperature (\u00b0C)]")
             ->type_name("FILE.csv")
             ->required();
-        fit->add_option("--name", fitRequest.Job.Name, "name of the entry (default: the file's stem)")
+        fit->add_option("--name", fitRequest.Job.Name,
+                        "name of the entry (default: the file's stem)")
             ->type_name("NAME");
         fit->add_option("--shear-rate", fitRequest.ShearRate,
                         "standard shear rate of the entry (default: the geometric middle of the "
                         "rows' shear rates)")
             ->type_name("G");
-        fit->add_option("--range", fitRequest.Job.Range, "fit only rows with LOW <= shear rate <= HIGH")
+        fit->add_option("--range", fitRequest.Job.Range,
+                        "fit only rows with LOW <= shear rate <= HIGH")
             ->type_name("LOW:HIGH");
         fit->add_option("--model", fitRequest.Job.Model,
                         "viscosity law to fit: power-law (default), cross or carreau-yasuda")

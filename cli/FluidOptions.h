@@ -4,9 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "datafile/DataFile.h"
-#include "fluid/FluidSelection.h"
-#include "fluid/Materials.h"
+#include "run/MeltChoice.h"
 
 namespace CLI {
 class App;

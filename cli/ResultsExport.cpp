@@ -5,8 +5,8 @@
 #include <variant>
 
 #include "cli/ThermalOptions.h"
-#include "fluid/Melt.h"
 #include "report/ReportSections.h"
+#include "run/MeltChoice.h"
 
 namespace corvalith {
 

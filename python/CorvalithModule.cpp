@@ -14,19 +14,16 @@
 #include <variant>
 
 #include "corvalith/Version.h"
-#include "fluid/Materials.h"
-#include "fluid/Melt.h"
 #include "lip/BoltFlow.h"
 #include "lip/BoltSchedule.h"
 #include "lip/ThicknessProfile.h"
 #include "report/Chars.h"
+#include "run/ArgumentText.h"
 #include "run/MeltChoice.h"
 #include "run/RunDesign.h"
 #include "run/RunFitFluid.h"
 #include "run/RunMaterials.h"
 #include "run/RunOutcome.h"
-#include "solver/Errors.h"
-#include "solver/TextConversion.h"
 #include "thermal/ZoneFile.h"
 
 namespace py = pybind11;

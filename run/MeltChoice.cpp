@@ -10,16 +10,37 @@
 
 namespace corvalith {
 
-const MeltKeys CommandLineMeltKeys = {
-    "--fluid-from-file", "--material",   "--melt",     "--temperature",
-    "--viscosity",       "--shear-rate", "--flow-index", "material ",
-    "change its parameters in the materials file",      false};
-const MeltKeys PythonMeltKeys = {"fluid_from_file", "material",   "melt",       "temperature",
-                                 "viscosity",       "shear_rate", "flow_index", "",
-                                 "give its parameters in the melt", true};
-const MeltKeys JsonMeltKeys = {"fluid_from_file", "material",   "melt",       "temperature",
-                               "viscosity",       "shear_rate", "flow_index", "",
-                               "give its parameters in the melt", false};
+const MeltKeys CommandLineMeltKeys = {.FromFile = "--fluid-from-file",
+                                      .Material = "--material",
+                                      .Entry = "--melt",
+                                      .Temperature = "--temperature",
+                                      .Viscosity = "--viscosity",
+                                      .ShearRate = "--shear-rate",
+                                      .FlowIndex = "--flow-index",
+                                      .ModelNamePrefix = "material ",
+                                      .ModelAdvice = "change its parameters in the materials file",
+                                      .InfinityBeyondRange = false};
+const MeltKeys PythonMeltKeys = {.FromFile = "fluid_from_file",
+                                 .Material = "material",
+                                 .Entry = "melt",
+                                 .Temperature = "temperature",
+                                 .Viscosity = "viscosity",
+                                 .ShearRate = "shear_rate",
+                                 .FlowIndex = "flow_index",
+                                 .ModelNamePrefix = "",
+                                 .ModelAdvice = "give its parameters in the melt",
+                                 .InfinityBeyondRange = true};
+// As Python's; a JSON number is refused quoting its own text, infinite or not.
+const MeltKeys JsonMeltKeys = {.FromFile = "fluid_from_file",
+                               .Material = "material",
+                               .Entry = "melt",
+                               .Temperature = "temperature",
+                               .Viscosity = "viscosity",
+                               .ShearRate = "shear_rate",
+                               .FlowIndex = "flow_index",
+                               .ModelNamePrefix = "",
+                               .ModelAdvice = "give its parameters in the melt",
+                               .InfinityBeyondRange = false};
 
 namespace {
 

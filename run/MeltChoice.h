@@ -5,8 +5,14 @@
 #include <string_view>
 #include <vector>
 
+// Hands on the melt's vocabulary: the fields the fluid is written into
+// (FluidFields), the materials a choice is resolved against (Materials) and
+// the resolved melt (Melt).
 #include "fluid/Fluid.h"
+#include "fluid/FluidFields.h"
 #include "fluid/FluidSelection.h"
+#include "fluid/Materials.h"
+#include "fluid/Melt.h"
 
 namespace corvalith {
 

@@ -45,8 +45,7 @@ void ReadRange(const std::string& key, const std::string& text, FitOptions& opti
             const double value = TextToReal(part, '.');
             if (value > 0.0 && std::isfinite(value)) return value;
         } catch (const ArithmeticFault&) {
-            throw FluidError(key + ": " + std::string(BeyondDoubleRange) + " (" + text +
-                             " given)");
+            throw FluidError(key + ": " + std::string(BeyondDoubleRange) + " (" + text + " given)");
         } catch (const CalculationError&) {
         }
         throw FluidError(key + ": \"" + text + "\" must be LOW:HIGH, two shear rates above zero");
@@ -78,8 +77,8 @@ double StandardShearRate(const std::string& key, const ChoiceNumber& given) {
 }
 
 std::string RowsLine(int rowsUsed, std::size_t rows, const std::string& file, int temperatures) {
-    std::string line = std::to_string(rowsUsed) + " of " + std::to_string(rows) + " rows of " +
-                       AbsolutePath(file);
+    std::string line =
+        std::to_string(rowsUsed) + " of " + std::to_string(rows) + " rows of " + AbsolutePath(file);
     if (temperatures > 0)
         line += " (" + std::to_string(temperatures) +
                 (temperatures == 1 ? " temperature)" : " temperatures)");
@@ -103,8 +102,8 @@ Fitted FitOtherModel(const FitFluidJob& job, FitModel model,
             throw FluidError(job.File + ": " + e.what());
         }
     }();
-    Fitted out{{}, FittedMaterial(fit, name, source), fit.ActivationEnergy.has_value(),
-               fit.Warnings};
+    Fitted out{
+        {}, FittedMaterial(fit, name, source), fit.ActivationEnergy.has_value(), fit.Warnings};
     std::string& t = out.Text;
     t += "Fitted a " + std::string(FitModelName(model)) + " melt to " +
          RowsLine(fit.RowsUsed, points.size(), job.File, fit.Temperatures);
@@ -127,14 +126,13 @@ Fitted FitPowerLawJob(const FitFluidJob& job, const std::vector<ViscosityPoint>&
                       const FitOptions& options, const std::string& name,
                       const std::string& source) {
     const PowerLawFitResult fit = FitPowerLaw(points, options);
-    Fitted out{{}, FittedMaterial(fit, name, source), fit.ActivationEnergy.has_value(),
-               fit.Warnings};
+    Fitted out{
+        {}, FittedMaterial(fit, name, source), fit.ActivationEnergy.has_value(), fit.Warnings};
     std::string& t = out.Text;
     t += "Fitted to " + RowsLine(fit.RowsUsed, points.size(), job.File, fit.Temperatures);
     t += "Standard viscosity: " + Figure(fit.Fluid.StandardViscosity) + " Pa.s at " +
          Figure(fit.Fluid.StandardShearRate) + " 1/s";
-    if (fit.ReferenceTemperature)
-        t += " and " + Figure(*fit.ReferenceTemperature) + " \u00b0C";
+    if (fit.ReferenceTemperature) t += " and " + Figure(*fit.ReferenceTemperature) + " \u00b0C";
     t += '\n';
     t += "Flow index: " + Figure(fit.Fluid.FlowIndex) + '\n';
     if (fit.ActivationEnergy) {

@@ -23,9 +23,9 @@ extern const FitKeys PythonFitKeys;       // shear_rate=
 // `corvalith-cli fit-fluid`: a materials entry fitted to a measured
 // viscosity curve.
 struct FitFluidJob {
-    std::string File;   // the CSV of rows: shear rate, viscosity[, temperature]
-    std::string Name;   // of the entry; empty: the file's stem
-    std::string Model;  // "power-law" (or empty), "cross", "carreau-yasuda"
+    std::string File;                       // the CSV of rows: shear rate, viscosity[, temperature]
+    std::string Name;                       // of the entry; empty: the file's stem
+    std::string Model;                      // "power-law" (or empty), "cross", "carreau-yasuda"
     std::optional<ChoiceNumber> ShearRate;  // the power law's standard shear rate, 1/s
     std::string Range;                      // "LOW:HIGH"; empty: every row
     bool Figure = false;                    // also the fitted curve's figure JSON

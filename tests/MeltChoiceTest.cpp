@@ -1,7 +1,6 @@
 // The melt as each front end chooses it, through the one resolver, and the
 // materials and fit-fluid jobs.
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <cmath>
@@ -91,21 +90,22 @@ TEST_P(MeltRefusals, NameTheFrontEndsKey) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, MeltRefusals,
     testing::Values(
-        FrontEndRefusal{"cold_typed", With(Chosen("ldpe-rao"), &MeltChoice::Temperature,
-                                           ChoiceNumber::Typed("-300")),
-                        &CommandLineMeltKeys,
-                        "--temperature: must lie above absolute zero (-300 given)"},
-        FrontEndRefusal{"cold_number", With(Chosen("ldpe-rao"), &MeltChoice::Temperature,
-                                            ChoiceNumber::Of(-300.0)),
-                        &PythonMeltKeys, "temperature: must lie above absolute zero"},
-        FrontEndRefusal{"cold_json_number", With(Chosen("ldpe-rao"), &MeltChoice::Temperature,
-                                                 ChoiceNumber::Of(-300.0, "-300")),
-                        &JsonMeltKeys, "temperature: must lie above absolute zero (-300 given)"},
+        FrontEndRefusal{
+            "cold_typed",
+            With(Chosen("ldpe-rao"), &MeltChoice::Temperature, ChoiceNumber::Typed("-300")),
+            &CommandLineMeltKeys, "--temperature: must lie above absolute zero (-300 given)"},
+        FrontEndRefusal{
+            "cold_number",
+            With(Chosen("ldpe-rao"), &MeltChoice::Temperature, ChoiceNumber::Of(-300.0)),
+            &PythonMeltKeys, "temperature: must lie above absolute zero"},
+        FrontEndRefusal{
+            "cold_json_number",
+            With(Chosen("ldpe-rao"), &MeltChoice::Temperature, ChoiceNumber::Of(-300.0, "-300")),
+            &JsonMeltKeys, "temperature: must lie above absolute zero (-300 given)"},
         FrontEndRefusal{"infinite_number_beyond_a_double",
                         With({}, &MeltChoice::Viscosity,
                              ChoiceNumber::Of(std::numeric_limits<double>::infinity())),
-                        &PythonMeltKeys,
-                        "viscosity: the value lies beyond the range of a double"},
+                        &PythonMeltKeys, "viscosity: the value lies beyond the range of a double"},
         FrontEndRefusal{"typed_beyond_a_double",
                         With({}, &MeltChoice::ShearRate, ChoiceNumber::Typed("1e400")),
                         &CommandLineMeltKeys,
@@ -113,29 +113,28 @@ INSTANTIATE_TEST_SUITE_P(
         FrontEndRefusal{"comma_under_a_point",
                         With({}, &MeltChoice::FlowIndex, ChoiceNumber::Typed("0,4")),
                         &CommandLineMeltKeys, "--flow-index: \"0,4\" is not a number"},
-        FrontEndRefusal{"power_law_value_of_a_model_cli",
-                        With(Chosen("pmma-rv825"), &MeltChoice::FlowIndex,
-                             ChoiceNumber::Typed("0.4")),
-                        &CommandLineMeltKeys,
-                        "--flow-index: material \"pmma-rv825\" is a cross melt; change its "
-                        "parameters in the materials file"},
+        FrontEndRefusal{
+            "power_law_value_of_a_model_cli",
+            With(Chosen("pmma-rv825"), &MeltChoice::FlowIndex, ChoiceNumber::Typed("0.4")),
+            &CommandLineMeltKeys,
+            "--flow-index: material \"pmma-rv825\" is a cross melt; change its "
+            "parameters in the materials file"},
         FrontEndRefusal{"power_law_value_of_a_model_python",
-                        With(Chosen("pmma-rv825"), &MeltChoice::FlowIndex,
-                             ChoiceNumber::Of(0.4)),
+                        With(Chosen("pmma-rv825"), &MeltChoice::FlowIndex, ChoiceNumber::Of(0.4)),
                         &PythonMeltKeys,
                         "flow_index: \"pmma-rv825\" is a cross melt; give its parameters in the "
                         "melt"},
-        FrontEndRefusal{"from_file_and_material", FromFileAnd(Chosen("window")),
-                        &PythonMeltKeys, "fluid_from_file: excludes material"},
+        FrontEndRefusal{"from_file_and_material", FromFileAnd(Chosen("window")), &PythonMeltKeys,
+                        "fluid_from_file: excludes material"},
         FrontEndRefusal{"unknown_material_cli", Chosen("nylon"), &CommandLineMeltKeys,
                         "--material: no material named \"nylon\" (there are: window, ldpe-rao, "
                         "ps-678e, hdpe-sabic, pmma-rv825)"},
-        FrontEndRefusal{"shift_refused_names_the_temperature",
-                        With(Chosen("window"), &MeltChoice::Temperature,
-                             ChoiceNumber::Typed("200")),
-                        &CommandLineMeltKeys,
-                        "--temperature: material \"window\" has no temperature shift: it can "
-                        "only be used at its own data"},
+        FrontEndRefusal{
+            "shift_refused_names_the_temperature",
+            With(Chosen("window"), &MeltChoice::Temperature, ChoiceNumber::Typed("200")),
+            &CommandLineMeltKeys,
+            "--temperature: material \"window\" has no temperature shift: it can "
+            "only be used at its own data"},
         FrontEndRefusal{"temperature_without_a_melt",
                         With({}, &MeltChoice::Temperature, ChoiceNumber::Of(200.0)),
                         &PythonMeltKeys, "temperature: needs a material or a melt"}),
@@ -174,8 +173,8 @@ TEST(ReadMeltEntry, NamesItMeltAndTellsTheReadersProblemsAsTheEntrys) {
     EXPECT_EQ(std::string(Refusal({false, std::nullopt, "[1]", {}, {}, {}, {}}, PythonMeltKeys)),
               "melt: must be an object of a materials entry's keys");
     // Text that is no JSON gets the reader's own message, told at the entry.
-    const std::string broken = Refusal({false, std::nullopt, "{\"model\":", {}, {}, {}, {}},
-                                       PythonMeltKeys);
+    const std::string broken =
+        Refusal({false, std::nullopt, "{\"model\":", {}, {}, {}, {}}, PythonMeltKeys);
     EXPECT_EQ(broken.rfind("melt: ", 0), 0u) << broken;
     EXPECT_EQ(broken.find("melt:1:"), std::string::npos) << broken;
 }
@@ -256,15 +255,16 @@ TEST_P(FitRefusals, NameTheFrontEndsKeyAndGiveNoEntry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, FitRefusals,
-    testing::Values(
-        FitRefusal{"unknown_model", "ellis", std::nullopt, "", &PythonFitKeys,
-                   "model: \"ellis\" must be power-law, cross or carreau-yasuda"},
-        FitRefusal{"standard_rate_of_a_cross_fit", "cross", ChoiceNumber::Typed("10"), "",
-                   &CommandLineFitKeys, "--shear-rate: only a power law has a standard shear rate"},
-        FitRefusal{"rate_beyond_a_double", "", ChoiceNumber::Of(HUGE_VAL), "", &PythonFitKeys,
-                   "shear_rate: the value lies beyond the range of a double"},
-        FitRefusal{"range_upside_down", "", std::nullopt, "20:5", &PythonFitKeys,
-                   "range: LOW must not exceed HIGH (20:5 given)"}),
+    testing::Values(FitRefusal{"unknown_model", "ellis", std::nullopt, "", &PythonFitKeys,
+                               "model: \"ellis\" must be power-law, cross or carreau-yasuda"},
+                    FitRefusal{"standard_rate_of_a_cross_fit", "cross", ChoiceNumber::Typed("10"),
+                               "", &CommandLineFitKeys,
+                               "--shear-rate: only a power law has a standard shear rate"},
+                    FitRefusal{"rate_beyond_a_double", "", ChoiceNumber::Of(HUGE_VAL), "",
+                               &PythonFitKeys,
+                               "shear_rate: the value lies beyond the range of a double"},
+                    FitRefusal{"range_upside_down", "", std::nullopt, "20:5", &PythonFitKeys,
+                               "range: LOW must not exceed HIGH (20:5 given)"}),
     [](const testing::TestParamInfo<FitRefusal>& row) { return std::string(row.param.Name); });
 
 }  // namespace

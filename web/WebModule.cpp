@@ -8,15 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "datafile/DataFile.h"
-#include "design/DesignJson.h"
-#include "fluid/Fluid.h"
-#include "fluid/Materials.h"
 #include "run/DesignReport.h"
 #include "run/JobJson.h"
 #include "run/MeltChoice.h"
-#include "run/RunMaterials.h"
 #include "run/RunDesign.h"
+#include "run/RunMaterials.h"
 #include "run/RunOutcome.h"
 
 namespace {
@@ -140,7 +136,8 @@ val CalculateWith(const val& data, const std::string& separator, const val& give
     }
     // Refused as the command line refuses these options, naming them.
     try {
-        options.Fluid = corvalith::ResolveMeltChoice(choice, {}, '.', corvalith::CommandLineMeltKeys);
+        options.Fluid =
+            corvalith::ResolveMeltChoice(choice, {}, '.', corvalith::CommandLineMeltKeys);
     } catch (const corvalith::FluidError& e) {
         return Refused(e.what());
     }
@@ -187,10 +184,11 @@ corvalith::InputFields Fields(const val& fields, int unitIndex, char separator) 
     return given;
 }
 
-
 // The built-in materials as JSON (run/JobJson.h says what each holds): the
 // page reads no materials file.
-std::string Materials() { return corvalith::MaterialsOutcomeOf(corvalith::BuiltInMaterials()).Json; }
+std::string Materials() {
+    return corvalith::MaterialsOutcomeOf(corvalith::BuiltInMaterials()).Json;
+}
 
 // The fields' calculation with a melt chosen as JSON (run/JobJson.h); "{}"
 // keeps the fields' fluid, as the window does.
