@@ -34,9 +34,9 @@
 #include "run/ArgumentText.h"
 #include "run/MeltChoice.h"
 #include "run/Plausibility.h"
+#include "run/RunAccuracy.h"
 #include "run/RunFitFluid.h"
 #include "run/RunMaterials.h"
-#include "solver/Accuracy.h"
 
 namespace corvalith {
 
@@ -739,8 +739,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     // On the heap: an empty std::optional of it is zeroed, a tenth of a plain run.
     std::unique_ptr<AccuracyReport> measured;
     if (accuracy) {
-        measured = std::make_unique<AccuracyReport>(
-            MeasureAccuracy(record.Input, record.FirstSettlement, record.End));
+        measured = std::make_unique<AccuracyReport>(MeasureRunAccuracy(record));
         PrintAccuracy(summary, record.Result, *measured);
     }
     if (extra.Any() && !WriteExtraOutputs(extra, run, measured.get(), out, err))

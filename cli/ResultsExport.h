@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "run/RunAccuracy.h"
 #include "run/RunOutcome.h"
-#include "solver/Accuracy.h"
 
 namespace corvalith {
 
