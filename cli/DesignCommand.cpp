@@ -15,15 +15,9 @@
 #include "cli/FileCalculation.h"
 #include "cli/PlotProgram.h"
 #include "cli/ResultsExport.h"
-#include "datafile/DataFile.h"
-#include "design/DesignDataFile.h"
-#include "design/DesignJson.h"
-#include "design/DieDesign.h"
-#include "fluid/Fluid.h"
+#include "run/ArgumentText.h"
 #include "run/DesignReport.h"
 #include "run/RunDesign.h"
-#include "solver/Errors.h"
-#include "solver/TextConversion.h"
 
 namespace corvalith {
 

@@ -15,10 +15,8 @@
 
 #include "cli/PlotProgram.h"
 #include "cli/ResultsExport.h"
-#include "fluid/FluidFields.h"
-#include "fluid/Materials.h"
-#include "solver/Errors.h"
-#include "solver/TextConversion.h"
+#include "run/ArgumentText.h"
+#include "run/MeltChoice.h"
 #include "thermal/TemperatureFigure.h"
 #include "thermal/ZoneFile.h"
 

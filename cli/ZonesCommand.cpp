@@ -8,12 +8,10 @@
 #include <cstdio>
 #include <ostream>
 
-#include "datafile/DataFile.h"
-#include "fluid/Materials.h"
 #include "report/ReportStore.h"
+#include "run/ArgumentText.h"
+#include "run/MeltChoice.h"
 #include "run/RunOutcome.h"
-#include "solver/Errors.h"
-#include "solver/TextConversion.h"
 #include "thermal/ZoneFile.h"
 #include "thermal/ZoneSettings.h"
 
