@@ -169,7 +169,7 @@ TEST(ReadMeltEntry, NamesItMeltAndTellsTheReadersProblemsAsTheEntrys) {
             "flow_index": 0.3})");
     EXPECT_EQ(entry.Name, "melt");
     ASSERT_TRUE(entry.Model);
-    EXPECT_EQ(ModelName(*entry.Model), "cross");
+    EXPECT_EQ(std::string(ModelName(*entry.Model)), "cross");
     EXPECT_EQ(std::string(Refusal({false, std::nullopt, "[1]", {}, {}, {}, {}}, PythonMeltKeys)),
               "melt: must be an object of a materials entry's keys");
     // Text that is no JSON gets the reader's own message, told at the entry.
