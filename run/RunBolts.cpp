@@ -5,7 +5,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
+#include <type_traits>
 
 #include "fluid/FluidFields.h"
 #include "fluid/Melt.h"
@@ -20,6 +20,34 @@ namespace corvalith {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// A text built with <<, without iostreams (which would add some hundred KB to
+// the page's module).
+class TextOut {
+public:
+    TextOut& operator<<(const std::string& text) {
+        text_ += text;
+        return *this;
+    }
+    TextOut& operator<<(const char* text) {
+        text_ += text;
+        return *this;
+    }
+    TextOut& operator<<(char c) {
+        text_ += c;
+        return *this;
+    }
+    template <class Integer, class = std::enable_if_t<std::is_integral_v<Integer>>>
+    TextOut& operator<<(Integer value) {
+        text_ += std::to_string(value);
+        return *this;
+    }
+    TextOut& operator<<(double) = delete;  // a figure is written by Fixed or ShortestText
+    std::string str() const { return text_; }
+
+private:
+    std::string text_;
+};
 
 // A real in the shortest text that reads back to the same double.
 std::string ShortestText(double value) {
@@ -94,7 +122,7 @@ std::string MeltText(const Run& run) {
 std::string TableText(const Run& run) {
     const BoltSettings& s = run.Settings;
     const BoltSchedule& schedule = run.Schedule;
-    std::ostringstream t;
+    TextOut t;
     t << "Bolt schedule for "
       << (run.DataFile.empty() ? std::string("the window's default die") : run.DataFile) << '\n';
     t << schedule.Rows.size() << (schedule.Rows.size() == 1 ? " bolt" : " bolts") << " at "
@@ -214,7 +242,7 @@ std::string TableText(const Run& run) {
 std::string BumpTable(const Run& run) {
     const BumpColumn& b = *run.Bump;
     const BoltSchedule& schedule = run.Schedule;
-    std::ostringstream t;
+    TextOut t;
     t << "Bump test of bolt " << b.Bolt << " for "
       << (run.DataFile.empty() ? std::string("the window's default die") : run.DataFile) << '\n';
     t << Fixed(b.Turns, 3) << " turns, profiles " << run.Job->Bump->Before.Shown << " (before) and "
