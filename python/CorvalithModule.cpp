@@ -14,12 +14,11 @@
 #include <variant>
 
 #include "corvalith/Version.h"
-#include "lip/BoltFlow.h"
-#include "lip/BoltSchedule.h"
-#include "lip/ThicknessProfile.h"
 #include "report/Chars.h"
 #include "run/ArgumentText.h"
+#include "run/JobJson.h"
 #include "run/MeltChoice.h"
+#include "run/RunBolts.h"
 #include "run/RunDesign.h"
 #include "run/RunFitFluid.h"
 #include "run/RunMaterials.h"
@@ -379,96 +378,6 @@ py::dict Design(const py::object& data, const std::string& separator, const std:
     throw py::value_error(std::string(argument) + ": " + what);
 }
 
-// One calculation and its bolt schedule, without Python objects, so that it
-// runs without the GIL.
-struct BoltsRun {
-    int ExitCode = corvalith::ExitDone;
-    std::vector<std::string> Messages;
-    corvalith::BoltSchedule Schedule;
-    std::optional<corvalith::Matrix> Sensitivity;
-    corvalith::PredictedOutflow Predicted;
-    std::optional<corvalith::MappedProfile> Profile;
-    std::optional<corvalith::MeasuredSchedule> Measured;
-    double DieLengthMm = 0.0;
-};
-
-BoltsRun RunBolts(const std::string& text, char separator, const corvalith::RunOptions& options,
-                  corvalith::BoltSettings settings,
-                  const std::optional<std::vector<double>>& current,
-                  const std::optional<std::vector<double>>& neighbour,
-                  const std::optional<corvalith::Matrix>& influence, bool sensitivity,
-                  bool classicTargets, const std::vector<corvalith::ProfilePoint>& measured,
-                  const std::vector<corvalith::ProfilePoint>& target,
-                  const corvalith::SheetMap& sheet) {
-    BoltsRun b;
-    const corvalith::RunOutcome run = corvalith::CalculateDataText(
-        text.empty() ? std::nullopt : std::optional<std::string_view>(text), separator, options);
-    b.ExitCode = run.ExitCode;
-    b.Messages = run.Messages;
-    if (run.ExitCode != corvalith::ExitDone) return b;
-    const corvalith::ProblemData& adjusted = run.Record.End;
-    b.DieLengthMm = adjusted.DieLength * 10.0;
-    try {
-        const std::size_t bolts =
-            corvalith::BoltPositions(settings.FirstMm, settings.PitchMm, b.DieLengthMm).size();
-        if (current && current->size() != bolts) {
-            throw corvalith::BoltInputError("current: " + std::to_string(current->size()) +
-                                            " openings for " + std::to_string(bolts) +
-                                            (bolts == 1 ? " bolt" : " bolts"));
-        }
-        if (current) settings.CurrentMm = *current;
-        if (neighbour) {
-            settings.Influence = corvalith::NeighbourInfluence(bolts, *neighbour);
-            settings.InfluenceSource = "neighbour";
-        } else if (influence) {
-            settings.Influence = *influence;
-            settings.InfluenceSource = "influence";
-        }
-        b.Schedule = corvalith::ComputeBoltSchedule(adjusted, settings);
-        const corvalith::BoltNetwork network = corvalith::NetworkFor(adjusted, options.Fluid.Model);
-        if (sensitivity) {
-            std::vector<double> lip(adjusted.LipOpening.begin() + 1,
-                                    adjusted.LipOpening.begin() + 1 +
-                                        static_cast<std::ptrdiff_t>(adjusted.DivisionCount));
-            b.Sensitivity =
-                corvalith::ResponseAt(network, b.Schedule, lip, true).SlopePercentPerTurn;
-        }
-        if (!measured.empty()) {
-            std::vector<double> x;
-            for (const corvalith::BoltRow& row : b.Schedule.Rows) x.push_back(row.XMm);
-            const auto map = [&](const char* argument,
-                                 const std::vector<corvalith::ProfilePoint>& points) {
-                try {
-                    return corvalith::MapProfile(points, sheet, b.Schedule.MiddleMm,
-                                                 b.DieLengthMm, x);
-                } catch (const corvalith::BoltInputError& e) {
-                    throw corvalith::BoltInputError(std::string(argument) + ": " + e.what());
-                }
-            };
-            b.Profile = map("measured", measured);
-            const std::vector<double> wanted =
-                target.empty() ? std::vector<double>() : map("target", target).DeviationPercent;
-            b.Measured = corvalith::ScheduleForMeasured(
-                b.Schedule, network, b.Profile->DeviationPercent, wanted, settings.MinTurn);
-            b.Predicted = b.Measured->Predicted;
-        } else {
-            b.Predicted =
-                corvalith::PredictOutflow(b.Schedule, network, settings.MinTurn, !classicTargets);
-        }
-    } catch (const corvalith::BoltInputError& e) {
-        b.Messages.push_back(e.what());
-        b.ExitCode = corvalith::ExitInputRefused;
-    } catch (const corvalith::ArithmeticFault& e) {
-        b.Messages.push_back(e.BoxText());
-        if (!e.Explanation().empty()) b.Messages.push_back(e.Explanation());
-        b.ExitCode = corvalith::ExitArithmeticFault;
-    } catch (const corvalith::SensitivityNotSettled& e) {
-        b.Messages.push_back(e.what());
-        b.ExitCode = corvalith::ExitNotConverging;
-    }
-    return b;
-}
-
 py::dict Bolts(const py::object& data, const std::string& separator, const std::string& name,
                double pitch, double first, double lead, double transmission, double minTurn,
                const std::string& interpolate, std::optional<std::vector<double>> current,
@@ -540,34 +449,24 @@ py::dict Bolts(const py::object& data, const std::string& separator, const std::
         Fluid(viscosity, shearRate, flowIndex, fluidFromFile, material, melt, temperature);
     if (converged && classicTargets) Refused("classic_targets", "excludes converged");
     // A profile as rows (position mm, thickness um), read as the file would be.
-    const auto profileOf = [](const char* argument,
-                              const std::vector<std::vector<double>>& rows) {
-        std::string csv;
-        char line[96];
-        for (std::size_t r = 0; r < rows.size(); ++r) {
-            if (rows[r].size() != 2) {
-                Refused(argument, ("row " + std::to_string(r + 1) +
-                                   " must be (position_mm, thickness_um)"));
-            }
-            std::snprintf(line, sizeof line, "%.17g,%.17g\n", rows[r][0], rows[r][1]);
-            csv += line;
-        }
+    const auto profileOf = [](const char* argument, const std::vector<std::vector<double>>& rows) {
+        corvalith::BoltsFile file;
+        file.Name = argument;
+        file.Shown = argument;
         try {
-            return corvalith::ReadThicknessProfile(csv);
-        } catch (const corvalith::BoltInputError& e) {
-            std::string message = e.what();
-            if (message.rfind("line ", 0) == 0) message.replace(0, 5, "row ");
-            Refused(argument, message);
+            file.Text = corvalith::ProfileRowsText(argument, rows);
+        } catch (const corvalith::JobRefused& e) {
+            throw py::value_error(e.what());
         }
-        return std::vector<corvalith::ProfilePoint>();
+        return file;
     };
-    std::vector<corvalith::ProfilePoint> measuredPoints;
-    std::vector<corvalith::ProfilePoint> targetPoints;
-    corvalith::SheetMap sheet;
+    corvalith::BoltsJob job;
+    corvalith::BoltsSettings& bolts = job.Bolts;
+    corvalith::SheetMap& sheet = bolts.Sheet;
     if (measured) {
         if (classicTargets) Refused("measured", "excludes classic_targets");
-        measuredPoints = profileOf("measured", *measured);
-        if (wanted) targetPoints = profileOf("target", *wanted);
+        bolts.Measured = profileOf("measured", *measured);
+        if (wanted) bolts.Target = profileOf("target", *wanted);
         sheet.FullWidth = fullWidth;
         if (sheetWidth) {
             if (!(std::isfinite(*sheetWidth) && *sheetWidth > 0.0))
@@ -585,13 +484,20 @@ py::dict Bolts(const py::object& data, const std::string& separator, const std::
     } else if (wanted || fullWidth || sheetWidth || neckIn || trim != 0.0) {
         Refused("target", "target, full_width, sheet_width, neck_in and trim need measured");
     }
+    bolts.Bolts = settings;
+    bolts.CurrentByBolt = current;
+    bolts.Neighbour = neighbour;
+    if (influence) bolts.InfluenceMatrix = *influence;
+    bolts.Sensitivity = sensitivity;
     // Converged is the default; the argument stays for the scripts that give it.
-    options.Converged = !classicTargets;
-    BoltsRun run;
+    bolts.ClassicTargets = classicTargets;
+    if (!text.empty()) job.DataText = text;
+    job.Separator = separator[0];
+    job.Options = options;
+    corvalith::BoltsOutcome run;
     {
         py::gil_scoped_release released;
-        run = RunBolts(text, separator[0], options, settings, current, neighbour, influence,
-                       sensitivity, classicTargets, measuredPoints, targetPoints, sheet);
+        run = corvalith::RunBolts(job);
     }
     py::dict out;
     const int exitCode = run.ExitCode;
@@ -634,23 +540,22 @@ py::dict Bolts(const py::object& data, const std::string& separator, const std::
     out["turns"] = Array(turns);
     out["degrees"] = Array(degrees);
     out["travel_um"] = Array(travel);
-    out["targets"] = run.Measured           ? "measured-profile"
-                     : run.Predicted.Solved ? "uniform-outflow"
-                                            : "adjusted-openings";
-    for (const char* key : {"measured_percent", "predicted_percent", "target_percent", "sheet_mm",
-                            "measured_largest_percent", "predicted_largest_percent",
-                            "halves_differ_percent"})
+    out["targets"] = run.Targets;
+    for (const char* key :
+         {"measured_percent", "predicted_percent", "target_percent", "sheet_mm",
+          "measured_largest_percent", "predicted_largest_percent", "halves_differ_percent"})
         out[key] = py::none();
-    if (run.Measured) {
-        out["measured_percent"] = Array(run.Measured->MeasuredPercent);
-        out["predicted_percent"] = Array(run.Measured->PredictedPercent);
-        out["target_percent"] = Array(run.Measured->TargetPercent);
-        out["measured_largest_percent"] = run.Measured->MeasuredLargest;
-        out["predicted_largest_percent"] = run.Measured->PredictedLargest;
+    if (run.MeasuredResult) {
+        out["measured_percent"] = Array(run.MeasuredResult->MeasuredPercent);
+        out["predicted_percent"] = Array(run.MeasuredResult->PredictedPercent);
+        out["target_percent"] = Array(run.MeasuredResult->TargetPercent);
+        out["measured_largest_percent"] = run.MeasuredResult->MeasuredLargest;
+        out["predicted_largest_percent"] = run.MeasuredResult->PredictedLargest;
         out["sheet_mm"] = Array(run.Profile->SheetMm);
-        out["halves_differ_percent"] = run.Profile->HalvesDifferPercent
-                                           ? py::object(py::float_(*run.Profile->HalvesDifferPercent))
-                                           : py::object(py::none());
+        out["halves_differ_percent"] =
+            run.Profile->HalvesDifferPercent
+                ? py::object(py::float_(*run.Profile->HalvesDifferPercent))
+                : py::object(py::none());
     }
     out["predicted_deviation_percent"] = Array(run.Predicted.DeviationPercent);
     out["largest_deviation_percent"] = run.Predicted.LargestPercent;

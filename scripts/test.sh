@@ -58,7 +58,7 @@ work=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for target in fuzz_datafile fuzz_numbers fuzz_calculation fuzz_materials fuzz_viscosity_csv \
     fuzz_design_json fuzz_bolt_files fuzz_project fuzz_fit_figure fuzz_job_json \
-    fuzz_thickness_profile fuzz_zones fuzz_temperature_figure; do
+    fuzz_thickness_profile fuzz_zones fuzz_temperature_figure fuzz_bolts_json; do
   mkdir -p "$work/$target"
   cp fuzz/corpus/"$target"/* "$work/$target/"
   echo "Fuzzing $target for 60 s"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "run/BoltsJob.h"
 #include "run/DesignReport.h"
 #include "run/JobJson.h"
 #include "run/MeltChoice.h"
@@ -262,6 +263,38 @@ val Design(const val& fields, int unitIndex, const std::string& separatorText,
     return out;
 }
 
+#ifdef CORVALITH_WEB_BOLTS
+// The lip-bolt schedule of the fields' die with the chosen melt, as
+// corvalith-cli bolts makes it, the options as JSON (run/BoltsJob.h):
+// {exitCode, messages, table, csv, json}; the texts empty when no schedule
+// was made.
+val Bolts(const val& fields, int unitIndex, const std::string& separatorText,
+          const std::string& melt, const std::string& bolts) {
+    const char separator = Separator(separatorText);
+    corvalith::BoltsOutcome outcome;
+    try {
+        corvalith::BoltsJob job;
+        job.Separator = separator;
+        job.Options.DataFileName = "the page's fields";
+        job.Options.Fluid =
+            corvalith::MeltChoiceFromJson(melt, corvalith::BuiltInMaterials(), separator);
+        job.Bolts = corvalith::BoltsOptionsFromJson(bolts, separator);
+        job.DataText = corvalith::DataFileText(Fields(fields, unitIndex, separator));
+        outcome = corvalith::RunBolts(job);
+    } catch (const std::runtime_error& e) {
+        outcome.ExitCode = corvalith::ExitInputRefused;
+        outcome.Messages.push_back(e.what());
+    }
+    val out = val::object();
+    out.set("exitCode", outcome.ExitCode);
+    out.set("messages", Strings(outcome.Messages));
+    out.set("table", Text(outcome.Table));
+    out.set("csv", Text(outcome.Csv));
+    out.set("json", Text(outcome.Json));
+    return out;
+}
+#endif
+
 val Defaults(const std::string& separator) {
     const corvalith::FieldTexts texts = corvalith::DefaultFieldTexts(Separator(separator));
     return Strings({texts.begin(), texts.end()});
@@ -284,4 +317,7 @@ EMSCRIPTEN_BINDINGS(corvalith) {
     emscripten::function("calculateMelt", &CalculateMelt);
     emscripten::function("viscosityCurve", &ViscosityCurve);
     emscripten::function("design", &Design);
+#ifdef CORVALITH_WEB_BOLTS
+    emscripten::function("bolts", &Bolts);
+#endif
 }
