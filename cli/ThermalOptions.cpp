@@ -139,11 +139,9 @@ std::string RefusedThermalText(const std::string& command, const ThermalOptionTe
     name(!texts.HeatCapacity.empty(), "--heat-capacity");
     name(!texts.Conductivity.empty(), "--conductivity");
     name(texts.Table, "--thermal");
-    return command + " does not take die temperatures yet (" + given + " given): its " +
-           (command == "design" ? std::string("designed profile comes")
-                                : std::string("lip-bolt targets come")) +
-           " from the isothermal network; calculate the die with "
-           "corvalith-cli DATAFILE --melt-temperature T ... to see the temperatures' effect";
+    return command + " does not take die temperatures yet (" + given +
+           " given): its lip-bolt targets come from the isothermal network; calculate the die "
+           "with corvalith-cli DATAFILE --melt-temperature T ... to see the temperatures' effect";
 }
 
 bool DrawThermalPlot(const CalculationRecord& record, const std::string& reportPath,

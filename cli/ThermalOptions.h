@@ -36,7 +36,7 @@ void AddThermalOptions(CLI::App& app, ThermalOptionTexts& texts, bool table = tr
 // ("--zones" or "--zones=FILE"): a plain calculation builds them only then.
 bool NamesThermalOption(const char* argument);
 
-// design and bolts: the same options, hidden from --help, taken only so that
+// bolts: the same options, hidden from --help, taken only so that
 // they are refused by name rather than as unknown words.
 void AddRefusedThermalOptions(CLI::App& app, ThermalOptionTexts& texts);
 

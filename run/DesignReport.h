@@ -12,6 +12,8 @@ std::string DesignReportText(const DesignResults& results);
 
 // One CSV row per segment (header first, lines ending in LF), every value in
 // the shortest text that reads back to the same double; pressures in MPa.
-std::string DesignCsvText(const DieDesign& design);
+// A design made with die temperatures adds the isothermal design's slit(1)
+// length and the entry and exit temperatures.
+std::string DesignCsvText(const DieDesign& design, const DesignTemperatures* thermal = nullptr);
 
 }  // namespace corvalith

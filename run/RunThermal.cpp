@@ -1,13 +1,17 @@
 #include "run/RunThermal.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
+#include "design/DesignJson.h"
 #include "fluid/Melt.h"
 #include "meltnetwork/MeltNetwork.h"
 #include "run/RunOutcome.h"
 #include "solver/Accuracy.h"
 #include "solver/Errors.h"
 #include "solver/Stages.h"
+#include "thermal/ThermalDesign.h"
 
 namespace corvalith {
 
@@ -84,6 +88,50 @@ ThermalMelt ThermalMeltFor(const ProblemData& pd, int unit, const FluidSelection
                                                                  : pd.Viscosity * PaSecPerGfSecCm2,
                                                pd.ShearRate, pd.FlowIndex});
     return ThermalMeltOf(law, melt);
+}
+
+void DesignWithTemperatures(DesignResults& run, const ProblemData& inputs, int unit,
+                            const DesignOptions& options, const FluidSelection& fluid,
+                            const ThermalOptions& thermal) {
+    const ThermalMelt law = ThermalMeltFor(inputs, unit, fluid, thermal.Law);
+    const ThermalDieDesign made = DesignDieWithTemperatures(
+        inputs, options, law, thermal.Input, fluid.Model ? &*fluid.Model : nullptr);
+    run.Design = made.Design;
+    DesignTemperatures t;
+    const ThermalInput& in = thermal.Input;
+    const DieWalls& walls = in.Walls;
+    t.InletTemperature = in.InletTemperature;
+    const bool uniform = !walls.Adiabatic && walls.Manifold.SetPoint.size() == 1 &&
+                         walls.Lip.SetPoint.size() == 1 &&
+                         walls.Manifold.SetPoint[0] == walls.Lip.SetPoint[0];
+    t.Walls = walls.Adiabatic ? "adiabatic" : uniform ? "uniform" : "zones";
+    if (uniform) t.WallTemperature = walls.Manifold.SetPoint[0];
+    t.WallsGiven = thermal.WallsGiven;
+    t.Density = in.Heat.Density;
+    t.HeatCapacity = in.Heat.HeatCapacity;
+    t.Conductivity = in.Heat.Conductivity;
+    t.Redesigns = made.Redesigns;
+    t.Slit1Change = made.Slit1Change;
+    t.IsothermalDesignInletPressure = made.Isothermal.InletPressure * MpaPerGfCm2;
+    const ThermalNetwork& network = made.Network;
+    t.Passes = network.Passes;
+    t.InletPressure = network.Network.NodePressure[0] / 1e6;
+    t.IsothermalInletPressure = made.IsothermalInletPressure / 1e6;
+    const std::size_t n = network.Segments.size();
+    const double mean = inputs.TotalFlowRate * 1e-6 / static_cast<double>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double deviation = std::fabs(network.Network.SegmentFlow[i] / mean - 1.0);
+        if (deviation > t.LargestDeviation || t.Segment == 0) {
+            t.LargestDeviation = deviation;
+            t.Segment = static_cast<int>(i + 1);
+        }
+        t.LargestSpread = std::max(t.LargestSpread, std::fabs(network.Network.Deviation[i]));
+        t.EntryTemperature.push_back(network.Segments[i].Entry);
+        t.ExitTemperature.push_back(network.Segments[i].Exit[2]);
+        t.IsothermalSlit1Length.push_back(made.Isothermal.Segments[i].Slit1Length);
+    }
+    t.ManifoldTemperature = network.NodeTemperature;
+    run.Thermal = std::move(t);
 }
 
 void CalculateThermal(CalculationRecord& record, const InputFields& fields, char separator,

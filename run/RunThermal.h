@@ -12,6 +12,8 @@
 namespace corvalith {
 
 struct CalculationRecord;
+struct DesignOptions;
+struct DesignResults;
 struct FluidSelection;
 class MessageSink;
 
@@ -46,6 +48,13 @@ void CalculateThermal(CalculationRecord& record, const InputFields& fields, char
 // Throws ThermalError when the material has none.
 ThermalMelt ThermalMeltFor(const ProblemData& pd, int unitIndex, const FluidSelection& fluid,
                            const Material& law);
+
+// The design of run/RunDesign.h with die temperatures: run.Design made for
+// them (thermal/ThermalDesign.h) and run.Thermal filled in; `inputs` as
+// ReadInputFields leaves them. Throws DesignRefused, ThermalError.
+void DesignWithTemperatures(DesignResults& run, const ProblemData& inputs, int unitIndex,
+                            const DesignOptions& options, const FluidSelection& fluid,
+                            const ThermalOptions& thermal);
 
 // The input section's lines of a melt that is not a power law (RunOutcome.cpp).
 std::vector<InputLineText> MeltInputLines(const FluidSelection& fluid, char sep);

@@ -2,6 +2,7 @@
 // place of run/RunThermal.cpp, which keeps the heat balances out of the
 // module's download.
 
+#include "design/DieDesign.h"
 #include "run/RunOutcome.h"
 #include "run/RunThermal.h"
 #include "solver/Errors.h"
@@ -19,6 +20,12 @@ void CalculateThermal(CalculationRecord& record, const InputFields& /*fields*/,
 ThermalMelt ThermalMeltFor(const ProblemData& /*pd*/, int /*unit*/,
                            const FluidSelection& /*fluid*/, const Material& /*law*/) {
     throw ThermalError("die temperatures are not calculated in this build");
+}
+
+void DesignWithTemperatures(DesignResults& /*run*/, const ProblemData& /*inputs*/, int /*unit*/,
+                            const DesignOptions& /*options*/, const FluidSelection& /*fluid*/,
+                            const ThermalOptions& /*thermal*/) {
+    throw DesignRefused("die temperatures are not calculated in this build");
 }
 
 }  // namespace corvalith

@@ -32,7 +32,7 @@ struct Die {
     test::CliRun Run(std::vector<std::string> args) {
         // The materials option goes after a command's name.
         std::vector<std::string> all;
-        if (!args.empty() && (args[0] == "zones" || args[0] == "batch")) {
+        if (!args.empty() && (args[0] == "zones" || args[0] == "batch" || args[0] == "design")) {
             all.push_back(args[0]);
             args.erase(args.begin());
         }
@@ -272,12 +272,48 @@ TEST(ThermalCli, RefusalsNameTheirCauseAndWriteNothing) {
     }
 }
 
-// design and bolts solve the isothermal die: a die temperature given to them is
-// refused by name, before anything is solved or written.
-TEST(ThermalCli, DesignAndBoltsRefuseDieTemperatures) {
+// design with insulated walls: the designed die is the isothermal one in its
+// own pressure, so the inlet pressure follows the closed form of the
+// isothermal design's, and every segment leaves at the adiabatic rise.
+TEST(ThermalCli, AdiabaticDesignFollowsTheClosedForm) {
+    Die die;
+    const test::CliRun run = die.Run({"design", "--material", "window-b", "--melt-temperature",
+                                      "220", "--adiabatic", "--json", "d.json", "--csv", "d.csv"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto json =
+        nlohmann::json::parse(test::ReadFileIfAny(die.folder.Path() / "d.json").value_or("{}"));
+    const auto& t = json.at("thermal");
+    EXPECT_EQ(t.at("walls").get<std::string>(), "adiabatic");
+    const double rhoC = 2.0e6, b = 0.00863;
+    const double iso = t.at("isothermal_design_inlet_pressure_mpa").get<double>() * 1e6;
+    const double p0 = json.at("inlet_pressure_mpa").get<double>() * 1e6;
+    EXPECT_NEAR(p0 / (rhoC / b * std::log1p(b * iso / rhoC)), 1.0, 1e-6);
+    EXPECT_NEAR(t.at("inlet_pressure_mpa").get<double>() * 1e6 / p0, 1.0, 1e-6);
+    EXPECT_LT(t.at("largest_spread").get<double>(), 1e-6);
+    ASSERT_EQ(t.at("segments").size(), 20u);
+    for (std::size_t i = 0; i < 20; ++i) {
+        const auto& s = t.at("segments")[i];
+        EXPECT_NEAR(s.at("exit_temperature_c").get<double>(), 220.0 + p0 / rhoC, 1e-5);
+        EXPECT_NEAR(s.at("isothermal_slit1_length_cm").get<double>() /
+                        json.at("segments")[i].at("slit1_length_cm").get<double>(),
+                    1.0, 5e-6);
+    }
+    const std::string csv = test::ReadFileIfAny(die.folder.Path() / "d.csv").value_or("");
+    EXPECT_EQ(csv.substr(0, csv.find('\n')).substr(csv.find("retention_time_s")),
+              "retention_time_s,isothermal_slit1_length_cm,entry_temperature_c,"
+              "exit_temperature_c");
+    EXPECT_NE(run.out.find("Die temperatures: melt 220 \u00b0C at the inlet, walls insulated"),
+              std::string::npos)
+        << run.out;
+}
+
+// A die temperature design cannot use is refused by name before anything is
+// solved or written; bolts solve the isothermal die and refuse them all.
+TEST(ThermalCli, RefusedDieTemperaturesWriteNothing) {
     struct Row {
         const char* Name;
         std::vector<std::string> Args;
+        int Exit;
         const char* Message;
     };
     const std::vector<std::string> bolt = {"bolts", "--pitch", "25", "--first",
@@ -287,19 +323,15 @@ TEST(ThermalCli, DesignAndBoltsRefuseDieTemperatures) {
         return head;
     };
     const std::vector<Row> rows = {
-        {"design with walls",
-         {"design", "--melt-temperature", "220", "--wall-temperature", "220"},
-         "design does not take die temperatures yet (--melt-temperature, --wall-temperature "
-         "given)"},
-        {"design adiabatic",
-         {"design", "--melt-temperature", "220", "--adiabatic"},
-         "design does not take die temperatures yet (--melt-temperature, --adiabatic given)"},
-        {"design heat only",
-         {"design", "--density", "800"},
-         "design does not take die temperatures yet (--density given)"},
-        {"bolts with zones", with(bolt, {"--melt-temperature", "220", "--zones", "z.csv"}),
+        {"design heat only", {"design", "--density", "800"}, 64,
+         "--density requires --melt-temperature"},
+        {"design without walls", {"design", "--melt-temperature", "220"}, 1,
+         "--melt-temperature: give the walls too"},
+        {"design summary table", {"design", "--melt-temperature", "220", "--thermal"}, 64,
+         "The following argument was not expected: --thermal"},
+        {"bolts with zones", with(bolt, {"--melt-temperature", "220", "--zones", "z.csv"}), 64,
          "bolts does not take die temperatures yet (--melt-temperature, --zones given)"},
-        {"bolts summary", with(bolt, {"--thermal"}),
+        {"bolts summary", with(bolt, {"--thermal"}), 64,
          "bolts does not take die temperatures yet (--thermal given)"},
     };
     for (const Row& row : rows) {
@@ -309,7 +341,7 @@ TEST(ThermalCli, DesignAndBoltsRefuseDieTemperatures) {
         test::CliOptions options;
         options.workDir = folder.Path();
         const test::CliRun run = test::RunCli(args, options);
-        EXPECT_EQ(run.exitCode, 64) << row.Name << ": " << run.err;
+        EXPECT_EQ(run.exitCode, row.Exit) << row.Name << ": " << run.err;
         EXPECT_NE(run.err.find(row.Message), std::string::npos) << row.Name << ": " << run.err;
         EXPECT_TRUE(run.out.empty()) << row.Name << ": " << run.out;
         EXPECT_FALSE(test::fs::exists(folder.Path() / "out.json")) << row.Name;
