@@ -208,7 +208,7 @@ int RunDesignCommand(const DesignCommandOptions& o, const FluidSelection& fluid,
     std::ostream& shown = toStandardOutput ? err : out;
     const std::string text = DesignReportText(run);
     shown << text;
-    const std::string json = DesignJsonText(run);
+    const std::string json = DesignJsonWithTemperatures(run);
     bool written = true;
     const auto write = [&](const std::string& path, const std::string& content) {
         if (path == StandardStreamName) {

@@ -100,31 +100,6 @@ std::string DesignJsonText(const DesignResults& run) {
         robustness.push_back(row);
     }
     j["robustness"] = robustness;
-    if (const auto& t = run.Thermal) {
-        Json& th = j["thermal"];
-        th["inlet_temperature_c"] = t->InletTemperature;
-        th["walls"] = t->Walls;
-        if (t->Walls == "uniform") th["wall_temperature_c"] = t->WallTemperature;
-        th["density_kg_m3"] = t->Density;
-        th["heat_capacity_j_kg_k"] = t->HeatCapacity;
-        th["conductivity_w_m_k"] = t->Conductivity;
-        th["redesigns"] = t->Redesigns;
-        th["slit1_change"] = t->Slit1Change;
-        th["isothermal_design_inlet_pressure_mpa"] = t->IsothermalDesignInletPressure;
-        th["passes"] = t->Passes;
-        th["inlet_pressure_mpa"] = t->InletPressure;
-        th["isothermal_inlet_pressure_mpa"] = t->IsothermalInletPressure;
-        th["largest_deviation"] = t->LargestDeviation;
-        th["segment"] = t->Segment;
-        th["largest_spread"] = t->LargestSpread;
-        th["manifold_temperature_c"] = t->ManifoldTemperature;
-        Json& rows = th["segments"];
-        rows = Json::array();
-        for (std::size_t i = 0; i < t->ExitTemperature.size(); ++i)
-            rows.push_back({{"isothermal_slit1_length_cm", t->IsothermalSlit1Length[i]},
-                                {"entry_temperature_c", t->EntryTemperature[i]},
-                                {"exit_temperature_c", t->ExitTemperature[i]}});
-    }
     const DesignedDataFile& f = run.DataFile;
     j["nearest_straight_tapers"] = {{"slit1_length_inlet_cm", f.Tapers.Slit1Inlet},
                                     {"slit1_length_end_cm", f.Tapers.Slit1End},

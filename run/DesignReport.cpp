@@ -46,21 +46,7 @@ std::string DesignReportText(const DesignResults& run) {
     t += "Die design: manifold " + std::string(RuleName(d.Options.Manifold)) + ", path " +
          PathName(d.Options.Path) + ", " + std::to_string(d.Segments.size()) + " segments\n";
     t += "Fluid: " + run.Fluid + "\n";
-    if (const auto& th = run.Thermal) {
-        t += "Die temperatures: melt " + Format("%g", th->InletTemperature) +
-             " \u00b0C at the inlet, walls " +
-             (th->Walls == "adiabatic" ? std::string("insulated")
-              : th->Walls == "uniform" ? "at " + Format("%g", th->WallTemperature) + " \u00b0C"
-                                       : th->WallsGiven) +
-             "; rho " + Format("%g", th->Density) + " kg/m3, c " +
-             Format("%g", th->HeatCapacity) + " J/(kg.K), k " + Format("%g", th->Conductivity) +
-             " W/(m.K)\n";
-        t += "Designed with them: " + std::to_string(th->Redesigns) +
-             " redesigns, each for the element temperatures of the die before it, until no\n"
-             "slit(1) length moved by more than 1e-9 of itself (last " +
-             Format("%.1e", th->Slit1Change) + "); the isothermal design's inlet pressure " +
-             Mpa(th->IsothermalDesignInletPressure / MpaPerGfCm2) + " MPa\n";
-    }
+    if (run.Thermal) t += DesignTemperatureLines(*run.Thermal);
     t += "Anchored by " + AnchorText(d) + "\n";
     t += "Inlet pressure: " + Mpa(d.InletPressure) + " MPa\n";
     if (d.Options.Path == ManifoldPath::Inclined)
@@ -104,28 +90,7 @@ std::string DesignReportText(const DesignResults& run) {
             run.AsBuilt->LargestSpread * 100.0);
         t += line;
     }
-    if (const auto& th = run.Thermal) {
-        t += "\nDie temperatures: the designed die through the thermal network (temperatures to "
-             "1e-9 K,\n    " +
-             std::to_string(th->Passes) + (th->Passes == 1 ? " pass" : " passes") +
-             " at the initial lip height)\n";
-        t += "    inlet pressure " + Mpa(th->InletPressure / MpaPerGfCm2) + " MPa (" +
-             Mpa(th->IsothermalInletPressure / MpaPerGfCm2) + " MPa with the melt at " +
-             Format("%g", th->InletTemperature) + " \u00b0C throughout)\n";
-        std::snprintf(line, sizeof line, "    largest deviation from Q/N: %.2e (segment %d)\n",
-                      th->LargestDeviation, th->Segment);
-        t += line;
-        t += " Seg  Slit(1)  Slit(1) isothermal   Entry    Exit\n";
-        t += "         (cm)              (cm)    (\u00b0C)    (\u00b0C)\n";
-        for (std::size_t i = 0; i < d.Segments.size(); ++i) {
-            std::snprintf(line, sizeof line, "%4zu %8.4f %18.4f %7.2f %7.2f\n", i + 1,
-                          d.Segments[i].Slit1Length, th->IsothermalSlit1Length[i],
-                          th->EntryTemperature[i], th->ExitTemperature[i]);
-            t += line;
-        }
-        t += "The robustness and the nearest straight tapers below take the melt at its inlet\n"
-             "temperature throughout.\n";
-    }
+    if (run.Thermal) t += DesignTemperatureCheckText(d, *run.Thermal);
     if (d.MeltLaw) {
         t += "\nA melt with a Newtonian plateau does not scale with the flow rate as a power law\n"
              "does: the distribution holds at the designed flow rate and temperature.\n";
@@ -174,9 +139,7 @@ std::string DesignCsvText(const DieDesign& d, const DesignTemperatures* thermal)
     std::string t =
         "segment,position_cm,manifold_radius_cm,slit1_length_cm,manifold_piece_cm,"
         "manifold_pressure_mpa,manifold_shear_rate_1_s,slit1_shear_rate_1_s,retention_time_s";
-    t += thermal != nullptr
-             ? ",isothermal_slit1_length_cm,entry_temperature_c,exit_temperature_c\n"
-             : "\n";
+    t += (thermal != nullptr ? DesignTemperatureCsvHeader() : std::string()) + "\n";
     for (std::size_t i = 0; i < d.Segments.size(); ++i) {
         const DesignedSegment& s = d.Segments[i];
         t += std::to_string(i + 1);
@@ -184,10 +147,7 @@ std::string DesignCsvText(const DieDesign& d, const DesignTemperatures* thermal)
                                s.ManifoldPressure * MpaPerGfCm2, s.ManifoldShearRate,
                                s.Slit1ShearRate, s.RetentionTime})
             t += "," + Shortest(v);
-        if (thermal != nullptr)
-            for (const double v : {thermal->IsothermalSlit1Length[i], thermal->EntryTemperature[i],
-                                   thermal->ExitTemperature[i]})
-                t += "," + Shortest(v);
+        if (thermal != nullptr) t += DesignTemperatureCsvRow(*thermal, i);
         t += "\n";
     }
     return t;

@@ -3,6 +3,7 @@
 // module's download.
 
 #include "design/DieDesign.h"
+#include "run/DesignReport.h"
 #include "run/RunOutcome.h"
 #include "run/RunThermal.h"
 #include "solver/Errors.h"
@@ -26,6 +27,21 @@ void DesignWithTemperatures(DesignResults& /*run*/, const ProblemData& /*inputs*
                             const DesignOptions& /*options*/, const FluidSelection& /*fluid*/,
                             const ThermalOptions& /*thermal*/) {
     throw DesignRefused("die temperatures are not calculated in this build");
+}
+
+// No design here has die temperatures: these are never called with any.
+std::string DesignTemperatureLines(const DesignTemperatures& /*thermal*/) { return {}; }
+std::string DesignTemperatureCheckText(const DieDesign& /*design*/,
+                                       const DesignTemperatures& /*thermal*/) {
+    return {};
+}
+std::string DesignTemperatureCsvHeader() { return {}; }
+std::string DesignTemperatureCsvRow(const DesignTemperatures& /*thermal*/,
+                                    std::size_t /*segment*/) {
+    return {};
+}
+std::string DesignJsonWithTemperatures(const DesignResults& results) {
+    return DesignJsonText(results);
 }
 
 }  // namespace corvalith

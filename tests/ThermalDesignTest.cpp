@@ -8,6 +8,8 @@
 #include <cstdio>
 
 #include "design/DieDesign.h"
+#include "run/DesignReport.h"
+#include "run/RunDesign.h"
 #include "tests/CalculationFixture.h"
 #include "thermal/ThermalDesign.h"
 
@@ -133,6 +135,27 @@ TEST(ThermalDesign, HotterDieEndNeedsLongerSlit1) {
     std::printf("walls +5 K at the end: slit(1) %.4f cm longer at segment 1, %.4f cm at %zu\n",
                 made.Design.Segments[0].Slit1Length - iso.Segments[0].Slit1Length, before, n);
     for (const double d : made.Network.Network.Deviation) EXPECT_NEAR(d, 0.0, 1e-6);
+}
+
+// The "thermal" object joins the design's JSON at its end and leaves every
+// other byte as the design's own JSON has it.
+TEST(ThermalDesign, JsonKeepsTheDesignsOwnTextAndAddsTheTemperatures) {
+    DesignOutcome outcome = DesignDataText(std::nullopt, '.', RunOptions{}, DesignOptions{});
+    ASSERT_TRUE(outcome.Results.has_value());
+    DesignResults& run = *outcome.Results;
+    const std::string plain = DesignJsonText(run);
+    DesignTemperatures t;
+    t.Walls = "adiabatic";
+    t.InletTemperature = 220.0;
+    t.ExitTemperature.assign(run.Design.Segments.size(), 0.1);
+    t.EntryTemperature = t.ExitTemperature;
+    t.IsothermalSlit1Length = t.ExitTemperature;
+    run.Thermal = t;
+    const std::string with = DesignJsonWithTemperatures(run);
+    const std::string kept = plain.substr(0, plain.size() - 3);  // before "\n}\n"
+    EXPECT_EQ(with.substr(0, kept.size()), kept);
+    EXPECT_EQ(with.substr(kept.size(), 16), ",\n  \"thermal\": {");
+    EXPECT_NE(with.find("\"exit_temperature_c\": 0.1"), std::string::npos);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace corvalith {
 // The redesign loop settles when no slit(1) length moves by more than this
 // fraction of itself from one design to the next.
 inline constexpr double ThermalDesignTolerance = 1e-9;
-inline constexpr int ThermalDesignMaxRedesigns = 50;
+inline constexpr int ThermalDesignMaxRedesigns = 100;
 
 struct ThermalDieDesign {
     DieDesign Design;      // made for the element shifts of its own die temperatures
