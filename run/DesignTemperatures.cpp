@@ -36,10 +36,10 @@ std::string DesignTemperatureLines(const DesignTemperatures& th) {
                                   : "in " + th.WallsGiven) +
          "; rho " + Format("%g", th.Density) + " kg/m3, c " + Format("%g", th.HeatCapacity) +
          " J/(kg.K), k " + Format("%g", th.Conductivity) + " W/(m.K)\n";
-    t += "Designed with them: " + std::to_string(th.Redesigns) +
-         " redesigns, each for the element temperatures of the die before it, until no\n"
-         "slit(1) length moved by more than 1e-9 of itself (last " +
-         Format("%.1e", th.Slit1Change) + "); the isothermal design's inlet pressure " +
+    t += "Designed for them in " + std::to_string(th.Redesigns) +
+         " redesigns, each for the element temperatures of the die before it,\n"
+         "    until no slit(1) length moved by more than 1e-9 of itself (last " +
+         Format("%.1e", th.Slit1Change) + ");\n    the same rule isothermal: inlet pressure " +
          Mpa(th.IsothermalDesignInletPressure) + " MPa\n";
     return t;
 }
@@ -48,9 +48,7 @@ std::string DesignTemperatureCheckText(const DieDesign& d, const DesignTemperatu
     std::string t;
     char line[256];
     t += "\nDie temperatures: the designed die through the thermal network (temperatures to "
-         "1e-9 K,\n    " +
-         std::to_string(th.Passes) + (th.Passes == 1 ? " pass" : " passes") +
-         " at the initial lip height)\n";
+         "1e-9 K,\nat the initial lip height)\n";
     t += "    inlet pressure " + Mpa(th.InletPressure) + " MPa (" + Mpa(th.IsothermalInletPressure) +
          " MPa with the melt at " + Format("%g", th.InletTemperature) + " \u00b0C throughout)\n";
     std::snprintf(line, sizeof line, "    largest deviation from Q/N: %.2e (segment %d)\n",

@@ -230,8 +230,12 @@ void Calculate(RunOutcome& run, InputFields fields, char separator, const RunOpt
     if (run.ExitCode == ExitDone) {
         run.After = TableOf(record.End, inMPa, true);
         const bool melt = options.Fluid.Model.has_value();
+        // A thermal run's melt is at each element's own temperature.
         record.WallShearRates =
-            WallShearRateSpan(record.End, melt ? &*options.Fluid.Model : nullptr);
+            melt && record.Thermal
+                ? ThermalWallShearRateSpan(record.End, *options.Fluid.Model,
+                                           record.Thermal->End.Shifts)
+                : WallShearRateSpan(record.End, melt ? &*options.Fluid.Model : nullptr);
         if (record.WallShearRates) {
             std::string warning = WallShearRateWarning(options.Fluid, *record.WallShearRates);
             if (!warning.empty()) record.Warnings.push_back(std::move(warning));

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "design/DesignJson.h"
+#include "fluid/ElementLaws.h"
 #include "fluid/Melt.h"
 #include "meltnetwork/MeltNetwork.h"
 #include "run/RunOutcome.h"
@@ -88,6 +89,33 @@ ThermalMelt ThermalMeltFor(const ProblemData& pd, int unit, const FluidSelection
                                                                  : pd.Viscosity * PaSecPerGfSecCm2,
                                                pd.ShearRate, pd.FlowIndex});
     return ThermalMeltOf(law, melt);
+}
+
+std::optional<ValueRange> ThermalWallShearRateSpan(const ProblemData& pd, const Melt& melt,
+                                                   const ElementShifts& shifts) {
+    constexpr double MetresPerCm = 0.01;
+    ValueRange span{1e300, 0.0};
+    const auto take = [&](double rate) {
+        span.Low = std::min(span.Low, rate);
+        span.High = std::max(span.High, rate);
+    };
+    for (std::size_t i = 1; i <= pd.DivisionCount; ++i) {
+        const double flow = pd.SegmentFlow[i] * 1e-6;
+        const double piece = pd.MidFlow[i] * 1e-6;
+        if (!(flow > 0.0) || !(piece > 0.0)) return std::nullopt;
+        const double a = shifts.Piece[i - 1];
+        take(ShearRateAt(melt, TubeWallStress(melt, pd.ManifoldRadius[i] * MetresPerCm, a * piece)) /
+             a);
+        const double gaps[3] = {pd.Slit1Height, pd.Slit2Height, pd.LipOpening[i]};
+        const double width = pd.SegmentWidth * MetresPerCm;
+        for (std::size_t j = 0; j < 3; ++j) {
+            const double s = shifts.Slit[i - 1][j];
+            take(ShearRateAt(melt, SlitWallStress(melt, gaps[j] * MetresPerCm, s * flow / width)) /
+                 s);
+        }
+    }
+    if (!(span.Low > 0.0) || !std::isfinite(span.High)) return std::nullopt;
+    return span;
 }
 
 void DesignWithTemperatures(DesignResults& run, const ProblemData& inputs, int unit,

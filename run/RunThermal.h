@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,15 @@ ThermalMelt ThermalMeltFor(const ProblemData& pd, int unitIndex, const FluidSele
 void DesignWithTemperatures(DesignResults& run, const ProblemData& inputs, int unitIndex,
                             const DesignOptions& options, const FluidSelection& fluid,
                             const ThermalOptions& thermal);
+
+// The lowest and highest wall shear rate (1/s) of a thermal run of a melt
+// that is not a power law, each element at its own temperature: an element
+// at shift a passes its flow at the stress the inlet melt has at a times it,
+// and so at that melt's rate divided by a (a power law's rates do not depend
+// on temperature: WallShearRateSpan). Flows and lengths as WallShearRateSpan
+// takes them; empty when an element has no positive flow.
+std::optional<ValueRange> ThermalWallShearRateSpan(const ProblemData& pd, const Melt& melt,
+                                                   const ElementShifts& shifts);
 
 // The input section's lines of a melt that is not a power law (RunOutcome.cpp).
 std::vector<InputLineText> MeltInputLines(const FluidSelection& fluid, char sep);
