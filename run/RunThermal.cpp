@@ -207,15 +207,8 @@ void CalculateThermal(CalculationRecord& record, const InputFields& fields, char
         if (!first.Problem.empty()) messages.ShowMessage(first.Problem);
         return;
     }
-    const bool inMPa = unit == UnitPaSec;
-    if (!WriteResultsBefore(pd, unit, separator, store))
+    if (!WriteFirstSettlement(record, unit, separator, store))
         return stop(CalculationOutcome::ReportNotOpened, FileCanNotOpenMessage);
-    result.SummaryBefore = ResultsBeforeSummary(pd, unit, separator);
-    pd.PressureInMPa = inMPa;
-    if (!WritePressureDistribution(pd, inMPa, separator, store))
-        return stop(CalculationOutcome::ReportNotOpened, FileCanNotOpenMessage);
-    pd.BeforeResultsWritten = true;
-    record.FirstSettlement = pd;
     thermalRecord.IsothermalInletPressureFirst = IsothermalInlet(pd, melt, first.LipOpening);
 
     AdjustedThermalNetwork adjusted;
@@ -234,12 +227,7 @@ void CalculateThermal(CalculationRecord& record, const InputFields& fields, char
     thermalRecord.End = adjusted.Network;
     thermalRecord.IsothermalInletPressureEnd =
         IsothermalInlet(pd, melt, adjusted.Network.LipOpening);
-    ComputeMidFlows(pd);
-    ComputeRetentionTimes(pd);
-    if (!WriteResultsAfter(pd, unit, separator, store))
-        return stop(CalculationOutcome::ReportNotOpened, FileCanNotOpenMessage);
-    result.SummaryAfter = ResultsAfterSummary(pd, unit, separator);
-    if (!WritePressureDistribution(pd, inMPa, separator, store))
+    if (!WriteAdjustedEnd(record, unit, separator, store))
         return stop(CalculationOutcome::ReportNotOpened, FileCanNotOpenMessage);
     record.Thermal = std::move(thermalRecord);
 }

@@ -69,4 +69,14 @@ std::optional<ValueRange> ThermalWallShearRateSpan(const ProblemData& pd, const 
 // The input section's lines of a melt that is not a power law (RunOutcome.cpp).
 std::vector<InputLineText> MeltInputLines(const FluidSelection& fluid, char sep);
 
+// The stages the thermal run shares with a melt's (RunOutcome.cpp), on
+// record.End: the first settlement's results, summary and pressures written
+// and the state kept as record.FirstSettlement; after the adjustment the mid
+// flows and retention times, then the end's results, summary and pressures.
+// False when the report could not be written.
+bool WriteFirstSettlement(CalculationRecord& record, int unitIndex, char separator,
+                          ReportStore& store);
+bool WriteAdjustedEnd(CalculationRecord& record, int unitIndex, char separator,
+                      ReportStore& store);
+
 }  // namespace corvalith
