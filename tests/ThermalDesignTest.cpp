@@ -72,6 +72,37 @@ TEST(ThermalDesign, IsothermalInputGivesTheIsothermalDesignExactly) {
     }
 }
 
+// One shift a on every element: a power law's drops at a Q are a^n times
+// those at Q, so the geometry stays and every pressure scales by a^n; a Cross
+// melt at shift a is the Cross melt of zero-shear viscosity a eta0 (and the
+// same critical stress), whose design it must be.
+TEST(ThermalDesign, UniformShiftIsTheMeltAtAnotherViscosity) {
+    const ProblemData inputs = DefaultInputs();
+    const double a = 0.7;
+    DesignOptions shifted;
+    shifted.Shifts.Piece.assign(inputs.DivisionCount, a);
+    shifted.Shifts.Slit.assign(inputs.DivisionCount, {a, a, a});
+    const DieDesign iso = DesignDie(inputs, {});
+    const DieDesign power = DesignDie(inputs, shifted);
+    const double scale = std::pow(a, inputs.FlowIndex);
+    EXPECT_NEAR(power.InletPressure / (scale * iso.InletPressure), 1.0, 1e-12);
+    const CrossMelt cross{3000.0, 30000.0, 0.35};
+    const DieDesign melt = DesignDie(inputs, shifted, cross);
+    const DieDesign viscous =
+        DesignDie(inputs, {}, CrossMelt{a * cross.ZeroShearViscosity, cross.CriticalStress,
+                                        cross.FlowIndex});
+    EXPECT_NEAR(melt.InletPressure / viscous.InletPressure, 1.0, 1e-9);
+    for (std::size_t i = 0; i < iso.Segments.size(); ++i) {
+        EXPECT_NEAR(power.Segments[i].Slit1Length / iso.Segments[i].Slit1Length, 1.0, 1e-12)
+            << "segment " << i + 1;
+        EXPECT_NEAR(melt.Segments[i].Slit1Length / viscous.Segments[i].Slit1Length, 1.0, 1e-9)
+            << "segment " << i + 1;
+        EXPECT_NEAR(melt.Segments[i].ManifoldShearRate / viscous.Segments[i].ManifoldShearRate,
+                    1.0, 1e-9)
+            << "segment " << i + 1;
+    }
+}
+
 // Insulated walls, a power law and the exponential law: T = T0 + (p0 - p)/(rho c)
 // everywhere, so in P = (rho c / b)(exp(b (p0 - p)/(rho c)) - 1) the die is
 // isothermal. Anchored by the last slit(1) length, the designed lengths are
