@@ -307,6 +307,26 @@ TEST(ThermalCli, AdiabaticDesignFollowsTheClosedForm) {
         << run.out;
 }
 
+// Walls 30 K below the melt stiffen it: an inlet pressure the isothermal design
+// can work with leaves a segment of the cold die without a slit(1) length, and
+// nothing is written.
+TEST(ThermalCli, ColdDieRefusesAnInletPressureTooLowForIt) {
+    Die die;
+    const std::vector<std::string> design = {"design", "--material", "window-b",
+                                             "--inlet-pressure", "4.8", "--json", "d.json"};
+    auto cold = design;
+    cold.insert(cold.end(), {"--melt-temperature", "220", "--wall-temperature", "190"});
+    ASSERT_EQ(die.Run(design).exitCode, 0);
+    test::fs::remove(die.folder.Path() / "d.json");
+    const test::CliRun run = die.Run(cold);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("No design: no positive slit(1) length exists at segment"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_FALSE(test::fs::exists(die.folder.Path() / "d.json"));
+}
+
 // A die temperature design cannot use is refused by name before anything is
 // solved or written; bolts solve the isothermal die and refuse them all.
 TEST(ThermalCli, RefusedDieTemperaturesWriteNothing) {
