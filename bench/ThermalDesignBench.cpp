@@ -25,7 +25,8 @@ void BM_ThermalDesign(benchmark::State& state) {
     int redesigns = 0;
     for (auto _ : state) {
         try {
-            const ThermalDieDesign made = DesignDieWithTemperatures(inputs, {}, melt, input, nullptr);
+            const ThermalDieDesign made =
+                DesignDieWithTemperatures(inputs, {}, melt, input, nullptr);
             redesigns = made.Redesigns;
             benchmark::DoNotOptimize(made.Design.Segments.data());
         } catch (const std::exception& e) {

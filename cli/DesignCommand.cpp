@@ -224,7 +224,8 @@ int RunDesignCommand(const DesignCommandOptions& o, const FluidSelection& fluid,
     };
     write(o.Output, text);
     write(o.Json, json);
-    if (!o.Csv.empty()) write(o.Csv, DesignCsvText(run.Design, run.Thermal ? &*run.Thermal : nullptr));
+    if (!o.Csv.empty())
+        write(o.Csv, DesignCsvText(run.Design, run.Thermal ? &*run.Thermal : nullptr));
     write(o.DesignedDataFile, run.DataFile.Text);
     if (!o.DesignedDataFile.empty() && written)
         shown << "Data file of the nearest straight tapers: " << o.DesignedDataFile << '\n';

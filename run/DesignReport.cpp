@@ -81,7 +81,8 @@ std::string DesignReportText(const DesignResults& run) {
              (c.LipAdjustmentNeeded ? "yes (a segment deviates by more than 1 %)" : "none") + "\n";
     }
     if (run.Thermal)
-        t += "    (the melt at its inlet temperature throughout; with the die temperatures below)\n";
+        t +=
+            "    (the melt at its inlet temperature throughout; with the die temperatures below)\n";
     if (run.AsBuilt && run.AsBuilt->Settled) {
         std::snprintf(
             line, sizeof line,

@@ -49,8 +49,9 @@ std::string DesignTemperatureCheckText(const DieDesign& d, const DesignTemperatu
     char line[256];
     t += "\nDie temperatures: the designed die through the thermal network (temperatures to "
          "1e-9 K,\nat the initial lip height)\n";
-    t += "    inlet pressure " + Mpa(th.InletPressure) + " MPa (" + Mpa(th.IsothermalInletPressure) +
-         " MPa with the melt at " + Format("%g", th.InletTemperature) + " \u00b0C throughout)\n";
+    t += "    inlet pressure " + Mpa(th.InletPressure) + " MPa (" +
+         Mpa(th.IsothermalInletPressure) + " MPa with the melt at " +
+         Format("%g", th.InletTemperature) + " \u00b0C throughout)\n";
     std::snprintf(line, sizeof line, "    largest deviation from Q/N: %.2e (segment %d)\n",
                   th.LargestDeviation, th.Segment);
     t += line;
@@ -73,7 +74,8 @@ std::string DesignTemperatureCsvHeader() {
 
 std::string DesignTemperatureCsvRow(const DesignTemperatures& th, std::size_t i) {
     std::string row;
-    for (const double v : {th.IsothermalSlit1Length[i], th.EntryTemperature[i], th.ExitTemperature[i]})
+    for (const double v :
+         {th.IsothermalSlit1Length[i], th.EntryTemperature[i], th.ExitTemperature[i]})
         row += "," + Shortest(v);
     return row;
 }
@@ -106,8 +108,8 @@ std::string DesignJsonWithTemperatures(const DesignResults& run) {
     rows = nlohmann::ordered_json::array();
     for (std::size_t i = 0; i < t.ExitTemperature.size(); ++i)
         rows.push_back({{"isothermal_slit1_length_cm", t.IsothermalSlit1Length[i]},
-                            {"entry_temperature_c", t.EntryTemperature[i]},
-                            {"exit_temperature_c", t.ExitTemperature[i]}});
+                        {"entry_temperature_c", t.EntryTemperature[i]},
+                        {"exit_temperature_c", t.ExitTemperature[i]}});
     return j.dump(2) + "\n";
 }
 

@@ -46,8 +46,8 @@ void DesignFields(const InputFields& fields, char separator, const FluidSelectio
         if (thermal != nullptr)
             DesignWithTemperatures(run, inputs, fields.UnitIndex, design, fluid, *thermal);
         else
-            run.Design = fluid.Model ? DesignDie(inputs, design, *fluid.Model)
-                                     : DesignDie(inputs, design);
+            run.Design =
+                fluid.Model ? DesignDie(inputs, design, *fluid.Model) : DesignDie(inputs, design);
         run.Check = CheckDesign(run.Design);
         if (design.Path == ManifoldPath::Straight) run.AsBuilt = CheckAsBuiltInclined(run.Design);
         run.Robustness = DesignRobustness(run.Design, RobustnessFlowIndices());

@@ -107,8 +107,7 @@ std::vector<InputLineText> MeltInputLines(const FluidSelection& fluid, char sep)
     return lines;
 }
 
-bool WriteFirstSettlement(CalculationRecord& record, int unit, char separator,
-                          ReportStore& store) {
+bool WriteFirstSettlement(CalculationRecord& record, int unit, char separator, ReportStore& store) {
     ProblemData& pd = record.End;
     const bool inMPa = unit == UnitPaSec;
     if (!WriteResultsBefore(pd, unit, separator, store)) return false;

@@ -104,8 +104,9 @@ std::optional<ValueRange> ThermalWallShearRateSpan(const ProblemData& pd, const 
         const double piece = pd.MidFlow[i] * 1e-6;
         if (!(flow > 0.0) || !(piece > 0.0)) return std::nullopt;
         const double a = shifts.Piece[i - 1];
-        take(ShearRateAt(melt, TubeWallStress(melt, pd.ManifoldRadius[i] * MetresPerCm, a * piece)) /
-             a);
+        take(
+            ShearRateAt(melt, TubeWallStress(melt, pd.ManifoldRadius[i] * MetresPerCm, a * piece)) /
+            a);
         const double gaps[3] = {pd.Slit1Height, pd.Slit2Height, pd.LipOpening[i]};
         const double width = pd.SegmentWidth * MetresPerCm;
         for (std::size_t j = 0; j < 3; ++j) {
@@ -122,8 +123,8 @@ void DesignWithTemperatures(DesignResults& run, const ProblemData& inputs, int u
                             const DesignOptions& options, const FluidSelection& fluid,
                             const ThermalOptions& thermal) {
     const ThermalMelt law = ThermalMeltFor(inputs, unit, fluid, thermal.Law);
-    const ThermalDieDesign made = DesignDieWithTemperatures(
-        inputs, options, law, thermal.Input, fluid.Model ? &*fluid.Model : nullptr);
+    const ThermalDieDesign made = DesignDieWithTemperatures(inputs, options, law, thermal.Input,
+                                                            fluid.Model ? &*fluid.Model : nullptr);
     run.Design = made.Design;
     DesignTemperatures t;
     const ThermalInput& in = thermal.Input;

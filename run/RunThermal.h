@@ -76,7 +76,6 @@ std::vector<InputLineText> MeltInputLines(const FluidSelection& fluid, char sep)
 // False when the report could not be written.
 bool WriteFirstSettlement(CalculationRecord& record, int unitIndex, char separator,
                           ReportStore& store);
-bool WriteAdjustedEnd(CalculationRecord& record, int unitIndex, char separator,
-                      ReportStore& store);
+bool WriteAdjustedEnd(CalculationRecord& record, int unitIndex, char separator, ReportStore& store);
 
 }  // namespace corvalith

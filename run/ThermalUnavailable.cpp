@@ -44,8 +44,7 @@ std::string DesignJsonWithTemperatures(const DesignResults& results) {
     return DesignJsonText(results);
 }
 
-std::optional<ValueRange> ThermalWallShearRateSpan(const ProblemData& /*pd*/,
-                                                   const Melt& /*melt*/,
+std::optional<ValueRange> ThermalWallShearRateSpan(const ProblemData& /*pd*/, const Melt& /*melt*/,
                                                    const ElementShifts& /*shifts*/) {
     return std::nullopt;
 }

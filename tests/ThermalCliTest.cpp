@@ -312,8 +312,8 @@ TEST(ThermalCli, AdiabaticDesignFollowsTheClosedForm) {
 // nothing is written.
 TEST(ThermalCli, ColdDieRefusesAnInletPressureTooLowForIt) {
     Die die;
-    const std::vector<std::string> design = {"design", "--material", "window-b",
-                                             "--inlet-pressure", "4.8", "--json", "d.json"};
+    const std::vector<std::string> design = {"design", "--material", "window-b", "--inlet-pressure",
+                                             "4.8",    "--json",     "d.json"};
     auto cold = design;
     cold.insert(cold.end(), {"--melt-temperature", "220", "--wall-temperature", "190"});
     ASSERT_EQ(die.Run(design).exitCode, 0);
@@ -343,11 +343,17 @@ TEST(ThermalCli, RefusedDieTemperaturesWriteNothing) {
         return head;
     };
     const std::vector<Row> rows = {
-        {"design heat only", {"design", "--density", "800"}, 64,
+        {"design heat only",
+         {"design", "--density", "800"},
+         64,
          "--density requires --melt-temperature"},
-        {"design without walls", {"design", "--melt-temperature", "220"}, 1,
+        {"design without walls",
+         {"design", "--melt-temperature", "220"},
+         1,
          "--melt-temperature: give the walls too"},
-        {"design summary table", {"design", "--melt-temperature", "220", "--thermal"}, 64,
+        {"design summary table",
+         {"design", "--melt-temperature", "220", "--thermal"},
+         64,
          "The following argument was not expected: --thermal"},
         {"bolts with zones", with(bolt, {"--melt-temperature", "220", "--zones", "z.csv"}), 64,
          "bolts does not take die temperatures yet (--melt-temperature, --zones given)"},

@@ -43,9 +43,9 @@ TEST(ThermalDesign, IsothermalInputGivesTheIsothermalDesignExactly) {
         ManifoldRule Rule;
         ManifoldPath Path;
     };
-    for (const Row& row : {Row{"taper, straight", ManifoldRule::Taper, ManifoldPath::Straight},
-                           Row{"constant shear, inclined", ManifoldRule::ConstantShear,
-                               ManifoldPath::Inclined}}) {
+    for (const Row& row :
+         {Row{"taper, straight", ManifoldRule::Taper, ManifoldPath::Straight},
+          Row{"constant shear, inclined", ManifoldRule::ConstantShear, ManifoldPath::Inclined}}) {
         DesignOptions options;
         options.Manifold = row.Rule;
         options.Path = row.Path;
@@ -88,17 +88,16 @@ TEST(ThermalDesign, UniformShiftIsTheMeltAtAnotherViscosity) {
     EXPECT_NEAR(power.InletPressure / (scale * iso.InletPressure), 1.0, 1e-12);
     const CrossMelt cross{3000.0, 30000.0, 0.35};
     const DieDesign melt = DesignDie(inputs, shifted, cross);
-    const DieDesign viscous =
-        DesignDie(inputs, {}, CrossMelt{a * cross.ZeroShearViscosity, cross.CriticalStress,
-                                        cross.FlowIndex});
+    const DieDesign viscous = DesignDie(
+        inputs, {}, CrossMelt{a * cross.ZeroShearViscosity, cross.CriticalStress, cross.FlowIndex});
     EXPECT_NEAR(melt.InletPressure / viscous.InletPressure, 1.0, 1e-9);
     for (std::size_t i = 0; i < iso.Segments.size(); ++i) {
         EXPECT_NEAR(power.Segments[i].Slit1Length / iso.Segments[i].Slit1Length, 1.0, 1e-12)
             << "segment " << i + 1;
         EXPECT_NEAR(melt.Segments[i].Slit1Length / viscous.Segments[i].Slit1Length, 1.0, 1e-9)
             << "segment " << i + 1;
-        EXPECT_NEAR(melt.Segments[i].ManifoldShearRate / viscous.Segments[i].ManifoldShearRate,
-                    1.0, 1e-9)
+        EXPECT_NEAR(melt.Segments[i].ManifoldShearRate / viscous.Segments[i].ManifoldShearRate, 1.0,
+                    1e-9)
             << "segment " << i + 1;
     }
 }
@@ -125,9 +124,10 @@ TEST(ThermalDesign, AdiabaticDesignIsTheIsothermalOneInItsOwnPressure) {
     const double pIso = iso.InletPressure * 98.0665;
     const double expected = rhoC / B * std::log1p(B * pIso / rhoC);
     const double p0 = made.Design.InletPressure * 98.0665;
-    std::printf("adiabatic design: %d redesigns, slit(1) within %.2e, inlet %.6f MPa against "
-                "%.6f MPa (%.2e)\n",
-                made.Redesigns, largest, p0 / 1e6, expected / 1e6, p0 / expected - 1.0);
+    std::printf(
+        "adiabatic design: %d redesigns, slit(1) within %.2e, inlet %.6f MPa against "
+        "%.6f MPa (%.2e)\n",
+        made.Redesigns, largest, p0 / 1e6, expected / 1e6, p0 / expected - 1.0);
     EXPECT_NEAR(p0 / expected, 1.0, 1e-6);
     EXPECT_LT(p0, 0.99 * pIso);  // the dissipation's effect is there to be caught
     // The designed die lets out Q/N with its temperatures.
@@ -155,8 +155,8 @@ TEST(ThermalDesign, HotterDieEndNeedsLongerSlit1) {
     rising.Lip = rising.Manifold;
     ThermalInput input = Input(rising);
     input.Dissipation = false;
-    const ThermalDieDesign made = DesignDieWithTemperatures(
-        inputs, options, WithExponentialLaw(Window, B), input, nullptr);
+    const ThermalDieDesign made =
+        DesignDieWithTemperatures(inputs, options, WithExponentialLaw(Window, B), input, nullptr);
     double before = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         const double longer = made.Design.Segments[i].Slit1Length - iso.Segments[i].Slit1Length;

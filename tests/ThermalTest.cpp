@@ -7,16 +7,16 @@
 
 #include <cmath>
 
+#include "fluid/ElementLaws.h"
 #include "meltnetwork/MeltNetwork.h"
+#include "meltnetwork/WallShearRates.h"
+#include "run/RunThermal.h"
 #include "solver/Accuracy.h"
 #include "solver/Stages.h"
 #include "tests/CalculationFixture.h"
 #include "thermal/DieTemperature.h"
 #include "thermal/TemperatureFigure.h"
 #include "thermal/ZoneSettings.h"
-#include "fluid/ElementLaws.h"
-#include "meltnetwork/WallShearRates.h"
-#include "run/RunThermal.h"
 
 namespace corvalith {
 namespace {
@@ -357,14 +357,13 @@ TEST(Thermal, WallShearRateSpanTakesEachElementsTemperature) {
     double low = 1e300, high = 0.0;
     for (std::size_t i = 1; i <= n; ++i) {
         const auto at = [&](double a) {
-            return Melt(CrossMelt{a * cross.ZeroShearViscosity, cross.CriticalStress,
-                                  cross.FlowIndex});
+            return Melt(
+                CrossMelt{a * cross.ZeroShearViscosity, cross.CriticalStress, cross.FlowIndex});
         };
         const Melt piece = at(shifts.Piece[i - 1]);
-        double rates[4] = {
-            ShearRateAt(piece, TubeWallStress(piece, pd.ManifoldRadius[i] * 0.01,
-                                              pd.MidFlow[i] * 1e-6)),
-            0.0, 0.0, 0.0};
+        double rates[4] = {ShearRateAt(piece, TubeWallStress(piece, pd.ManifoldRadius[i] * 0.01,
+                                                             pd.MidFlow[i] * 1e-6)),
+                           0.0, 0.0, 0.0};
         const double gaps[3] = {pd.Slit1Height, pd.Slit2Height, pd.LipOpening[i]};
         for (std::size_t j = 0; j < 3; ++j) {
             const Melt slit = at(shifts.Slit[i - 1][j]);

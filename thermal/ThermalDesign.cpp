@@ -35,8 +35,7 @@ ThermalNetwork Temperatures(const DieDesign& design, const ThermalMelt& melt,
 
 }  // namespace
 
-ThermalDieDesign DesignDieWithTemperatures(const ProblemData& inputs,
-                                           const DesignOptions& options,
+ThermalDieDesign DesignDieWithTemperatures(const ProblemData& inputs, const DesignOptions& options,
                                            const ThermalMelt& melt, const ThermalInput& input,
                                            const Melt* designMelt) {
     ThermalDieDesign result;
@@ -58,21 +57,22 @@ ThermalDieDesign DesignDieWithTemperatures(const ProblemData& inputs,
         DieDesign next = Design(inputs, shifted, designMelt);
         result.Slit1Change = 0.0;
         for (std::size_t i = 0; i < next.Segments.size(); ++i)
-            result.Slit1Change =
-                std::max(result.Slit1Change, std::fabs(next.Segments[i].Slit1Length -
-                                                       result.Design.Segments[i].Slit1Length) /
-                                                 next.Segments[i].Slit1Length);
+            result.Slit1Change = std::max(
+                result.Slit1Change,
+                std::fabs(next.Segments[i].Slit1Length - result.Design.Segments[i].Slit1Length) /
+                    next.Segments[i].Slit1Length);
         result.Design = std::move(next);
         if (result.Slit1Change <= ThermalDesignTolerance) break;
     }
     // The check: the last design's own temperatures.
     const ThermalNetwork last = result.Network;
     result.Network = Temperatures(result.Design, melt, input, &last);
-    const MeltNetwork iso = SolveMeltNetwork(Designed(result.Design), melt.AtInlet,
-                                             ConvergedTolerance, NewtonSteps);
+    const MeltNetwork iso =
+        SolveMeltNetwork(Designed(result.Design), melt.AtInlet, ConvergedTolerance, NewtonSteps);
     if (!iso.Settled)
-        throw DesignRefused("the designed die's network with the melt at its inlet temperature "
-                            "does not settle");
+        throw DesignRefused(
+            "the designed die's network with the melt at its inlet temperature "
+            "does not settle");
     result.IsothermalInletPressure = iso.NodePressure[0];
     return result;
 }

@@ -12,9 +12,9 @@ inline constexpr double ThermalDesignTolerance = 1e-9;
 inline constexpr int ThermalDesignMaxRedesigns = 100;
 
 struct ThermalDieDesign {
-    DieDesign Design;      // made for the element shifts of its own die temperatures
-    DieDesign Isothermal;  // the same rule with the melt at its inlet temperature throughout
-    int Redesigns = 0;     // thermal networks solved, each followed by a design
+    DieDesign Design;          // made for the element shifts of its own die temperatures
+    DieDesign Isothermal;      // the same rule with the melt at its inlet temperature throughout
+    int Redesigns = 0;         // thermal networks solved, each followed by a design
     double Slit1Change = 0.0;  // the last redesign's largest relative slit(1) change
     // The designed die's thermal network (initial lip height), and its
     // inlet pressure (Pa) with the melt at the inlet temperature throughout.
@@ -28,8 +28,7 @@ struct ThermalDieDesign {
 // designed again for them (DesignOptions::Shifts). `designMelt` as for
 // DesignDie (none: the inputs' power law); `melt.AtInlet` is the same melt in
 // SI for the thermal network. Throws DesignRefused, ThermalError.
-ThermalDieDesign DesignDieWithTemperatures(const ProblemData& inputs,
-                                           const DesignOptions& options,
+ThermalDieDesign DesignDieWithTemperatures(const ProblemData& inputs, const DesignOptions& options,
                                            const ThermalMelt& melt, const ThermalInput& input,
                                            const Melt* designMelt);
 
