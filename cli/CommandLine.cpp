@@ -573,9 +573,9 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     CLI::App* design = listed("design", [&] { return AddDesignCommand(app); });
     ThermalOptionTexts designThermalTexts;
     if (design != nullptr) {
-        // First: a hidden group last would leave a blank line at the end of --help.
-        AddRefusedThermalOptions(*design, designThermalTexts);
         AddDesignOptions(*design, designOptions);
+        if (helpAsked || std::any_of(argv + 1, argv + argc, NamesThermalOption))
+            AddThermalOptions(*design, designThermalTexts, false);
     }
 
     BoltsOptions boltsOptions;
@@ -633,10 +633,13 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
         return out ? ExitDone : ExitReportFailed;
     }
     if (Chosen(design)) {
-        if (const std::string refused = RefusedThermalText("design", designThermalTexts);
-            !refused.empty()) {
-            err << refused << '\n';
-            return ExitUsage;
+        if (designThermalTexts.Any()) {
+            try {
+                designOptions.Thermal = SelectThermal(designThermalTexts, designOptions.Fluid);
+            } catch (const std::runtime_error& e) {
+                err << e.what() << '\n';
+                return ExitInputRefused;
+            }
         }
         if (designOptions.Fluid.FromFile && designOptions.DataFile.empty()) {
             err << "--fluid-from-file: no DATAFILE given to take the fluid from\n";

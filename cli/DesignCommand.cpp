@@ -27,7 +27,9 @@ constexpr const char* Footer = R"(
 The design lets every segment out Q/N with slit(2) and the lip as the die has
 them, so that the lip is left free for fine thickness control. It prints one
 row per segment and checks the designed die through the forward network
-iterated to convergence. Pressures are in MPa.
+iterated to convergence. Pressures are in MPa. With --melt-temperature and
+the walls the die is designed for its own temperatures: redesigned for the
+temperatures of the die before, until the slit(1) lengths settle.
 
   --manifold taper           the die's manifold radii, linear inlet to end
   --manifold constant-shear  each manifold piece's wall shear stress (and so
@@ -189,6 +191,7 @@ int RunDesignCommand(const DesignCommandOptions& o, const FluidSelection& fluid,
     RunOptions runOptions;
     runOptions.DataFileName = o.DataFile;
     runOptions.Fluid = fluid;
+    runOptions.Thermal = o.Thermal;
     DesignOutcome outcome = DesignDataText(dataText, separator, runOptions, options);
     for (const std::string& message : outcome.Messages) err << message << '\n';
     if (!outcome.Results) return outcome.ExitCode;
@@ -199,7 +202,7 @@ int RunDesignCommand(const DesignCommandOptions& o, const FluidSelection& fluid,
     std::ostream& shown = toStandardOutput ? err : out;
     const std::string text = DesignReportText(run);
     shown << text;
-    const std::string json = DesignJsonText(run);
+    const std::string json = DesignJsonWithTemperatures(run);
     bool written = true;
     const auto write = [&](const std::string& path, const std::string& content) {
         if (path == StandardStreamName) {
@@ -215,7 +218,8 @@ int RunDesignCommand(const DesignCommandOptions& o, const FluidSelection& fluid,
     };
     write(o.Output, text);
     write(o.Json, json);
-    if (!o.Csv.empty()) write(o.Csv, DesignCsvText(run.Design));
+    if (!o.Csv.empty())
+        write(o.Csv, DesignCsvText(run.Design, run.Thermal ? &*run.Thermal : nullptr));
     write(o.DesignedDataFile, run.DataFile.Text);
     if (!o.DesignedDataFile.empty() && written)
         shown << "Data file of the nearest straight tapers: " << o.DesignedDataFile << '\n';

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "cli/FluidOptions.h"
+#include "run/RunThermal.h"
 
 namespace CLI {
 class App;
@@ -28,6 +30,7 @@ struct DesignCommandOptions {
     double RadiusInlet = 0.0;
     std::string SeparatorText;
     FluidOptionTexts Fluid;
+    std::optional<ThermalOptions> Thermal;  // the die temperatures, when given
     // Set when the option was given.
     CLI::Option* Slit1EndGiven = nullptr;
     CLI::Option* InletPressureGiven = nullptr;

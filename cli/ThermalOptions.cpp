@@ -109,41 +109,6 @@ bool NamesThermalOption(const char* argument) {
     return false;
 }
 
-void AddRefusedThermalOptions(CLI::App& app, ThermalOptionTexts& texts) {
-    // An empty group hides them from --help, which stays as it was.
-    app.add_option("--melt-temperature", texts.MeltTemperature)->group("");
-    app.add_option("--wall-temperature", texts.WallTemperature)->group("");
-    app.add_option("--zones", texts.Zones)->group("");
-    app.add_flag("--adiabatic", texts.Adiabatic)->group("");
-    app.add_option("--density", texts.Density)->group("");
-    app.add_option("--heat-capacity", texts.HeatCapacity)->group("");
-    app.add_option("--conductivity", texts.Conductivity)->group("");
-    app.add_flag("--thermal", texts.Table)->group("");
-}
-
-std::string RefusedThermalText(const std::string& command, const ThermalOptionTexts& texts) {
-    if (!texts.Any()) return {};
-    std::string given;
-    const auto name = [&](bool present, const char* option) {
-        if (!present) return;
-        given += given.empty() ? "" : ", ";
-        given += option;
-    };
-    name(!texts.MeltTemperature.empty(), "--melt-temperature");
-    name(!texts.WallTemperature.empty(), "--wall-temperature");
-    name(!texts.Zones.empty(), "--zones");
-    name(texts.Adiabatic, "--adiabatic");
-    name(!texts.Density.empty(), "--density");
-    name(!texts.HeatCapacity.empty(), "--heat-capacity");
-    name(!texts.Conductivity.empty(), "--conductivity");
-    name(texts.Table, "--thermal");
-    return command + " does not take die temperatures yet (" + given + " given): its " +
-           (command == "design" ? std::string("designed profile comes")
-                                : std::string("lip-bolt targets come")) +
-           " from the isothermal network; calculate the die with "
-           "corvalith-cli DATAFILE --melt-temperature T ... to see the temperatures' effect";
-}
-
 bool DrawThermalPlot(const CalculationRecord& record, const std::string& reportPath,
                      const std::string& plotPath, std::string& problem) {
     const ThermalRecord& thermal = *record.Thermal;

@@ -36,14 +36,6 @@ void AddThermalOptions(CLI::App& app, ThermalOptionTexts& texts, bool table = tr
 // ("--zones" or "--zones=FILE"): a plain calculation builds them only then.
 bool NamesThermalOption(const char* argument);
 
-// design and bolts: the same options, hidden from --help, taken only so that
-// they are refused by name rather than as unknown words.
-void AddRefusedThermalOptions(CLI::App& app, ThermalOptionTexts& texts);
-
-// The refusal of `command` (exit 64) when any die-temperature option was
-// given, empty otherwise.
-std::string RefusedThermalText(const std::string& command, const ThermalOptionTexts& texts);
-
 // The thermal options checked, the zones file read and the material's law
 // found; `fluid` takes the melt temperature as its --temperature. Throws
 // ThermalError (or FluidError) naming the option or the file's line.

@@ -58,11 +58,11 @@ struct Laws {
         return etaGamma * 2.0 * l / r *
                std::pow(q * (3.0 * n + 1.0) / (Pi * n * r * r * r * gamma0), n);
     }
-    // Wall shear rates of a power-law fluid.
-    double PipeShearRate(double r, double q) const {
+    // Wall shear rates of a power-law fluid: kinematic, whatever the shift.
+    double PipeShearRate(double r, double q, double /*shift*/ = 1.0) const {
         return (3.0 * n + 1.0) / n * q / (Pi * r * r * r);
     }
-    double SlitShearRate(double h, double q) const {
+    double SlitShearRate(double h, double q, double /*shift*/ = 1.0) const {
         return (2.0 * n + 1.0) / n * 2.0 * (q / dx) / (h * h);
     }
 };
@@ -90,8 +90,13 @@ struct MeltLaws {
     double PipeDrop(double r, double l, double q) const {
         return 2.0 * PipeStress(r, q) * l / r / PaPerGfCm2;
     }
-    double PipeShearRate(double r, double q) const { return ShearRateAt(melt, PipeStress(r, q)); }
-    double SlitShearRate(double h, double q) const { return ShearRateAt(melt, SlitStress(h, q)); }
+    // At shift a the melt carries the stress of a q at rate(a q) / a.
+    double PipeShearRate(double r, double q, double a = 1.0) const {
+        return ShearRateAt(melt, PipeStress(r, a * q)) / a;
+    }
+    double SlitShearRate(double h, double q, double a = 1.0) const {
+        return ShearRateAt(melt, SlitStress(h, a * q)) / a;
+    }
     // The radius (cm) of the tube passing `flow` at the wall stress slit(1)
     // of height h has at the segment flow q: Q = pi R^3 M(tau) / tau^3.
     double EqualStressRadius(double h, double q, double flow) const {
@@ -172,6 +177,15 @@ std::vector<double> Slit1Rise(const std::vector<double>& length) {
     return rise;
 }
 
+// The shifts of DesignOptions, 1 where none are given.
+struct Shifts {
+    const ElementShifts& Given;
+    double Piece(std::size_t i) const { return Given.Piece.empty() ? 1.0 : Given.Piece[i]; }
+    double Slit(std::size_t i, std::size_t j) const {
+        return Given.Slit.empty() ? 1.0 : Given.Slit[i][j];
+    }
+};
+
 struct PressureProfile {
     double inlet = 0.0;
     std::vector<double> node, middle, slit1Length;
@@ -184,11 +198,12 @@ PressureProfile Slit1ForPieces(const ProblemData& pd, const DesignOptions& optio
                                const std::vector<double>& piece) {
     const std::size_t count = pd.DivisionCount;
     const double q = pd.TotalFlowRate / static_cast<double>(count);
+    const Shifts a{options.Shifts};
     std::vector<double> drop(count), outlet(count);
     for (std::size_t i = 0; i < count; ++i) {
-        drop[i] = law.PipeDrop(radius[i], piece[i], flow[i]);
-        outlet[i] = law.SlitDrop(pd.Slit2Height, pd.Slit2Length[i + 1], q) +
-                    law.SlitDrop(pd.InitialLipHeight, pd.LipLength, q);
+        drop[i] = law.PipeDrop(radius[i], piece[i], a.Piece(i) * flow[i]);
+        outlet[i] = law.SlitDrop(pd.Slit2Height, pd.Slit2Length[i + 1], a.Slit(i, 1) * q) +
+                    law.SlitDrop(pd.InitialLipHeight, pd.LipLength, a.Slit(i, 2) * q);
     }
     PressureProfile p;
     p.node.resize(count + 1);
@@ -204,7 +219,8 @@ PressureProfile Slit1ForPieces(const ProblemData& pd, const DesignOptions& optio
         // From the die end back, adding drops, so that no difference of
         // large pressures loses the small ones.
         const double anchor = options.Slit1End.value_or(pd.Slit1LengthEnd);
-        p.middle[count - 1] = outlet[count - 1] + law.SlitDrop(pd.Slit1Height, anchor, q);
+        p.middle[count - 1] =
+            outlet[count - 1] + law.SlitDrop(pd.Slit1Height, anchor, a.Slit(count - 1, 0) * q);
         p.node[count] = p.middle[count - 1] - 0.5 * drop[count - 1];
         p.node[count - 1] = p.middle[count - 1] + 0.5 * drop[count - 1];
         for (std::size_t i = count - 1; i-- > 0;) {
@@ -224,7 +240,7 @@ PressureProfile Slit1ForPieces(const ProblemData& pd, const DesignOptions& optio
                                 " (the manifold is too narrow for the flow, or the "
                                 "inlet pressure too low)");
         }
-        p.slit1Length[i] = law.SlitLength(pd.Slit1Height, slit1Drop, q);
+        p.slit1Length[i] = law.SlitLength(pd.Slit1Height, slit1Drop, a.Slit(i, 0) * q);
     }
     if (!(p.node[count] > 0.0)) {
         throw DesignRefused("the manifold pressure falls to " + Mpa(p.node[count]) +
@@ -260,6 +276,13 @@ DieDesign DiscretisedDesign(const ProblemData& inputs, const DesignOptions& opti
     if (inputs.DivisionCount < MinDivisionCount || inputs.DivisionCount > MaxDivisionCount)
         throw DesignRefused("the number of division must be 10 to 100");
     CheckInputs(inputs, options, powerLaw);
+    const ElementShifts& shifts = options.Shifts;
+    if ((!shifts.Piece.empty() && shifts.Piece.size() != inputs.DivisionCount) ||
+        (!shifts.Slit.empty() && shifts.Slit.size() != inputs.DivisionCount))
+        throw std::invalid_argument("the element shifts do not hold one value per segment");
+    for (const double a : shifts.Piece) RequirePositive(a, "every manifold piece's shift");
+    for (const auto& slit : shifts.Slit)
+        for (const double a : slit) RequirePositive(a, "every slit's shift");
     DieDesign design;
     design.Options = options;
     design.Inputs = inputs;
@@ -315,6 +338,7 @@ void LayOut(DieDesign& design, const Law& law, const MeltLaws* melt) {
     }
 
     const double q = pd.TotalFlowRate / static_cast<double>(count);
+    const Shifts shifts{options.Shifts};
     design.InletPressure = p.inlet;
     design.NodePressure = p.node;
     double manifoldTime = 0.0;
@@ -326,8 +350,8 @@ void LayOut(DieDesign& design, const Law& law, const MeltLaws* melt) {
         s.PieceLength = piece[i];
         s.ManifoldFlow = flow[i];
         s.ManifoldPressure = p.middle[i];
-        s.ManifoldShearRate = law.PipeShearRate(radius[i], flow[i]);
-        s.Slit1ShearRate = law.SlitShearRate(pd.Slit1Height, q);
+        s.ManifoldShearRate = law.PipeShearRate(radius[i], flow[i], shifts.Piece(i));
+        s.Slit1ShearRate = law.SlitShearRate(pd.Slit1Height, q, shifts.Slit(i, 0));
         // Half of each neighbouring piece's time, as the calculation counts it.
         manifoldTime += 0.5 * TrapezoidTime(radius[i], piece[i], flow[i]);
         if (i > 0) manifoldTime += 0.5 * TrapezoidTime(radius[i - 1], piece[i - 1], flow[i - 1]);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fluid/Melt.h"
+#include "meltnetwork/MeltNetwork.h"
 #include "solver/ForwardNetwork.h"
 #include "solver/ProblemData.h"
 
@@ -37,6 +38,11 @@ struct DesignOptions {
     // and, when given, the radius at the die inlet the rule is scaled to.
     std::optional<double> RadiusMin;    // cm
     std::optional<double> RadiusInlet;  // cm
+    // The time-temperature shift of every element the die is designed for,
+    // as the thermal network gives them (each element passes its flow at the
+    // stress the melt needs for shift times that flow); empty: 1 everywhere,
+    // the isothermal design. The constant-shear radius rule does not take them.
+    ElementShifts Shifts;
 };
 
 // Default floor of the constant-shear radius, in slit(1) heights: an

@@ -46,6 +46,7 @@ std::string DesignReportText(const DesignResults& run) {
     t += "Die design: manifold " + std::string(RuleName(d.Options.Manifold)) + ", path " +
          PathName(d.Options.Path) + ", " + std::to_string(d.Segments.size()) + " segments\n";
     t += "Fluid: " + run.Fluid + "\n";
+    if (run.Thermal) t += DesignTemperatureLines(*run.Thermal);
     t += "Anchored by " + AnchorText(d) + "\n";
     t += "Inlet pressure: " + Mpa(d.InletPressure) + " MPa\n";
     if (d.Options.Path == ManifoldPath::Inclined)
@@ -79,6 +80,9 @@ std::string DesignReportText(const DesignResults& run) {
         t += std::string("    lip adjustment still needed: ") +
              (c.LipAdjustmentNeeded ? "yes (a segment deviates by more than 1 %)" : "none") + "\n";
     }
+    if (run.Thermal)
+        t +=
+            "    (the melt at its inlet temperature throughout; with the die temperatures below)\n";
     if (run.AsBuilt && run.AsBuilt->Settled) {
         std::snprintf(
             line, sizeof line,
@@ -87,6 +91,7 @@ std::string DesignReportText(const DesignResults& run) {
             run.AsBuilt->LargestSpread * 100.0);
         t += line;
     }
+    if (run.Thermal) t += DesignTemperatureCheckText(d, *run.Thermal);
     if (d.MeltLaw) {
         t += "\nA melt with a Newtonian plateau does not scale with the flow rate as a power law\n"
              "does: the distribution holds at the designed flow rate and temperature.\n";
@@ -131,10 +136,11 @@ std::string DesignReportText(const DesignResults& run) {
     return t;
 }
 
-std::string DesignCsvText(const DieDesign& d) {
+std::string DesignCsvText(const DieDesign& d, const DesignTemperatures* thermal) {
     std::string t =
         "segment,position_cm,manifold_radius_cm,slit1_length_cm,manifold_piece_cm,"
-        "manifold_pressure_mpa,manifold_shear_rate_1_s,slit1_shear_rate_1_s,retention_time_s\n";
+        "manifold_pressure_mpa,manifold_shear_rate_1_s,slit1_shear_rate_1_s,retention_time_s";
+    t += (thermal != nullptr ? DesignTemperatureCsvHeader() : std::string()) + "\n";
     for (std::size_t i = 0; i < d.Segments.size(); ++i) {
         const DesignedSegment& s = d.Segments[i];
         t += std::to_string(i + 1);
@@ -142,6 +148,7 @@ std::string DesignCsvText(const DieDesign& d) {
                                s.ManifoldPressure * MpaPerGfCm2, s.ManifoldShearRate,
                                s.Slit1ShearRate, s.RetentionTime})
             t += "," + Shortest(v);
+        if (thermal != nullptr) t += DesignTemperatureCsvRow(*thermal, i);
         t += "\n";
     }
     return t;

@@ -31,7 +31,8 @@ std::string FluidText(const InputFields& fields, const FluidSelection& fluid) {
 
 // The design of the fields as the data file and fluid left them.
 void DesignFields(const InputFields& fields, char separator, const FluidSelection& fluid,
-                  const DesignOptions& design, DesignOutcome& outcome) {
+                  const DesignOptions& design, DesignOutcome& outcome,
+                  const ThermalOptions* thermal = nullptr) {
     CollectedMessages messages(outcome.Messages);
     DesignResults run;
     run.Fluid = FluidText(fields, fluid);
@@ -42,8 +43,11 @@ void DesignFields(const InputFields& fields, char separator, const FluidSelectio
             messages.ShowMessage(InputCheckMessage(check));
             return;
         }
-        run.Design = fluid.Model ? DesignDie(inputs, design, *fluid.Model)
-                                 : DesignDie(inputs, design);
+        if (thermal != nullptr)
+            DesignWithTemperatures(run, inputs, fields.UnitIndex, design, fluid, *thermal);
+        else
+            run.Design =
+                fluid.Model ? DesignDie(inputs, design, *fluid.Model) : DesignDie(inputs, design);
         run.Check = CheckDesign(run.Design);
         if (design.Path == ManifoldPath::Straight) run.AsBuilt = CheckAsBuiltInclined(run.Design);
         run.Robustness = DesignRobustness(run.Design, RobustnessFlowIndices());
@@ -52,6 +56,9 @@ void DesignFields(const InputFields& fields, char separator, const FluidSelectio
         messages.ShowMessage(e.BoxText());
         return;
     } catch (const DesignRefused& e) {
+        messages.ShowMessage(std::string("No design: ") + e.what());
+        return;
+    } catch (const ThermalError& e) {
         messages.ShowMessage(std::string("No design: ") + e.what());
         return;
     } catch (const ArithmeticFault& e) {
@@ -93,7 +100,8 @@ DesignOutcome DesignDataText(std::optional<std::string_view> dataText, char sepa
         messages.ShowMessage(e.what());
         return outcome;
     }
-    DesignFields(fields, separator, options.Fluid, design, outcome);
+    DesignFields(fields, separator, options.Fluid, design, outcome,
+                 options.Thermal ? &*options.Thermal : nullptr);
     return outcome;
 }
 

@@ -107,6 +107,27 @@ std::vector<InputLineText> MeltInputLines(const FluidSelection& fluid, char sep)
     return lines;
 }
 
+bool WriteFirstSettlement(CalculationRecord& record, int unit, char separator, ReportStore& store) {
+    ProblemData& pd = record.End;
+    const bool inMPa = unit == UnitPaSec;
+    if (!WriteResultsBefore(pd, unit, separator, store)) return false;
+    record.Result.SummaryBefore = ResultsBeforeSummary(pd, unit, separator);
+    pd.PressureInMPa = inMPa;
+    if (!WritePressureDistribution(pd, inMPa, separator, store)) return false;
+    pd.BeforeResultsWritten = true;
+    record.FirstSettlement = pd;
+    return true;
+}
+
+bool WriteAdjustedEnd(CalculationRecord& record, int unit, char separator, ReportStore& store) {
+    ProblemData& pd = record.End;
+    ComputeMidFlows(pd);
+    ComputeRetentionTimes(pd);
+    if (!WriteResultsAfter(pd, unit, separator, store)) return false;
+    record.Result.SummaryAfter = ResultsAfterSummary(pd, unit, separator);
+    return WritePressureDistribution(pd, unit == UnitPaSec, separator, store);
+}
+
 namespace {
 
 // A melt other than a power law: the network converged, then its lips
@@ -138,15 +159,8 @@ void CalculateMelt(CalculationRecord& record, const InputFields& fields, char se
     result.SweepsPerSettlement.push_back(first.Iterations);
     if (!first.Settled || !TakeMeltNetwork(pd, melt, first, initial))
         return stop(CalculationOutcome::NotConverging, NotConvergingMessage);
-    const bool inMPa = unit == UnitPaSec;
-    if (!WriteResultsBefore(pd, unit, separator, store))
+    if (!WriteFirstSettlement(record, unit, separator, store))
         return stop(CalculationOutcome::ReportNotOpened, FileCanNotOpenMessage);
-    result.SummaryBefore = ResultsBeforeSummary(pd, unit, separator);
-    pd.PressureInMPa = inMPa;
-    if (!WritePressureDistribution(pd, inMPa, separator, store))
-        return stop(CalculationOutcome::ReportNotOpened, FileCanNotOpenMessage);
-    pd.BeforeResultsWritten = true;
-    record.FirstSettlement = pd;
 
     const AdjustedMeltNetwork adjusted = AdjustMeltNetwork(
         pd, melt, first, ConvergedTolerance, MeltNewtonSteps, ConvergedMaxAdjustmentPasses);
@@ -156,12 +170,7 @@ void CalculateMelt(CalculationRecord& record, const InputFields& fields, char se
         if (!adjusted.Problem.empty()) messages.ShowMessage(adjusted.Problem);
         return;
     }
-    ComputeMidFlows(pd);
-    ComputeRetentionTimes(pd);
-    if (!WriteResultsAfter(pd, unit, separator, store))
-        return stop(CalculationOutcome::ReportNotOpened, FileCanNotOpenMessage);
-    result.SummaryAfter = ResultsAfterSummary(pd, unit, separator);
-    if (!WritePressureDistribution(pd, inMPa, separator, store))
+    if (!WriteAdjustedEnd(record, unit, separator, store))
         return stop(CalculationOutcome::ReportNotOpened, FileCanNotOpenMessage);
 }
 
@@ -230,8 +239,12 @@ void Calculate(RunOutcome& run, InputFields fields, char separator, const RunOpt
     if (run.ExitCode == ExitDone) {
         run.After = TableOf(record.End, inMPa, true);
         const bool melt = options.Fluid.Model.has_value();
+        // A thermal run's melt is at each element's own temperature.
         record.WallShearRates =
-            WallShearRateSpan(record.End, melt ? &*options.Fluid.Model : nullptr);
+            melt && record.Thermal
+                ? ThermalWallShearRateSpan(record.End, *options.Fluid.Model,
+                                           record.Thermal->End.Shifts)
+                : WallShearRateSpan(record.End, melt ? &*options.Fluid.Model : nullptr);
         if (record.WallShearRates) {
             std::string warning = WallShearRateWarning(options.Fluid, *record.WallShearRates);
             if (!warning.empty()) record.Warnings.push_back(std::move(warning));

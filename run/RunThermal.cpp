@@ -1,13 +1,18 @@
 #include "run/RunThermal.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
+#include "design/DesignJson.h"
+#include "fluid/ElementLaws.h"
 #include "fluid/Melt.h"
 #include "meltnetwork/MeltNetwork.h"
 #include "run/RunOutcome.h"
 #include "solver/Accuracy.h"
 #include "solver/Errors.h"
 #include "solver/Stages.h"
+#include "thermal/ThermalDesign.h"
 
 namespace corvalith {
 
@@ -86,6 +91,78 @@ ThermalMelt ThermalMeltFor(const ProblemData& pd, int unit, const FluidSelection
     return ThermalMeltOf(law, melt);
 }
 
+std::optional<ValueRange> ThermalWallShearRateSpan(const ProblemData& pd, const Melt& melt,
+                                                   const ElementShifts& shifts) {
+    constexpr double MetresPerCm = 0.01;
+    ValueRange span{1e300, 0.0};
+    const auto take = [&](double rate) {
+        span.Low = std::min(span.Low, rate);
+        span.High = std::max(span.High, rate);
+    };
+    for (std::size_t i = 1; i <= pd.DivisionCount; ++i) {
+        const double flow = pd.SegmentFlow[i] * 1e-6;
+        const double piece = pd.MidFlow[i] * 1e-6;
+        if (!(flow > 0.0) || !(piece > 0.0)) return std::nullopt;
+        const double a = shifts.Piece[i - 1];
+        take(
+            ShearRateAt(melt, TubeWallStress(melt, pd.ManifoldRadius[i] * MetresPerCm, a * piece)) /
+            a);
+        const double gaps[3] = {pd.Slit1Height, pd.Slit2Height, pd.LipOpening[i]};
+        const double width = pd.SegmentWidth * MetresPerCm;
+        for (std::size_t j = 0; j < 3; ++j) {
+            const double s = shifts.Slit[i - 1][j];
+            take(ShearRateAt(melt, SlitWallStress(melt, gaps[j] * MetresPerCm, s * flow / width)) /
+                 s);
+        }
+    }
+    if (!(span.Low > 0.0) || !std::isfinite(span.High)) return std::nullopt;
+    return span;
+}
+
+void DesignWithTemperatures(DesignResults& run, const ProblemData& inputs, int unit,
+                            const DesignOptions& options, const FluidSelection& fluid,
+                            const ThermalOptions& thermal) {
+    const ThermalMelt law = ThermalMeltFor(inputs, unit, fluid, thermal.Law);
+    const ThermalDieDesign made = DesignDieWithTemperatures(inputs, options, law, thermal.Input,
+                                                            fluid.Model ? &*fluid.Model : nullptr);
+    run.Design = made.Design;
+    DesignTemperatures t;
+    const ThermalInput& in = thermal.Input;
+    const DieWalls& walls = in.Walls;
+    t.InletTemperature = in.InletTemperature;
+    const bool uniform = !walls.Adiabatic && walls.Manifold.SetPoint.size() == 1 &&
+                         walls.Lip.SetPoint.size() == 1 &&
+                         walls.Manifold.SetPoint[0] == walls.Lip.SetPoint[0];
+    t.Walls = walls.Adiabatic ? "adiabatic" : uniform ? "uniform" : "zones";
+    if (uniform) t.WallTemperature = walls.Manifold.SetPoint[0];
+    t.WallsGiven = thermal.WallsGiven;
+    t.Density = in.Heat.Density;
+    t.HeatCapacity = in.Heat.HeatCapacity;
+    t.Conductivity = in.Heat.Conductivity;
+    t.Redesigns = made.Redesigns;
+    t.Slit1Change = made.Slit1Change;
+    t.IsothermalDesignInletPressure = made.Isothermal.InletPressure * MpaPerGfCm2;
+    const ThermalNetwork& network = made.Network;
+    t.Passes = network.Passes;
+    t.InletPressure = network.Network.NodePressure[0] / 1e6;
+    t.IsothermalInletPressure = made.IsothermalInletPressure / 1e6;
+    const std::size_t n = network.Segments.size();
+    const double mean = inputs.TotalFlowRate * 1e-6 / static_cast<double>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double deviation = std::fabs(network.Network.SegmentFlow[i] / mean - 1.0);
+        if (deviation > t.LargestDeviation || t.Segment == 0) {
+            t.LargestDeviation = deviation;
+            t.Segment = static_cast<int>(i + 1);
+        }
+        t.LargestSpread = std::max(t.LargestSpread, std::fabs(network.Network.Deviation[i]));
+        t.EntryTemperature.push_back(network.Segments[i].Entry);
+        t.ExitTemperature.push_back(network.Segments[i].Exit[2]);
+        t.IsothermalSlit1Length.push_back(made.Isothermal.Segments[i].Slit1Length);
+    }
+    t.ManifoldTemperature = network.NodeTemperature;
+    run.Thermal = std::move(t);
+}
+
 void CalculateThermal(CalculationRecord& record, const InputFields& fields, char separator,
                       const FluidSelection& fluid, const ThermalOptions& thermal,
                       ReportStore& store, MessageSink& messages) {
@@ -131,15 +208,8 @@ void CalculateThermal(CalculationRecord& record, const InputFields& fields, char
         if (!first.Problem.empty()) messages.ShowMessage(first.Problem);
         return;
     }
-    const bool inMPa = unit == UnitPaSec;
-    if (!WriteResultsBefore(pd, unit, separator, store))
+    if (!WriteFirstSettlement(record, unit, separator, store))
         return stop(CalculationOutcome::ReportNotOpened, FileCanNotOpenMessage);
-    result.SummaryBefore = ResultsBeforeSummary(pd, unit, separator);
-    pd.PressureInMPa = inMPa;
-    if (!WritePressureDistribution(pd, inMPa, separator, store))
-        return stop(CalculationOutcome::ReportNotOpened, FileCanNotOpenMessage);
-    pd.BeforeResultsWritten = true;
-    record.FirstSettlement = pd;
     thermalRecord.IsothermalInletPressureFirst = IsothermalInlet(pd, melt, first.LipOpening);
 
     AdjustedThermalNetwork adjusted;
@@ -158,12 +228,7 @@ void CalculateThermal(CalculationRecord& record, const InputFields& fields, char
     thermalRecord.End = adjusted.Network;
     thermalRecord.IsothermalInletPressureEnd =
         IsothermalInlet(pd, melt, adjusted.Network.LipOpening);
-    ComputeMidFlows(pd);
-    ComputeRetentionTimes(pd);
-    if (!WriteResultsAfter(pd, unit, separator, store))
-        return stop(CalculationOutcome::ReportNotOpened, FileCanNotOpenMessage);
-    result.SummaryAfter = ResultsAfterSummary(pd, unit, separator);
-    if (!WritePressureDistribution(pd, inMPa, separator, store))
+    if (!WriteAdjustedEnd(record, unit, separator, store))
         return stop(CalculationOutcome::ReportNotOpened, FileCanNotOpenMessage);
     record.Thermal = std::move(thermalRecord);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 namespace corvalith {
 
 struct CalculationRecord;
+struct DesignOptions;
+struct DesignResults;
 struct FluidSelection;
 class MessageSink;
 
@@ -47,7 +50,32 @@ void CalculateThermal(CalculationRecord& record, const InputFields& fields, char
 ThermalMelt ThermalMeltFor(const ProblemData& pd, int unitIndex, const FluidSelection& fluid,
                            const Material& law);
 
+// The design of run/RunDesign.h with die temperatures: run.Design made for
+// them (thermal/ThermalDesign.h) and run.Thermal filled in; `inputs` as
+// ReadInputFields leaves them. Throws DesignRefused, ThermalError.
+void DesignWithTemperatures(DesignResults& run, const ProblemData& inputs, int unitIndex,
+                            const DesignOptions& options, const FluidSelection& fluid,
+                            const ThermalOptions& thermal);
+
+// The lowest and highest wall shear rate (1/s) of a thermal run of a melt
+// that is not a power law, each element at its own temperature: an element
+// at shift a passes its flow at the stress the inlet melt has at a times it,
+// and so at that melt's rate divided by a (a power law's rates do not depend
+// on temperature: WallShearRateSpan). Flows and lengths as WallShearRateSpan
+// takes them; empty when an element has no positive flow.
+std::optional<ValueRange> ThermalWallShearRateSpan(const ProblemData& pd, const Melt& melt,
+                                                   const ElementShifts& shifts);
+
 // The input section's lines of a melt that is not a power law (RunOutcome.cpp).
 std::vector<InputLineText> MeltInputLines(const FluidSelection& fluid, char sep);
+
+// The stages the thermal run shares with a melt's (RunOutcome.cpp), on
+// record.End: the first settlement's results, summary and pressures written
+// and the state kept as record.FirstSettlement; after the adjustment the mid
+// flows and retention times, then the end's results, summary and pressures.
+// False when the report could not be written.
+bool WriteFirstSettlement(CalculationRecord& record, int unitIndex, char separator,
+                          ReportStore& store);
+bool WriteAdjustedEnd(CalculationRecord& record, int unitIndex, char separator, ReportStore& store);
 
 }  // namespace corvalith

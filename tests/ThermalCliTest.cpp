@@ -32,7 +32,8 @@ struct Die {
     test::CliRun Run(std::vector<std::string> args) {
         // The materials option goes after a command's name.
         std::vector<std::string> all;
-        if (!args.empty() && (args[0] == "zones" || args[0] == "batch" || args[0] == "bolts")) {
+        if (!args.empty() && (args[0] == "zones" || args[0] == "batch" || args[0] == "design" ||
+                              args[0] == "bolts")) {
             all.push_back(args[0]);
             args.erase(args.begin());
         }
@@ -272,25 +273,83 @@ TEST(ThermalCli, RefusalsNameTheirCauseAndWriteNothing) {
     }
 }
 
-// design and bolts solve the isothermal die: a die temperature given to them is
-// refused by name, before anything is solved or written.
-TEST(ThermalCli, DesignRefusesDieTemperatures) {
+// design with insulated walls: the designed die is the isothermal one in its
+// own pressure, so the inlet pressure follows the closed form of the
+// isothermal design's, and every segment leaves at the adiabatic rise.
+TEST(ThermalCli, AdiabaticDesignFollowsTheClosedForm) {
+    Die die;
+    const test::CliRun run = die.Run({"design", "--material", "window-b", "--melt-temperature",
+                                      "220", "--adiabatic", "--json", "d.json", "--csv", "d.csv"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto json =
+        nlohmann::json::parse(test::ReadFileIfAny(die.folder.Path() / "d.json").value_or("{}"));
+    const auto& t = json.at("thermal");
+    EXPECT_EQ(t.at("walls").get<std::string>(), "adiabatic");
+    const double rhoC = 2.0e6, b = 0.00863;
+    const double iso = t.at("isothermal_design_inlet_pressure_mpa").get<double>() * 1e6;
+    const double p0 = json.at("inlet_pressure_mpa").get<double>() * 1e6;
+    EXPECT_NEAR(p0 / (rhoC / b * std::log1p(b * iso / rhoC)), 1.0, 1e-6);
+    EXPECT_NEAR(t.at("inlet_pressure_mpa").get<double>() * 1e6 / p0, 1.0, 1e-6);
+    EXPECT_LT(t.at("largest_spread").get<double>(), 1e-6);
+    ASSERT_EQ(t.at("segments").size(), 20u);
+    for (std::size_t i = 0; i < 20; ++i) {
+        const auto& s = t.at("segments")[i];
+        EXPECT_NEAR(s.at("exit_temperature_c").get<double>(), 220.0 + p0 / rhoC, 1e-5);
+        EXPECT_NEAR(s.at("isothermal_slit1_length_cm").get<double>() /
+                        json.at("segments")[i].at("slit1_length_cm").get<double>(),
+                    1.0, 5e-6);
+    }
+    const std::string csv = test::ReadFileIfAny(die.folder.Path() / "d.csv").value_or("");
+    EXPECT_EQ(csv.substr(0, csv.find('\n')).substr(csv.find("retention_time_s")),
+              "retention_time_s,isothermal_slit1_length_cm,entry_temperature_c,"
+              "exit_temperature_c");
+    EXPECT_NE(run.out.find("Die temperatures: melt 220 \u00b0C at the inlet, walls insulated"),
+              std::string::npos)
+        << run.out;
+}
+
+// Walls 30 K below the melt stiffen it: an inlet pressure the isothermal design
+// can work with leaves a segment of the cold die without a slit(1) length, and
+// nothing is written.
+TEST(ThermalCli, ColdDieRefusesAnInletPressureTooLowForIt) {
+    Die die;
+    const std::vector<std::string> design = {"design", "--material", "window-b", "--inlet-pressure",
+                                             "4.8",    "--json",     "d.json"};
+    auto cold = design;
+    cold.insert(cold.end(), {"--melt-temperature", "220", "--wall-temperature", "190"});
+    ASSERT_EQ(die.Run(design).exitCode, 0);
+    test::fs::remove(die.folder.Path() / "d.json");
+    const test::CliRun run = die.Run(cold);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("No design: no positive slit(1) length exists at segment"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_FALSE(test::fs::exists(die.folder.Path() / "d.json"));
+}
+
+// A die temperature design cannot use is refused by name before anything is
+// solved or written.
+TEST(ThermalCli, RefusedDieTemperaturesWriteNothing) {
     struct Row {
         const char* Name;
         std::vector<std::string> Args;
+        int Exit;
         const char* Message;
     };
     const std::vector<Row> rows = {
-        {"design with walls",
-         {"design", "--melt-temperature", "220", "--wall-temperature", "220"},
-         "design does not take die temperatures yet (--melt-temperature, --wall-temperature "
-         "given)"},
-        {"design adiabatic",
-         {"design", "--melt-temperature", "220", "--adiabatic"},
-         "design does not take die temperatures yet (--melt-temperature, --adiabatic given)"},
         {"design heat only",
          {"design", "--density", "800"},
-         "design does not take die temperatures yet (--density given)"},
+         64,
+         "--density requires --melt-temperature"},
+        {"design without walls",
+         {"design", "--melt-temperature", "220"},
+         1,
+         "--melt-temperature: give the walls too"},
+        {"design summary table",
+         {"design", "--melt-temperature", "220", "--thermal"},
+         64,
+         "The following argument was not expected: --thermal"},
     };
     for (const Row& row : rows) {
         test::TempFolder folder;
@@ -299,7 +358,7 @@ TEST(ThermalCli, DesignRefusesDieTemperatures) {
         test::CliOptions options;
         options.workDir = folder.Path();
         const test::CliRun run = test::RunCli(args, options);
-        EXPECT_EQ(run.exitCode, 64) << row.Name << ": " << run.err;
+        EXPECT_EQ(run.exitCode, row.Exit) << row.Name << ": " << run.err;
         EXPECT_NE(run.err.find(row.Message), std::string::npos) << row.Name << ": " << run.err;
         EXPECT_TRUE(run.out.empty()) << row.Name << ": " << run.out;
         EXPECT_FALSE(test::fs::exists(folder.Path() / "out.json")) << row.Name;

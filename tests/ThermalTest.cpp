@@ -7,7 +7,10 @@
 
 #include <cmath>
 
+#include "fluid/ElementLaws.h"
 #include "meltnetwork/MeltNetwork.h"
+#include "meltnetwork/WallShearRates.h"
+#include "run/RunThermal.h"
 #include "solver/Accuracy.h"
 #include "solver/Stages.h"
 #include "tests/CalculationFixture.h"
@@ -326,6 +329,62 @@ TEST(Thermal, TemperatureFigureJsonRefusesWhatItCannotDraw) {
         EXPECT_FALSE(ReadTemperatureFigureJson(row.Text, problem)) << row.Name;
         EXPECT_NE(problem.find(row.Problem), std::string::npos) << row.Name << ": " << problem;
     }
+}
+
+}  // namespace
+}  // namespace corvalith
+
+namespace corvalith {
+namespace {
+
+// A Cross melt at shift a is the Cross melt of zero-shear viscosity a eta0 and
+// the same critical stress (eta_T(rate) = a eta0(a rate)): the span of a
+// thermal run, each element at its own shift, is the span of the elements'
+// own melts, found without the shift's algebra.
+TEST(Thermal, WallShearRateSpanTakesEachElementsTemperature) {
+    ProblemData pd = DefaultDie();
+    const CrossMelt cross{3000.0, 30000.0, 0.35};
+    const std::size_t n = pd.DivisionCount;
+    ElementShifts shifts;
+    for (std::size_t i = 1; i <= n; ++i) {
+        pd.SegmentFlow[i] = pd.TotalFlowRate / static_cast<double>(n);
+        pd.MidFlow[i] = pd.TotalFlowRate * (1.0 - pd.Position[i] / pd.DieLength);
+        pd.LipOpening[i] = pd.InitialLipHeight;
+        const double a = 0.5 + static_cast<double>(i) / static_cast<double>(n);
+        shifts.Piece.push_back(a);
+        shifts.Slit.push_back({a * 1.1, a * 0.9, a * 1.3});
+    }
+    double low = 1e300, high = 0.0;
+    for (std::size_t i = 1; i <= n; ++i) {
+        const auto at = [&](double a) {
+            return Melt(
+                CrossMelt{a * cross.ZeroShearViscosity, cross.CriticalStress, cross.FlowIndex});
+        };
+        const Melt piece = at(shifts.Piece[i - 1]);
+        double rates[4] = {ShearRateAt(piece, TubeWallStress(piece, pd.ManifoldRadius[i] * 0.01,
+                                                             pd.MidFlow[i] * 1e-6)),
+                           0.0, 0.0, 0.0};
+        const double gaps[3] = {pd.Slit1Height, pd.Slit2Height, pd.LipOpening[i]};
+        for (std::size_t j = 0; j < 3; ++j) {
+            const Melt slit = at(shifts.Slit[i - 1][j]);
+            rates[j + 1] = ShearRateAt(
+                slit, SlitWallStress(slit, gaps[j] * 0.01,
+                                     pd.SegmentFlow[i] * 1e-6 / (pd.SegmentWidth * 0.01)));
+        }
+        for (const double r : rates) {
+            low = std::fmin(low, r);
+            high = std::fmax(high, r);
+        }
+    }
+    const auto span = ThermalWallShearRateSpan(pd, cross, shifts);
+    ASSERT_TRUE(span.has_value());
+    EXPECT_NEAR(span->Low / low, 1.0, 1e-9);
+    EXPECT_NEAR(span->High / high, 1.0, 1e-9);
+    // Not the inlet melt's span: the shifts move it.
+    const Melt atInlet = cross;
+    const auto inlet = WallShearRateSpan(pd, &atInlet);
+    ASSERT_TRUE(inlet.has_value());
+    EXPECT_GT(std::fabs(inlet->High / high - 1.0), 1e-3);
 }
 
 }  // namespace
