@@ -720,10 +720,10 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     FluidOptionTexts boltsFluidTexts;
     ThermalOptionTexts boltsThermalTexts;
     if (bolts != nullptr) {
-        AddRefusedThermalOptions(*bolts, boltsThermalTexts);
         AddBoltsOptions(*bolts, boltsOptions);
         AddSeparatorOption(*bolts, boltsOptions.SeparatorText);
         AddFluidOptions(*bolts, boltsFluidTexts);
+        AddThermalOptions(*bolts, boltsThermalTexts, false);
     }
 
     ZonesCommandOptions zonesOptions;
@@ -807,16 +807,19 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     }
 
     if (Chosen(bolts)) {
-        if (const std::string refused = RefusedThermalText("bolts", boltsThermalTexts);
-            !refused.empty()) {
-            err << refused << '\n';
-            return ExitUsage;
-        }
         if (boltsFluidTexts.FromFile && boltsOptions.DataFile.empty()) {
             err << "--fluid-from-file: no DATAFILE given to take the fluid from\n";
             return ExitUsage;
         }
         CalculationChoices choices;
+        if (boltsThermalTexts.Any()) {
+            try {
+                choices.Thermal = SelectThermal(boltsThermalTexts, boltsFluidTexts);
+            } catch (const std::runtime_error& e) {
+                err << e.what() << '\n';
+                return ExitInputRefused;
+            }
+        }
         const auto fluid = SelectedFluid(boltsFluidTexts, err);
         if (!fluid) return ExitInputRefused;
         choices.Fluid = *fluid;

@@ -108,6 +108,9 @@ struct Run {
     std::optional<Melt> MeltLaw;
     std::string Material;
     std::optional<double> MeltTemperature;  // °C
+    // With die temperatures: the melt's inlet temperature (°C) and the walls as given.
+    std::optional<double> ThermalInlet;
+    std::string ThermalWalls;
 };
 
 // The melt and the material it is taken from, as the fluid line gives them.
@@ -155,6 +158,13 @@ std::string TableText(const Run& run) {
               << Fixed(*m.HalvesDifferPercent, 3) << " % of the mean";
         }
         t << '\n';
+    } else if (run.ThermalInlet) {
+        t << "Target: the adjusted lip openings of the run with die temperatures (melt at "
+          << ShortestText(*run.ThermalInlet) << " \u00b0C, walls " << run.ThermalWalls << "),\n"
+          << interpolation
+          << " between the segment middles; the turns set the bolts to them. The bolts' network "
+             "has no\nheat balance: no outflow is predicted after the turns and they are not "
+             "solved for it.\n";
     } else if (run.Predicted.Solved) {
         t << "Target: uniform outflow. The turns are solved by Newton through the network "
              "converged to 1e-10,\nfrom those that set the bolts to the converged adjusted lip "
@@ -205,7 +215,7 @@ std::string TableText(const Run& run) {
               << Padded(Fixed(m.PredictedPercent[k], 3), 15)
               << Padded(Fixed(m.TargetPercent[k], 3), 12) << '\n';
         }
-    } else {
+    } else if (!run.ThermalInlet) {
         t << "\nPredicted outflow after these turns (a forward run of the converged network with "
              "the lip so set):\nlargest deviation "
           << Fixed(p.LargestPercent, 3) << " % of the mean outflow, at segment " << p.LargestSegment
@@ -319,6 +329,7 @@ std::string ScheduleCsv(const BoltSchedule& schedule, double leadMm) {
 
 const char* TargetsName(const Run& run) {
     return run.Bump               ? "bump-test"
+           : run.ThermalInlet     ? "thermal-adjusted-openings"
            : run.Measured         ? "measured-profile"
            : run.Predicted.Solved ? "uniform-outflow"
                                   : "adjusted-openings";
@@ -352,6 +363,9 @@ std::string ScheduleJson(const Run& run, const ProblemData& adjusted) {
     input["influence_file"] = Json(nullptr);
     if (run.Job->Neighbour) input["neighbour"] = *run.Job->Neighbour;
     if (run.Job->Influence) input["influence_file"] = run.Job->Influence->Shown;
+    if (run.ThermalInlet) {
+        input["thermal"] = {{"melt_temperature", *run.ThermalInlet}, {"walls", run.ThermalWalls}};
+    }
 
     json["die_length_mm"] = adjusted.DieLength * 10.0;
     json["gap_per_turn_mm"] = schedule.GapPerTurnMm;
@@ -373,8 +387,9 @@ std::string ScheduleJson(const Run& run, const ProblemData& adjusted) {
                          {"direction", DirectionWord(r.Direction)}});
     }
     const PredictedOutflow& p = run.Predicted;
-    json["predicted"] = nullptr;  // a bump test predicts nothing
-    if (!run.Bump) {
+    // A bump test predicts nothing, nor does a run with die temperatures.
+    json["predicted"] = nullptr;
+    if (!run.Bump && !run.ThermalInlet) {
         Json& predicted = json["predicted"];
         predicted["deviation_percent"] = p.DeviationPercent;
         predicted["largest_deviation_percent"] = p.LargestPercent;
@@ -437,6 +452,32 @@ bool ReadBoltsFile(const BoltsFile& file, std::vector<std::string>& messages, co
     return true;
 }
 
+// The network's part: the sensitivity, the bump's column, the measured
+// profile's turns or the predicted outflow.
+void Predict(Run& run, const ProblemData& adjusted, const std::optional<Melt>& melt,
+             const std::vector<double>& bumpChange, const std::vector<double>& targetPercent) {
+    const BoltNetwork network = NetworkFor(adjusted, melt);
+    if (run.Job->Sensitivity) {
+        std::vector<double> lip(
+            adjusted.LipOpening.begin() + 1,
+            adjusted.LipOpening.begin() + 1 + static_cast<std::ptrdiff_t>(adjusted.DivisionCount));
+        run.Sensitivity = ResponseAt(network, run.Schedule, lip, true).SlopePercentPerTurn;
+    }
+    if (run.Job->Bump) {
+        SetTurns(run.Schedule, std::vector<double>(run.Schedule.Rows.size(), 0.0),
+                 run.Settings.MinTurn);
+        run.Bump = IdentifyBump(network, run.Schedule, run.Job->Bump->Bolt, run.Job->Bump->Turns,
+                                bumpChange);
+    } else if (run.Profile) {
+        run.Measured = ScheduleForMeasured(run.Schedule, network, run.Profile->DeviationPercent,
+                                           targetPercent, run.Settings.MinTurn);
+        run.Predicted = run.Measured->Predicted;
+    } else {
+        run.Predicted =
+            PredictOutflow(run.Schedule, network, run.Settings.MinTurn, !run.Job->ClassicTargets);
+    }
+}
+
 }  // namespace
 
 BoltsOutcome RunBolts(const BoltsJob& job) {
@@ -455,6 +496,11 @@ BoltsOutcome RunBolts(const BoltsJob& job) {
         return out;
     };
 
+    if (job.Options.Thermal && (o.Measured || o.Bump || o.Sensitivity)) {
+        return refuse(ExitUsage,
+                      "a measured profile, a bump test and the sensitivity do not take die "
+                      "temperatures yet: the bolts' network has no heat balance");
+    }
     // The files first: a refusal must not wait for the calculation.
     std::optional<std::vector<MeasuredOpening>> measured;
     Matrix influence = o.InfluenceMatrix.value_or(Matrix());
@@ -501,6 +547,10 @@ BoltsOutcome RunBolts(const BoltsJob& job) {
     run.Converged = options.Converged || run.MeltLaw.has_value();
     run.Material = options.Fluid.Material;
     run.MeltTemperature = options.Fluid.MeltTemperature;
+    if (options.Thermal) {
+        run.ThermalInlet = options.Thermal->Input.InletTemperature;
+        run.ThermalWalls = options.Thermal->WallsGiven;
+    }
 
     try {
         const std::size_t bolts =
@@ -565,26 +615,11 @@ BoltsOutcome RunBolts(const BoltsJob& job) {
         return refuse(ExitInputRefused, e.what());
     }
 
+    // With die temperatures the turns that set the bolts to the targets stand:
+    // the bolts' network would undo the temperatures' effect.
     try {
-        const BoltNetwork network = NetworkFor(adjusted, options.Fluid.Model);
-        if (o.Sensitivity) {
-            std::vector<double> lip(adjusted.LipOpening.begin() + 1,
-                                    adjusted.LipOpening.begin() + 1 +
-                                        static_cast<std::ptrdiff_t>(adjusted.DivisionCount));
-            run.Sensitivity = ResponseAt(network, run.Schedule, lip, true).SlopePercentPerTurn;
-        }
-        if (o.Bump) {
-            SetTurns(run.Schedule, std::vector<double>(run.Schedule.Rows.size(), 0.0),
-                     run.Settings.MinTurn);
-            run.Bump = IdentifyBump(network, run.Schedule, o.Bump->Bolt, o.Bump->Turns, bumpChange);
-        } else if (run.Profile) {
-            run.Measured = ScheduleForMeasured(run.Schedule, network, run.Profile->DeviationPercent,
-                                               targetPercent, run.Settings.MinTurn);
-            run.Predicted = run.Measured->Predicted;
-        } else {
-            run.Predicted =
-                PredictOutflow(run.Schedule, network, run.Settings.MinTurn, !o.ClassicTargets);
-        }
+        if (!run.ThermalInlet)
+            Predict(run, adjusted, options.Fluid.Model, bumpChange, targetPercent);
     } catch (const ArithmeticFault& e) {
         out.Messages.push_back(e.BoxText());
         if (!e.Explanation().empty()) out.Messages.push_back(e.Explanation());

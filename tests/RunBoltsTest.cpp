@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "run/BoltsJob.h"
 #include "run/JobJson.h"
 #include "run/RunBolts.h"
+#include "run/RunThermal.h"
 #include "solver/TextConversion.h"
 
 namespace corvalith {
@@ -175,6 +178,77 @@ TEST(RunBolts, CurrentOpeningsByBoltOrAsTheirFileAreOneSchedule) {
     values.Bolts.CurrentByBolt->pop_back();
     EXPECT_EQ(RunBolts(values).Messages,
               std::vector<std::string>{"current: 12 openings for 13 bolts"});
+}
+
+// ldpe-rao entering at 220 °C, as --material ldpe-rao --melt-temperature 220
+// takes it, between `walls`.
+BoltsJob ThermalJob(const DieWalls& walls, bool dissipation = true) {
+    BoltsJob job;
+    job.Bolts = BoltsOptionsFromJson(std::string("{") + Bolts13 + "}", '.');
+    job.Options.Fluid = MeltChoiceFromJson(R"({"material": "ldpe-rao", "temperature": 220})",
+                                           BuiltInMaterials(), '.');
+    ThermalOptions thermal;
+    thermal.Input.InletTemperature = 220.0;
+    thermal.Input.Walls = walls;
+    thermal.Input.Dissipation = dissipation;
+    thermal.Law = *FindMaterial(BuiltInMaterials(), "ldpe-rao");
+    thermal.WallsGiven = "220";
+    job.Options.Thermal = thermal;
+    return job;
+}
+
+double LargestTurnsApart(const std::vector<BoltRow>& rows, const std::vector<double>& turns) {
+    double largest = 0.0;
+    for (std::size_t j = 0; j < rows.size(); ++j)
+        largest = std::max(largest, std::fabs(rows[j].Turns - turns[j]));
+    return largest;
+}
+
+TEST(RunBolts, WallsAtTheMeltTemperatureGiveTheIsothermalTargets) {
+    BoltsJob isothermal = ThermalJob(UniformWalls(220.0));
+    isothermal.Options.Thermal.reset();
+    const BoltsOutcome plain = RunBolts(isothermal);
+    ASSERT_EQ(plain.ExitCode, ExitDone);
+    ASSERT_TRUE(plain.Predicted.Solved);
+    // Without viscous heating nothing warms the melt: the isothermal die.
+    const BoltsOutcome still = RunBolts(ThermalJob(UniformWalls(220.0), false));
+    ASSERT_EQ(still.ExitCode, ExitDone) << (still.Messages.empty() ? "" : still.Messages.front());
+    ASSERT_EQ(still.Schedule.Rows.size(), plain.Schedule.Rows.size());
+    EXPECT_LT(LargestTurnsApart(still.Schedule.Rows, plain.Predicted.TargetTurns), 1e-6);
+    // Viscous heating at the walls' temperature shifts the openings by microns only.
+    const BoltsOutcome heated = RunBolts(ThermalJob(UniformWalls(220.0)));
+    ASSERT_EQ(heated.ExitCode, ExitDone);
+    EXPECT_LT(LargestTurnsApart(heated.Schedule.Rows, plain.Predicted.TargetTurns), 0.01);
+    EXPECT_EQ(heated.Targets, "thermal-adjusted-openings");
+    EXPECT_FALSE(heated.Predicted.Solved);
+    EXPECT_NE(heated.Table.find("no outflow is predicted"), std::string::npos);
+}
+
+TEST(RunBolts, AWarmerSegmentIsTightenedAtItsBolt) {
+    const BoltsOutcome even = RunBolts(ThermalJob(UniformWalls(220.0)));
+    ASSERT_EQ(even.ExitCode, ExitDone);
+    const std::vector<double>& middle = even.Schedule.MiddleMm;
+    const std::size_t k = middle.size() / 2;
+    const double half = 0.5 * (middle[1] - middle[0]);
+    const WallZones zones{{0.0, middle[k] - half, middle[k] + half, even.DieLengthMm},
+                          {220.0, 221.0, 220.0}};
+    DieWalls warmer;
+    warmer.Manifold = zones;
+    warmer.Lip = zones;
+    const BoltsOutcome warm = RunBolts(ThermalJob(warmer));
+    ASSERT_EQ(warm.ExitCode, ExitDone);
+    std::size_t nearest = 0;
+    std::vector<double> change;
+    for (std::size_t j = 0; j < even.Schedule.Rows.size(); ++j) {
+        const double x = even.Schedule.Rows[j].XMm;
+        if (std::fabs(x - middle[k]) < std::fabs(even.Schedule.Rows[nearest].XMm - middle[k]))
+            nearest = j;
+        change.push_back(warm.Schedule.Rows[j].Turns - even.Schedule.Rows[j].Turns);
+    }
+    // The warmer melt runs thinner there: its lip closes, turned in.
+    EXPECT_LT(change[nearest], 0.0);
+    EXPECT_EQ(std::min_element(change.begin(), change.end()) - change.begin(),
+              static_cast<std::ptrdiff_t>(nearest));
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ struct Die {
     test::CliRun Run(std::vector<std::string> args) {
         // The materials option goes after a command's name.
         std::vector<std::string> all;
-        if (!args.empty() && (args[0] == "zones" || args[0] == "batch")) {
+        if (!args.empty() && (args[0] == "zones" || args[0] == "batch" || args[0] == "bolts")) {
             all.push_back(args[0]);
             args.erase(args.begin());
         }
@@ -274,17 +274,11 @@ TEST(ThermalCli, RefusalsNameTheirCauseAndWriteNothing) {
 
 // design and bolts solve the isothermal die: a die temperature given to them is
 // refused by name, before anything is solved or written.
-TEST(ThermalCli, DesignAndBoltsRefuseDieTemperatures) {
+TEST(ThermalCli, DesignRefusesDieTemperatures) {
     struct Row {
         const char* Name;
         std::vector<std::string> Args;
         const char* Message;
-    };
-    const std::vector<std::string> bolt = {"bolts", "--pitch", "25", "--first",
-                                           "12.5",  "--lead",  "0.5"};
-    const auto with = [](std::vector<std::string> head, std::vector<std::string> tail) {
-        head.insert(head.end(), tail.begin(), tail.end());
-        return head;
     };
     const std::vector<Row> rows = {
         {"design with walls",
@@ -297,10 +291,6 @@ TEST(ThermalCli, DesignAndBoltsRefuseDieTemperatures) {
         {"design heat only",
          {"design", "--density", "800"},
          "design does not take die temperatures yet (--density given)"},
-        {"bolts with zones", with(bolt, {"--melt-temperature", "220", "--zones", "z.csv"}),
-         "bolts does not take die temperatures yet (--melt-temperature, --zones given)"},
-        {"bolts summary", with(bolt, {"--thermal"}),
-         "bolts does not take die temperatures yet (--thermal given)"},
     };
     for (const Row& row : rows) {
         test::TempFolder folder;
@@ -313,6 +303,53 @@ TEST(ThermalCli, DesignAndBoltsRefuseDieTemperatures) {
         EXPECT_NE(run.err.find(row.Message), std::string::npos) << row.Name << ": " << run.err;
         EXPECT_TRUE(run.out.empty()) << row.Name << ": " << run.out;
         EXPECT_FALSE(test::fs::exists(folder.Path() / "out.json")) << row.Name;
+    }
+}
+
+// The bolts' targets are the adjusted openings of the run with die
+// temperatures, the turns set to them (run/RunBolts.h has the figures' tests).
+TEST(ThermalCli, BoltsTargetTheOpeningsOfTheRunWithDieTemperatures) {
+    Die die;
+    const std::vector<std::string> bolt = {
+        "bolts",  "--pitch", "25.4",       "--first",  "12.7",
+        "--lead", "0.5",     "--material", "window-b", "--melt-temperature",
+        "220"};
+    const auto with = [&](std::vector<std::string> tail) {
+        std::vector<std::string> args = bolt;
+        args.insert(args.end(), tail.begin(), tail.end());
+        return args;
+    };
+    const test::CliRun run = die.Run(with({"--wall-temperature", "225", "--json", "b.json"}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("die temperatures (melt at 220 \u00b0C, walls 225)"), std::string::npos)
+        << run.out;
+    const auto json =
+        nlohmann::json::parse(test::ReadFileIfAny(die.folder.Path() / "b.json").value_or("{}"));
+    EXPECT_EQ(json["input"]["targets"], "thermal-adjusted-openings");
+    EXPECT_EQ(json["input"]["thermal"]["walls"], "225");
+    EXPECT_TRUE(json["predicted"].is_null());
+    EXPECT_EQ(json["bolts"].size(), 13U);
+
+    const struct {
+        const char* Name;
+        std::vector<std::string> Args;
+        int Code;
+        const char* Says;
+    } refused[] = {
+        {"sensitivity", with({"--adiabatic", "--sensitivity"}), 64,
+         "the sensitivity do not take die temperatures yet"},
+        {"walls without the melt",
+         {"bolts", "--pitch", "25.4", "--first", "12.7", "--lead", "0.5", "--wall-temperature",
+          "220"},
+         64,
+         "--melt-temperature"},
+        {"the summary's table", with({"--adiabatic", "--thermal"}), 64, "--thermal"},
+    };
+    for (const auto& row : refused) {
+        const test::CliRun r = die.Run(row.Args);
+        EXPECT_EQ(r.exitCode, row.Code) << row.Name << ": " << r.err;
+        EXPECT_NE(r.err.find(row.Says), std::string::npos) << row.Name << ": " << r.err;
+        EXPECT_TRUE(r.out.empty()) << row.Name;
     }
 }
 
