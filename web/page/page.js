@@ -591,10 +591,12 @@ function showBolts(given) {
     drawLines($('boltflowchart'), made.die_length_mm, lines);
     $('boltflowcaption').textContent = 'Thickness deviation (%) along the die: measured - -, predicted after the turns ―' +
       (m.target_file !== null ? ', target ···' : '');
-  } else {
+  } else if (made.predicted) {
     drawLines($('boltflowchart'), made.die_length_mm,
               [[middle, made.predicted.deviation_percent, 'after']]);
     $('boltflowcaption').textContent = 'Outflow deviation (%) along the die predicted after the turns';
+  } else {
+    $('boltflowcaption').textContent = 'No outflow predicted for these turns';
   }
 }
 
@@ -609,7 +611,8 @@ function boltSummary(s) {
   const largest = s.measured
     ? `the thickness's largest deviation ${fixed(s.measured.measured_largest_percent, 3)} % measured, ` +
       `${fixed(s.measured.predicted_largest_percent, 3)} % predicted after the turns`
-    : `the outflow's largest deviation after the turns ${fixed(s.predicted.largest_deviation_percent, 3)} % of the mean`;
+    : s.predicted ? `the outflow's largest deviation after the turns ${fixed(s.predicted.largest_deviation_percent, 3)} % of the mean`
+      : 'no outflow predicted';
   return `${count(s.bolts.length, 'bolt')}, ${turned} to turn; ${fixed(s.gap_per_turn_mm * 1000, 1)} µm of gap per turn; ${largest}.`;
 }
 
