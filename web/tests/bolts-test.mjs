@@ -1,5 +1,6 @@
 // The page's Lip bolts panel in Debian's chromium, headless, against the
-// command line: the schedule CSV of the default die with the panel's
+// command line: the printed table of the default die is the command line's
+// and the panel's table holds its rows; the schedule CSV with the panel's
 // options is what `corvalith-cli bolts --csv` writes, for uncoupled and
 // coupled bolts (a measured influence matrix uploaded that holds the
 // neighbours' ratios gives their schedule) and the report's openings as
@@ -25,6 +26,13 @@ const measuredFile = resolve(examples, 'measured-profile.csv');
 
 // `corvalith-cli bolts` with `args` and the panel's default bolts where
 // they give none: its CSV on standard output.
+function boltsTable(args) {
+  const defaults = [['--pitch', '25.4'], ['--first', '12.7'], ['--lead', '0.5']].filter(([o]) => !args.includes(o));
+  const run = spawnSync(resolve(cli), ['bolts', ...defaults.flat(), ...args], { cwd: work, encoding: 'utf8' });
+  assert.equal(run.status, 0, run.stderr);
+  return run.stdout;
+}
+
 function boltsCsv(args) {
   const defaults = [['--pitch', '25.4'], ['--first', '12.7'], ['--lead', '0.5']].filter(([o]) => !args.includes(o));
   const run = spawnSync(resolve(cli), ['bolts', ...defaults.flat(), ...args, '--csv', '-'],
@@ -120,8 +128,18 @@ try {
   await check('default die: the command line\'s schedule CSV, then coupled, cubic and 1/8 turn', async () => {
     const first = await download();
     assertSameCsv(first, boltsCsv([]), 'default bolts');
+    // The printed table is the command line's but for the die it names; the
+    // panel's table holds its rows, the direction and turns first.
+    const printed = await page.locator('#boltsreport').textContent();
+    const table = boltsTable([]);
+    assert.equal(printed.replace(/^.*\n/, ''), table.replace(/^.*\n/, ''), 'printed table');
+    const rows = table.split('\n').filter((line) => /^ +\d+ /.test(line) && / (out \(opens\)|in \(closes\)|leave)$/.test(line))
+      .map((line) => line.trim().split(/ +/));
+    const shown = await page.evaluate(() => [...document.querySelectorAll('#boltstable tr')].slice(1)
+      .map((tr) => [...tr.cells].map((td) => td.textContent)));
+    assert.deepEqual(shown, rows.map(([bolt, x, current, target, change, travel, turns, degrees, ...direction]) =>
+      [bolt, x, turns, degrees, direction.join(' '), target, current, change, travel]), 'the panel\'s table');
     writeFileSync(join(work, 'schedule.csv'), first, 'latin1');
-    assert.equal(await page.locator('#boltstable tr').count(), first.trim().split('\n').length, 'a row per bolt');
     await settled('0', async () => {
       await page.selectOption('#bolt-coupling', 'neighbour');
       await page.fill('#bolt-neighbour', '0.3,0.1');
