@@ -3,11 +3,11 @@
 // and the panel's table holds its rows; the schedule CSV with the panel's
 // options is what `corvalith-cli bolts --csv` writes, for uncoupled and
 // coupled bolts (a measured influence matrix uploaded that holds the
-// neighbours' ratios gives their schedule) and the report's openings as
-// targets; a refused option names
-// its field and leaves no schedule shown; a measured thickness profile
-// uploaded gives the schedule of --measured (as its own target, no turns), a
-// refused profile over it names the file's line, and the
+// neighbours' ratios gives their schedule), the report's openings as targets
+// and a decimal comma; a refused option names its field and leaves no
+// schedule shown, as a refused die field or data file does; a measured
+// thickness profile uploaded gives the schedule of --measured (as its own
+// target, no turns), a refused profile over it names the file's line; the
 // downloaded schedule uploaded as the current openings gives that of
 // --current; the panel is whole at 1280 and 400 px.
 //
