@@ -80,8 +80,12 @@ struct BoltsJob {
     // refuses it, after the bolt files.
     bool DataFileUnreadable = false;
     char Separator = '.';
-    // ReportName and Converged are the job's own: no report is written, and
-    // the targets' network is converged unless ClassicTargets.
+    // The report is kept in memory only; Converged is the job's own (the
+    // network converged unless ClassicTargets). With Thermal the targets are
+    // the adjusted openings of the run with die temperatures and the turns
+    // are set to them: the bolts' network has no heat balance, so nothing is
+    // predicted through it, and a measured profile, a bump test or the
+    // sensitivity is refused (ExitUsage).
     RunOptions Options;
     BoltsSettings Bolts;
 };
@@ -106,7 +110,8 @@ struct BoltsOutcome {
     std::optional<MappedProfile> Profile;
     std::optional<MeasuredSchedule> MeasuredResult;
     std::optional<BumpColumn> Bump;
-    // "uniform-outflow", "adjusted-openings", "measured-profile" or "bump-test".
+    // "uniform-outflow", "adjusted-openings", "measured-profile", "bump-test"
+    // or "thermal-adjusted-openings".
     std::string Targets;
 };
 
