@@ -1,29 +1,20 @@
 #include "cli/BoltsCommand.h"
 
-#include <unistd.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
-#include <sstream>
 
 #include "cli/CommandLine.h"
 #include "cli/FileCalculation.h"
 #include "cli/PlotProgram.h"
 #include "cli/ResultsExport.h"
-#include "fluid/FluidFields.h"
-#include "fluid/Melt.h"
 #include "report/Chars.h"
 #include "report/InputFile.h"
-#include "report/ReportSections.h"
 #include "run/RunBolts.h"
-#include "solver/Accuracy.h"
 #include "solver/Errors.h"
 #include "solver/TextConversion.h"
 
