@@ -1,7 +1,7 @@
 // The page: the window's sixteen fields, the viscosity unit, a data file by
 // picker or drop, the melt, recalculation as you type; panels for the
 // calculation's report and charts, the melt's viscosity curve, the die's
-// design, and a place kept for the lip bolts.
+// design, and the lip bolts' schedule.
 import CorvalithModule from './corvalith-web.mjs';
 import { decade, roundTicks } from './ticks.js';
 
@@ -124,6 +124,7 @@ function calculate() {
   }
   if (shownTab === 'melt') drawViscosity(texts, melt);
   if (shownTab === 'design') design(texts, melt);
+  if (shownTab === 'bolts' && BOLTS) bolts(texts, melt);
 }
 
 function showResults(shown) {
@@ -141,6 +142,8 @@ function showNoResults() {
   outcome = null;
   showResults({ exitCode: 1, report: '', position: [], lipOpeningBefore: [], lipOpeningAfter: [],
                 flowDeviationBefore: [], flowDeviationAfter: [] });
+  showBolts({ exitCode: 1, messages: ['No schedule: the data file was refused (see the message under the inputs).'],
+              table: '', csv: '', json: '' });
 }
 
 let pending = false;
@@ -483,6 +486,237 @@ function drawDie(svg, drawing, position) {
   svg.append(svgNode('text', { x: px(length), y: H - 2, 'text-anchor': 'end' }, 'position (cm)'));
 }
 
+// The lip-bolt schedule of the fields' die with the melt, as corvalith-cli
+// bolts makes it: the options typed, the files uploaded where the command
+// line takes files.
+let boltsMade = null;
+// A module built without them (CORVALITH_WEB_BOLTS) has no bolts entry: the panel says so.
+const BOLTS = typeof corvalith.bolts === 'function';
+const BOLT_TEXTS = ['pitch', 'first', 'lead', 'transmission', 'min_turn'];
+const SHEET_TEXTS = ['sheet_width', 'neck_in', 'trim'];
+const BOLT_FILES = ['current', 'measured', 'target', 'influence'];
+// Each uploaded file as {name, text}, by the key the module takes it under.
+const boltFiles = {};
+
+function boltOptions() {
+  const options = {};
+  for (const key of BOLT_TEXTS) options[key] = $(`bolt-${key}`).value;
+  options.interpolate = $('bolt-interpolate').value;
+  if ($('bolt-sensitivity').checked) options.sensitivity = true;
+  const coupling = $('bolt-coupling').value;
+  if (coupling === 'neighbour') options.neighbour = $('bolt-neighbour').value;
+  if (coupling === 'influence' && boltFiles.influence) options.influence = boltFiles.influence.text;
+  if (boltFiles.current) options.current = boltFiles.current.text;
+  if (!boltFiles.measured && $('bolt-targets').value === 'classic') options.classic_targets = true;
+  if (boltFiles.measured) {
+    options.measured = boltFiles.measured.text;
+    if (boltFiles.target) options.target = boltFiles.target.text;
+    if ($('bolt-full_width').checked) options.full_width = true;
+    for (const key of SHEET_TEXTS) {
+      if ($(`bolt-${key}`).value.trim() !== '') options[key] = $(`bolt-${key}`).value;
+    }
+  }
+  return options;
+}
+
+// What a refusal names: an option's key (or the command line's --key) or
+// an uploaded file's, at the start of the message.
+function boltRefusedKey(message) {
+  const named = /^(?:--)?([a-z][a-z_-]*)\b/.exec(message);
+  if (!named) return null;
+  const key = named[1].replaceAll('-', '_');
+  return [...BOLT_TEXTS, ...SHEET_TEXTS, 'neighbour', ...BOLT_FILES].includes(key) ? key : null;
+}
+
+function showBoltFields() {
+  const coupling = $('bolt-coupling').value;
+  for (const node of document.querySelectorAll('#boltoptions [data-coupling]')) {
+    node.hidden = node.dataset.coupling !== coupling;
+  }
+  // A measured profile is the target: the schedule evens it out.
+  for (const node of document.querySelectorAll('#boltoptions [data-measured]')) {
+    node.hidden = (node.dataset.measured === 'yes') !== Boolean(boltFiles.measured);
+  }
+  for (const key of BOLT_FILES) {
+    const file = boltFiles[key];
+    const row = $(`upload-${key}`);
+    row.querySelector('.loaded').textContent = file ? `${file.name}, ${file.lines} lines` : row.dataset.empty;
+    row.querySelector('.clear').disabled = !file;
+  }
+}
+
+function bolts(texts, melt) {
+  showBoltFields();
+  showBolts(corvalith.bolts(texts, unitIndex(), separator, JSON.stringify(melt ?? {}),
+                            JSON.stringify(boltOptions())));
+}
+
+// A schedule made, or the refusal of one: {exitCode, messages, table, csv, json}.
+function showBolts(given) {
+  boltsMade = given;
+  let messages = boltsMade.messages.join('\n');
+  for (const node of document.querySelectorAll('#boltoptions .refused')) node.classList.remove('refused');
+  const key = boltsMade.exitCode === 0 ? null : boltRefusedKey(messages);
+  if (key) {
+    // The refusal names the key; the page says it in the field's words.
+    const upload = $(`upload-${key}`);
+    (upload ?? $(`bolt-${key}`)).classList.add('refused');
+    const name = upload ? `${upload.dataset.name} (${boltFiles[key]?.name ?? 'no file'})`
+      : $(`bolt-${key}`).closest('label').firstChild.textContent.trim();
+    messages = messages.replace(/^(?:--)?[a-z][a-z_-]*/, name);
+  }
+  $('boltsmessages').textContent = messages;
+  document.body.dataset.boltsExitCode = String(boltsMade.exitCode);
+  // A refusal leaves nothing of the last schedule to pass for the current one.
+  const made = boltsMade.json === '' ? null : JSON.parse(boltsMade.json);
+  $('boltsreport').textContent = boltsMade.table;
+  $('boltsprinted').hidden = boltsMade.table === '';
+  for (const id of ['boltscsv', 'boltsjson']) $(id).disabled = boltsMade.csv === '';
+  for (const id of ['turnschart', 'boltlipchart', 'boltflowchart']) $(id).replaceChildren();
+  $('boltstable').replaceChildren();
+  $('boltsummary').textContent = made ? boltSummary(made) : '';
+  $('boltsresults').hidden = !made;
+  if (!made) return;
+  showBoltTable(made);
+  drawTurns($('turnschart'), made);
+  const x = made.bolts.map((b) => b.x_mm);
+  drawLines($('boltlipchart'), made.die_length_mm, [
+    [x, made.bolts.map((b) => b.current_mm), 'before'],
+    [x, made.bolts.map((b) => b.target_mm), 'after', true]]);
+  const middle = made.segments.middle_mm;
+  if (made.measured) {
+    const m = made.measured;
+    const lines = [[middle, m.measured_percent, 'before'], [middle, m.predicted_percent, 'after']];
+    if (m.target_file !== null) lines.push([middle, m.target_percent, 'target']);
+    drawLines($('boltflowchart'), made.die_length_mm, lines);
+    $('boltflowcaption').textContent = 'Thickness deviation (%) along the die: measured - -, predicted after the turns ―' +
+      (m.target_file !== null ? ', target ···' : '');
+  } else if (made.predicted) {
+    drawLines($('boltflowchart'), made.die_length_mm,
+              [[middle, made.predicted.deviation_percent, 'after']]);
+    $('boltflowcaption').textContent = 'Outflow deviation (%) along the die predicted after the turns';
+  } else {
+    $('boltflowcaption').textContent = 'No outflow predicted for these turns';
+  }
+}
+
+// The command line's figures for a change that rounds away: no "-0.0".
+function fixed(value, decimals) {
+  return (Math.abs(value) < 0.5 * 10 ** -decimals ? 0 : value).toFixed(decimals);
+}
+
+function boltSummary(s) {
+  const turned = s.bolts.filter((b) => b.direction !== 'leave').length;
+  const count = (n, one) => `${n} ${one}${n === 1 ? '' : 's'}`;
+  const largest = s.measured
+    ? `the thickness's largest deviation ${fixed(s.measured.measured_largest_percent, 3)} % measured, ` +
+      `${fixed(s.measured.predicted_largest_percent, 3)} % predicted after the turns`
+    : s.predicted ? `the outflow's largest deviation after the turns ${fixed(s.predicted.largest_deviation_percent, 3)} % of the mean`
+      : 'no outflow predicted';
+  return `${count(s.bolts.length, 'bolt')}, ${turned} to turn; ${fixed(s.gap_per_turn_mm * 1000, 1)} µm of gap per turn; ${largest}.`;
+}
+
+const DIRECTION_TEXT = { out: 'out (opens)', in: 'in (closes)', leave: 'leave' };
+function showBoltTable(s) {
+  const table = $('boltstable');
+  const head = document.createElement('tr');
+  // What to do at the bolt first, so that a phone shows it without scrolling the table.
+  for (const text of ['Bolt', 'x (mm)', 'Turns', 'Degrees', 'Direction', 'Target (mm)', 'Current (mm)',
+                      'Gap change (µm)', 'Travel (µm)']) {
+    const th = document.createElement('th');
+    th.scope = 'col';
+    th.textContent = text;
+    head.append(th);
+  }
+  table.append(head);
+  for (const b of s.bolts) {
+    const tr = document.createElement('tr');
+    tr.className = b.direction;
+    for (const text of [String(b.bolt), fixed(b.x_mm, 1), fixed(b.turns, 3), fixed(b.degrees, 0),
+                        DIRECTION_TEXT[b.direction], fixed(b.target_mm, 4), fixed(b.current_mm, 4),
+                        fixed(b.change_um, 1), fixed(b.travel_um, 1)]) {
+      const td = document.createElement('td');
+      td.textContent = text;
+      tr.append(td);
+    }
+    table.append(tr);
+  }
+}
+
+// Axes of a chart over the die, 0 to its length in mm, and y from low to high.
+function dieAxes(svg, W, H, length, low, high) {
+  const left = 52, right = 10, top = 12, bottom = 34;
+  const yTicks = roundTicks(low, high, 5);
+  const xTicks = roundTicks(0, length, W > 480 ? 10 : 5);
+  const px = (v) => left + v / length * (W - left - right);
+  const py = (v) => top + (yTicks.high - v) / (yTicks.high - yTicks.low) * (H - top - bottom);
+  svg.setAttribute('viewBox', `0 0 ${W} ${H}`);
+  svg.append(svgNode('line', { class: 'axis', x1: left, y1: H - bottom, x2: px(length), y2: H - bottom }));
+  svg.append(svgNode('line', { class: 'axis', x1: left, y1: top, x2: left, y2: H - bottom }));
+  yTicks.values.forEach((v, i) => {
+    svg.append(svgNode('line', { class: 'axis', x1: left - 4, y1: py(v), x2: left, y2: py(v) }));
+    svg.append(svgNode('text', { class: 'ytick', x: left - 6, y: py(v) + 4, 'text-anchor': 'end' }, yTicks.labels[i]));
+  });
+  xTicks.values.forEach((v, i) => {
+    if (v > length * (1 + 1e-9)) return;
+    svg.append(svgNode('line', { class: 'axis', x1: px(v), y1: H - bottom, x2: px(v), y2: H - bottom + 4 }));
+    svg.append(svgNode('text', { class: 'xtick', x: px(v), y: H - bottom + 15, 'text-anchor': 'middle' }, xTicks.labels[i]));
+  });
+  svg.append(svgNode('text', { x: px(length), y: H - 2, 'text-anchor': 'end' }, 'position (mm)'));
+  return { px, py };
+}
+
+// A range with room in it, for a chart whose values may all be one.
+function spread(values) {
+  let low = Math.min(...values), high = Math.max(...values);
+  if (high - low < 1e-12 * Math.max(1, Math.abs(high))) { low -= 0.5 * Math.abs(low) || 1; high += 0.5 * Math.abs(high) || 1; }
+  return [low, high];
+}
+
+// Lines [x, y, class, marked] over the die; marked lines get a dot at each point.
+function drawLines(svg, length, lines) {
+  const [low, high] = spread(lines.flatMap(([, y]) => Array.from(y)));
+  const { px, py } = dieAxes(svg, 480, 240, length, low, high);
+  for (const [x, y, name, marked] of lines) {
+    const points = Array.from(y, (v, i) => `${px(x[i]).toFixed(1)},${py(v).toFixed(1)}`);
+    svg.append(svgNode('polyline', { class: name, points: points.join(' ') }));
+    if (marked) points.forEach((p) => {
+      const [cx, cy] = p.split(',');
+      svg.append(svgNode('circle', { class: 'bolt', cx, cy, r: 2.5 }));
+    });
+  }
+}
+
+// A bar per bolt from zero to its turns, the bolt's number on it.
+function drawTurns(svg, s) {
+  const W = unitsAcross(svg), H = W > 480 ? Math.round(W * 0.3) : 220;
+  const turns = s.bolts.map((b) => b.turns);
+  const [low, high] = spread([0, ...turns]);
+  const { px, py } = dieAxes(svg, W, H, s.die_length_mm, low, high);
+  const width = Math.max(2, Math.min(0.6 * (px(s.bolts.length > 1 ? s.bolts[1].x_mm - s.bolts[0].x_mm : s.die_length_mm) - px(0)), 40));
+  svg.append(svgNode('line', { class: 'axis', x1: px(0), y1: py(0), x2: px(s.die_length_mm), y2: py(0) }));
+  for (const b of s.bolts) {
+    const y = Math.min(py(0), py(b.turns));
+    svg.append(svgNode('rect', { class: `turn ${b.direction}`, x: (px(b.x_mm) - width / 2).toFixed(1), y: y.toFixed(1),
+                                 width: width.toFixed(1), height: Math.max(0.5, Math.abs(py(b.turns) - py(0))).toFixed(1),
+                                 'data-bolt': b.bolt, 'data-turns': b.turns }));
+    svg.append(svgNode('text', { class: 'boltnumber', x: px(b.x_mm), 'text-anchor': 'middle',
+                                 y: b.turns >= 0 ? py(b.turns) - 3 : py(b.turns) + 11 }, String(b.bolt)));
+  }
+}
+
+// A file picked for one of the bolts' files: its text kept under its key;
+// one that is refused stays, named by the refusal, until another replaces it
+// or it is removed.
+async function loadBoltFile(key, input) {
+  const file = input.files[0];
+  if (!file) return;
+  const text = await file.text();
+  boltFiles[key] = { name: file.name, text, lines: text.split('\n').filter((l) => l.trim() !== '').length };
+  input.value = '';
+  schedule();
+}
+
 function downloadText(text, name, type) {
   const link = document.createElement('a');
   link.href = URL.createObjectURL(new Blob([text], { type }));
@@ -491,7 +725,7 @@ function downloadText(text, name, type) {
   setTimeout(() => URL.revokeObjectURL(link.href), 1000);
 }
 
-// Panels: one shown at a time; the melt's and the design's run when shown.
+// Panels: one shown at a time; the melt's, the design's and the bolts' run when shown.
 let shownTab = 'calculation';
 function showTab(name) {
   shownTab = name;
@@ -524,15 +758,27 @@ function labelUnit() {
 
 buildFields();
 buildMelt();
+$('boltsabsent').hidden = BOLTS;
+$('boltswork').hidden = !BOLTS;
 for (const tab of document.querySelectorAll('#tabs [role="tab"]')) {
   tab.addEventListener('click', () => showTab(tab.id.slice('tab-'.length)));
 }
 for (const id of ['manifold', 'path', 'anchor']) $(id).addEventListener('change', schedule);
 for (const id of ['anchorvalue', 'radiusmin', 'radiusinlet']) $(id).addEventListener('input', schedule);
-// The melt's and the design's charts take as many units across as they are wide.
-window.addEventListener('resize', () => { if (shownTab === 'melt' || shownTab === 'design') schedule(); });
+// The melt's, the design's and the bolts' charts take as many units across as they are wide.
+window.addEventListener('resize', () => { if (['melt', 'design', 'bolts'].includes(shownTab)) schedule(); });
 $('designcsv').addEventListener('click', () => designed && downloadText(designed.csv, 'design.csv', 'text/csv'));
 $('designjson').addEventListener('click', () => designed && downloadText(designed.json, 'design.json', 'application/json'));
+for (const node of document.querySelectorAll('#boltoptions input:not([type="file"]), #boltoptions select')) {
+  node.addEventListener(node.tagName === 'SELECT' || node.type === 'checkbox' ? 'change' : 'input', schedule);
+}
+for (const key of BOLT_FILES) {
+  $(`bolt-${key}`).addEventListener('change', () => loadBoltFile(key, $(`bolt-${key}`)));
+  $(`upload-${key}`).querySelector('.pick').addEventListener('click', () => $(`bolt-${key}`).click());
+  $(`upload-${key}`).querySelector('.clear').addEventListener('click', () => { delete boltFiles[key]; schedule(); });
+}
+$('boltscsv').addEventListener('click', () => boltsMade && downloadText(boltsMade.csv, 'bolts.csv', 'text/csv'));
+$('boltsjson').addEventListener('click', () => boltsMade && downloadText(boltsMade.json, 'bolts.json', 'application/json'));
 $('designdatafile').addEventListener('click', () => designed && downloadText(designed.dataFile, 'nearest-die.txt', 'text/plain'));
 document.querySelectorAll('input[name="unit"]').forEach((radio) =>
   radio.addEventListener('change', () => { labelUnit(); schedule(); }));
@@ -540,6 +786,8 @@ $('separator').addEventListener('change', () => {
   const old = separator;
   separator = $('separator').value;
   for (const input of inputs) input.value = input.value.split(old).join(separator);
+  // The bolts' numbers are read with the separator too; the neighbour ratios are a comma list.
+  for (const key of [...BOLT_TEXTS, ...SHEET_TEXTS]) $(`bolt-${key}`).value = $(`bolt-${key}`).value.split(old).join(separator);
   if (typedPowerLaw) typedPowerLaw = typedPowerLaw.map((text) => text.split(old).join(separator));
   schedule();
 });

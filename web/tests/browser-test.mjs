@@ -4,8 +4,9 @@
 // refused data files that take the previous die's results away, round chart
 // ticks, a material at a temperature and a design against the command line's,
 // every panel whole with no sideways scroll at a desktop's and a phone's
-// width, and a reload with the server stopped that still calculates. Logs where the load's time
-// goes, on the first visit and on the reload from the kept copy.
+// width, the Lip bolts panel saying when the module has no bolts, and a
+// reload with the server stopped that still calculates. Logs where the load's time goes, on
+// the first visit and on the reload from the kept copy.
 //
 //   node browser-test.mjs PAGE_DIR CLI GOLDEN_DIR [SCREENSHOT.png]
 // With SCREENSHOT.png, each panel at 1280 and 400 px goes to
@@ -361,8 +362,19 @@ try {
     console.log('ok   every panel whole, no sideways scroll, no text cut in its field at 1280 and 400 px, ' +
                 'log ticks of one form, the wall shear rates marked, the die\'s axis its length');
   });
-  const bolts = await page.locator('#boltsplace').textContent();
-  assert.match(bolts, /lip-bolt schedule/, 'the place kept for the lip bolts');
+  // A module built without the lip bolts: the panel says where the schedule
+  // is made instead of offering fields that cannot make it.
+  await check('lip bolts', async () => {
+    await page.click('#tab-bolts');
+    if (await page.evaluate(() => typeof document.body.dataset.boltsExitCode === 'string')) {
+      assert.ok(await page.locator('#boltsabsent').isHidden(), 'no note beside a schedule');
+    } else {
+      assert.match(await page.locator('#boltsabsent').textContent(), /corvalith-cli bolts.*CORVALITH_WEB_BOLTS=ON/s);
+      assert.ok(await page.locator('#boltswork').isHidden(), 'no bolt fields');
+    }
+    await page.click('#tab-calculation');
+    console.log('ok   the Lip bolts panel: a schedule, or where one is made');
+  });
   // The kept copy: with the server gone, a reload shows the default die and
   // recalculates as typed.
   await check('offline reload', async () => {
