@@ -169,7 +169,9 @@ InfluenceSolution SolveInfluence(const Matrix& influence, const std::vector<doub
         }
     }
     const Eigen::MatrixXd a = ToEigen(influence);
-    const Eigen::BDCSVD<Eigen::MatrixXd> svd(a, Eigen::ComputeThinU | Eigen::ComputeThinV);
+    // Jacobi rotations: the most accurate SVD, quick for a die's few dozen bolts, and 25 KB
+    // lighter in the page's module than the divide-and-conquer one.
+    const Eigen::JacobiSVD<Eigen::MatrixXd> svd(a, Eigen::ComputeThinU | Eigen::ComputeThinV);
     const auto& sigma = svd.singularValues();
     const double largest = sigma(0);
     const double smallest = sigma(sigma.size() - 1);

@@ -22,8 +22,8 @@ page=build/web-install/share/corvalith/web
 
 size=$(gzip -9 -c "$page/corvalith-web.wasm" | wc -c)
 echo "corvalith-web.wasm: $(stat -c %s "$page/corvalith-web.wasm") bytes, $size gzipped"
-if [ "$size" -gt $((160 * 1024)) ]; then
-  echo "the gzipped module is over 160 KiB" >&2
+if [ "$size" -gt $((240 * 1024)) ]; then
+  echo "the gzipped module is over 240 KiB" >&2
   exit 1
 fi
 
@@ -47,14 +47,4 @@ version=$(sed -n 's/^project(Corvalith VERSION \([0-9.]*\).*/\1/p' CMakeLists.tx
 diff -r "$page" "$bundle/corvalith-web-$version"
 node web/tests/browser-test.mjs "$bundle/corvalith-web-$version" "$cli" tests/golden
 
-# The page above leaves the lip bolts out of its module for its size; a
-# second build with them (the same page) is where the Lip bolts panel is
-# tested.
-if [ ! -f build/web-bolts/build.ninja ]; then
-  emcmake cmake -S . -B build/web-bolts -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCORVALITH_BUILD_GUI=OFF -DCORVALITH_BUILD_CLI=OFF -DCORVALITH_BUILD_TESTS=OFF \
-    -DCORVALITH_BUILD_BENCH=OFF -DCORVALITH_WARNINGS_AS_ERRORS=ON -DCORVALITH_WEB_BOLTS=ON >/dev/null
-fi
-cmake --build build/web-bolts
-echo "corvalith-web.wasm with the lip bolts: $(gzip -9 -c build/web-bolts/web/corvalith-web.wasm | wc -c) gzipped"
-node web/tests/bolts-test.mjs build/web-bolts/web "$cli" docs/examples
+node web/tests/bolts-test.mjs "$page" "$cli" docs/examples

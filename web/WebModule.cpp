@@ -263,7 +263,6 @@ val Design(const val& fields, int unitIndex, const std::string& separatorText,
     return out;
 }
 
-#ifdef CORVALITH_WEB_BOLTS
 // The lip-bolt schedule of the fields' die with the chosen melt, as
 // corvalith-cli bolts makes it, the options as JSON (run/BoltsJob.h):
 // {exitCode, messages, table, csv, json}; the texts empty when no schedule
@@ -293,7 +292,6 @@ val Bolts(const val& fields, int unitIndex, const std::string& separatorText,
     out.set("json", Text(outcome.Json));
     return out;
 }
-#endif
 
 val Defaults(const std::string& separator) {
     const corvalith::FieldTexts texts = corvalith::DefaultFieldTexts(Separator(separator));
@@ -317,7 +315,5 @@ EMSCRIPTEN_BINDINGS(corvalith) {
     emscripten::function("calculateMelt", &CalculateMelt);
     emscripten::function("viscosityCurve", &ViscosityCurve);
     emscripten::function("design", &Design);
-#ifdef CORVALITH_WEB_BOLTS
     emscripten::function("bolts", &Bolts);
-#endif
 }

@@ -124,7 +124,7 @@ function calculate() {
   }
   if (shownTab === 'melt') drawViscosity(texts, melt);
   if (shownTab === 'design') design(texts, melt);
-  if (shownTab === 'bolts' && BOLTS) bolts(texts, melt);
+  if (shownTab === 'bolts') bolts(texts, melt);
 }
 
 function showResults(shown) {
@@ -490,8 +490,6 @@ function drawDie(svg, drawing, position) {
 // bolts makes it: the options typed, the files uploaded where the command
 // line takes files.
 let boltsMade = null;
-// A module built without them (CORVALITH_WEB_BOLTS) has no bolts entry: the panel says so.
-const BOLTS = typeof corvalith.bolts === 'function';
 const BOLT_TEXTS = ['pitch', 'first', 'lead', 'transmission', 'min_turn'];
 const SHEET_TEXTS = ['sheet_width', 'neck_in', 'trim'];
 const BOLT_FILES = ['current', 'measured', 'target', 'influence'];
@@ -758,8 +756,6 @@ function labelUnit() {
 
 buildFields();
 buildMelt();
-$('boltsabsent').hidden = BOLTS;
-$('boltswork').hidden = !BOLTS;
 for (const tab of document.querySelectorAll('#tabs [role="tab"]')) {
   tab.addEventListener('click', () => showTab(tab.id.slice('tab-'.length)));
 }

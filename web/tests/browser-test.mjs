@@ -362,18 +362,14 @@ try {
     console.log('ok   every panel whole, no sideways scroll, no text cut in its field at 1280 and 400 px, ' +
                 'log ticks of one form, the wall shear rates marked, the die\'s axis its length');
   });
-  // A module built without the lip bolts: the panel says where the schedule
-  // is made instead of offering fields that cannot make it.
+  // The Lip bolts panel makes the default die's schedule as soon as it is shown
+  // (web/tests/bolts-test.mjs checks it against the command line).
   await check('lip bolts', async () => {
     await page.click('#tab-bolts');
-    if (await page.evaluate(() => typeof document.body.dataset.boltsExitCode === 'string')) {
-      assert.ok(await page.locator('#boltsabsent').isHidden(), 'no note beside a schedule');
-    } else {
-      assert.match(await page.locator('#boltsabsent').textContent(), /corvalith-cli bolts.*CORVALITH_WEB_BOLTS=ON/s);
-      assert.ok(await page.locator('#boltswork').isHidden(), 'no bolt fields');
-    }
+    await page.waitForFunction(() => document.body.dataset.boltsExitCode === '0');
+    assert.ok(await page.locator('#boltswork').isVisible(), 'the bolt fields');
     await page.click('#tab-calculation');
-    console.log('ok   the Lip bolts panel: a schedule, or where one is made');
+    console.log('ok   the Lip bolts panel: a schedule');
   });
   // The kept copy: with the server gone, a reload shows the default die and
   // recalculates as typed.
