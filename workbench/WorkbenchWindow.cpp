@@ -361,7 +361,9 @@ void WorkbenchWindow::Recalculate() {
 
 bool WorkbenchWindow::RecalculateThermal(const Project& project, Evaluation& evaluation) {
     ThermalEvaluation thermal;
-    EvaluateThermal(project, document_.CurrentMaterial(), thermal);
+    // Warm from the last keystroke's temperatures: the same results to the loop's tolerance.
+    EvaluateThermalLive(project, document_.CurrentMaterial(),
+                        thermalStart_ ? &*thermalStart_ : nullptr, thermal);
     if (!thermal.Finished()) {
         // Said in the panel; the other panels show the isothermal results.
         thermal_->SetStale(true, QString::fromStdString(thermal.Problem));
@@ -370,6 +372,7 @@ bool WorkbenchWindow::RecalculateThermal(const Project& project, Evaluation& eva
     thermal_->ShowResults(thermal, project.DieLength);
     thermal_->SetStale(false, {});
     const CalculationRecord& record = thermal.Run.Record;
+    thermalStart_ = record.Thermal->First;
     evaluation.Before = record.FirstSettlement;
     evaluation.After = record.End;
     evaluation.Converged = record.FirstSettlement;

@@ -59,6 +59,15 @@ std::vector<double> Ys(const LiveChartView* chart, int series) {
 
 bool Near(double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b)); }
 
+// The live run starts warm from the last edit's temperatures: the same state
+// gives the same temperatures to the Picard loop's tolerance, not bit for bit.
+bool SameTemperatures(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!(std::abs(a[i] - b[i]) <= ThermalTolerance)) return false;
+    return true;
+}
+
 // The zones of both bodies, as the command line's zones file below gives them.
 const QList<double> ManifoldEdges{0.0, 100.0, 325.0};
 const QList<double> ManifoldSetPoints{222.0, 216.0};
@@ -212,7 +221,7 @@ void ThermalWorkbenchTest::TypedMeltIsRefusedPlainlyAndUnusableFieldsMarkStale()
     // 2.6e3 is the default again: the results of the default.
     QTest::keyClick(panel->Field(keys::HeatCapacity), Qt::Key_3);
     QVERIFY(!panel->IsStale());
-    QCOMPARE(Ys(panel->ExitChart(), 0), before);
+    QVERIFY(SameTemperatures(Ys(panel->ExitChart(), 0), before));
     QVERIFY(panel->Field(keys::HeatCapacity)->property("problem").toString().isEmpty());
 }
 
@@ -229,7 +238,7 @@ void ThermalWorkbenchTest::ZoneEditIsOneUndoStep() {
     QVERIFY(after.front() > before.front());
     window_->UndoStack().undo();
     QCOMPARE(panel->Zones()->item(0, 3)->text(), QString("222"));
-    QCOMPARE(Ys(panel->ExitChart(), 0), before);
+    QVERIFY(SameTemperatures(Ys(panel->ExitChart(), 0), before));
     // A cell that is not a number is refused and keeps its value.
     panel->Zones()->item(1, 2)->setText("far");
     QCOMPARE(window_->UndoStack().index(), steps);
@@ -260,7 +269,7 @@ void ThermalWorkbenchTest::ProjectWithTemperaturesSavedAndReopened() {
     QVERIFY(*window_->CurrentProject() == *saved);
     QVERIFY(window_->Thermal()->Enabled()->isChecked());
     QCOMPARE(window_->Thermal()->Zones()->rowCount(), 4);
-    QCOMPARE(Ys(window_->Thermal()->ExitChart(), 0), exit);
+    QVERIFY(SameTemperatures(Ys(window_->Thermal()->ExitChart(), 0), exit));
     QVERIFY(dialogs_->Errors.isEmpty());
 }
 
