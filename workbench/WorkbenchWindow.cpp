@@ -142,6 +142,18 @@ WorkbenchWindow::WorkbenchWindow(std::unique_ptr<WorkbenchDialogs> dialogs, QWid
             [this](const QHash<QString, QVariant>& values, const QString& what) {
                 Change(values, what);
             });
+    // A drag on the zone chart recalculates at every move and is one undo step.
+    connect(thermal_, &ThermalPanel::Dragged, this,
+            [this](const QString& key, const QVariant& value, const QString& what) {
+                if (document_.Value(key) == value) return;
+                undo_.push(new SetValuesCommand(document_, {{key, value}}, what, true));
+            });
+    connect(thermal_, &ThermalPanel::DragFinished, this, [this] {
+        if (undo_.index() == 0) return;
+        if (const auto* dragged =
+                dynamic_cast<const SetValuesCommand*>(undo_.command(undo_.index() - 1)))
+            const_cast<SetValuesCommand*>(dragged)->EndTyping();
+    });
     connect(&document_, &Document::Changed, this, &WorkbenchWindow::OnChanged);
     LoadMaterials();
     connect(&undo_, &QUndoStack::cleanChanged, this, [this] { UpdateTitle(); });
@@ -160,7 +172,13 @@ WorkbenchWindow::WorkbenchWindow(std::unique_ptr<WorkbenchDialogs> dialogs, QWid
     UpdateRecentMenu();
 }
 
-WorkbenchWindow::~WorkbenchWindow() = default;
+WorkbenchWindow::~WorkbenchWindow() {
+    // A cell editor still open enters its value as the panels go, after the
+    // document has gone: nothing they send may reach the window then.
+    for (QObject* panel : std::initializer_list<QObject*>{inputs_, analyse_, sweep_, design_,
+                                                          bolts_, thermal_})
+        panel->disconnect(this);
+}
 
 void WorkbenchWindow::BuildMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
