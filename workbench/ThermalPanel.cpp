@@ -369,7 +369,19 @@ void ThermalPanel::ShowValues(const Document& document) {
         }
     }
     zones_->setEnabled(on && index == 2);
-    zoneChart_->SetZones(edges_, setPoints_, property("dieWidthMm").toDouble());
+    const double widthMm = property("dieWidthMm").toDouble();
+    if (index == 2) {
+        zoneChart_->SetZones(edges_, setPoints_, widthMm);
+    } else {
+        // One wall temperature is one zone per body; insulated walls have none.
+        QString wrong;
+        const auto wall =
+            Read(document.Text(keys::WallTemperature), LowestSetPoint, HighestSetPoint, wrong);
+        const QList<double> edges[2] = {{0.0, widthMm}, {0.0, widthMm}};
+        QList<double> points[2];
+        if (on && index == 0 && wall) points[0] = points[1] = {*wall};
+        zoneChart_->SetZones(edges, points, widthMm);
+    }
     zoneChart_->SetEditable(on && index == 2);
     showing_ = false;
 }

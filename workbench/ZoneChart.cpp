@@ -23,12 +23,17 @@ ZoneChartView::ZoneChartView(QWidget* parent)
     : LiveChartView("thermalZoneChart", tr("Wall set points (drag a zone or an edge)"),
                     tr("Position (cm)"), tr("Set point (\u00b0C)"), parent) {
     AddSeries(tr("Manifold body"), QColor("#1f77b4"));
-    AddSeries(tr("Lip body"), QColor("#ff7f0e"));
+    // Dashed, so that a manifold step under a lip step at the same set point still shows.
+    AddSeries(tr("Lip body"), QColor("#ff7f0e"), Qt::DashLine);
     setMouseTracking(true);
 }
 
 void ZoneChartView::SetZones(const QList<double> (&edges)[2], const QList<double> (&setPoints)[2],
                              double dieWidthMm) {
+    // Every edit shows the values again: unchanged zones cost no redraw.
+    if (edges[0] == edges_[0] && edges[1] == edges_[1] && setPoints[0] == setPoints_[0] &&
+        setPoints[1] == setPoints_[1] && dieWidthMm == widthMm_ && !Series(0)->points().isEmpty())
+        return;
     for (int body = 0; body < 2; ++body) {
         edges_[body] = edges[body];
         setPoints_[body] = setPoints[body];
@@ -98,7 +103,9 @@ std::optional<ZoneChartView::Handle> ZoneChartView::HandleAt(QPoint pos) const {
             const QPointF a = ToView(e[k] / 10.0, s[k]);
             const QPointF b = ToView(e[k + 1] / 10.0, s[k]);
             const double dy = std::abs(pos.y() - a.y());
-            if (pos.x() >= a.x() && pos.x() <= b.x() && dy < nearest) {
+            // At a tie the lip's step, drawn over the manifold's, is taken.
+            if (pos.x() >= a.x() && pos.x() <= b.x() && dy <= nearest &&
+                !(best && best->Edge && dy == nearest)) {
                 nearest = dy;
                 best = Handle{body, static_cast<int>(k), false};
             }
