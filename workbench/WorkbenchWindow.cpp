@@ -191,7 +191,10 @@ void WorkbenchWindow::BuildMenus() {
     };
     add(file, tr("&New"), QKeySequence::New, [this] {
         if (!MayDiscard()) return;
-        Change(Document::ValuesOf(Project{}), tr("New die"));
+        // A new die is a new document: every panel's settings go to their defaults.
+        QHash<QString, QVariant> values = Document::ValuesOf(Project{});
+        values.insert(BoltsPanel::ValuesOf(std::nullopt));
+        Change(values, tr("New die"));
         projectPath_.clear();
         undo_.clear();
         UpdateTitle();

@@ -22,6 +22,7 @@
 #include "tests/gui/GuiFixture.h"
 #include "workbench/ZoneChart.h"
 #include "workbench/AnalysePanel.h"
+#include "workbench/BoltsPanel.h"
 #include "workbench/ThermalPanel.h"
 #include "workbench/WorkbenchWindow.h"
 
@@ -116,6 +117,7 @@ private slots:
     void UndoWithTheCursorInAZoneCell();
     void SplitAndMergeZoneAreOneStepEach();
     void ThermalEditsAreNamedInTheUndoText();
+    void NewDieSetsEveryPanelToItsDefaults();
 
 private:
     // ldpe-rao at 220 °C with the zones above, set through the panel.
@@ -471,6 +473,22 @@ void ThermalWorkbenchTest::ThermalEditsAreNamedInTheUndoText() {
     // The stale note names the field by its label too.
     QVERIFY2(window_->Thermal()->StaleNote()->text().contains("Melt conductivity"),
              qPrintable(window_->Thermal()->StaleNote()->text()));
+}
+
+void ThermalWorkbenchTest::NewDieSetsEveryPanelToItsDefaults() {
+    SetUpZones();
+    window_->Edit(keys::BoltPitch, QStringLiteral("30"));
+    window_->Edit(keys::BoltNeighbour, QStringLiteral("0.2"));
+    QTest::keySequence(window_.get(), QKeySequence::New);
+    // The quiet dialogs discard the unsaved changes when asked.
+    const QHash<QString, QVariant> defaults = BoltsPanel::DefaultValues();
+    for (auto it = defaults.begin(); it != defaults.end(); ++it)
+        QCOMPARE(window_->Doc().Value(it.key()), it.value());
+    QVERIFY(!window_->CurrentProject()->Thermal);
+    QCOMPARE(window_->Doc().Value(keys::ManifoldSetPoints).value<QList<double>>(), QList<double>());
+    QCOMPARE(window_->Thermal()->Zones()->rowCount(), 0);
+    QVERIFY(window_->Thermal()->ZoneChart()->Series(0)->points().isEmpty());
+    QCOMPARE(window_->UndoStack().count(), 0);
 }
 
 }  // namespace corvalith::test
