@@ -34,12 +34,14 @@ void ZoneChartView::SetZones(const QList<double> (&edges)[2], const QList<double
     if (edges[0] == edges_[0] && edges[1] == edges_[1] && setPoints[0] == setPoints_[0] &&
         setPoints[1] == setPoints_[1] && dieWidthMm == widthMm_ && !Series(0)->points().isEmpty())
         return;
+    // A drag holds on to its zone only while its body keeps its zones (an
+    // undo under the mouse may take a split back).
+    if (drag_ && (setPoints[drag_->Body].size() != setPoints_[drag_->Body].size() ||
+                  edges[drag_->Body].size() != setPoints[drag_->Body].size() + 1))
+        drag_.reset();
     for (int body = 0; body < 2; ++body) {
         edges_[body] = edges[body];
         setPoints_[body] = setPoints[body];
-        // A drag holds on to its zone only while the zones keep their count.
-        if (drag_ && drag_->Body == body && edges[body].size() != setPoints[body].size() + 1)
-            drag_.reset();
     }
     widthMm_ = dieWidthMm;
     Redraw();

@@ -114,6 +114,7 @@ private slots:
     void ProjectWithTemperaturesSavedAndReopened();
     void ZoneChartDragIsOneUndoStepWithLiveResults();
     void ZoneChartEdgeDragMovesOneEdge();
+    void UndoUnderADragThatTakesItsZoneAwayEndsTheDrag();
     void UndoWithTheCursorInAZoneCell();
     void SplitAndMergeZoneAreOneStepEach();
     void ThermalEditsAreNamedInTheUndoText();
@@ -489,6 +490,28 @@ void ThermalWorkbenchTest::NewDieSetsEveryPanelToItsDefaults() {
     QCOMPARE(window_->Thermal()->Zones()->rowCount(), 0);
     QVERIFY(window_->Thermal()->ZoneChart()->Series(0)->points().isEmpty());
     QCOMPARE(window_->UndoStack().count(), 0);
+}
+
+void ThermalWorkbenchTest::UndoUnderADragThatTakesItsZoneAwayEndsTheDrag() {
+    SetUpZones();
+    ThermalPanel* panel = window_->Thermal();
+    ZoneChartView* chart = panel->ZoneChart();
+    panel->Zones()->setCurrentCell(1, 3);
+    panel->findChild<QPushButton*>("thermalSplitZone")->click();
+    const ZoneChartView::Handle third{0, 2, false};
+    const QPoint start = chart->PointOf(third);
+    QWidget* surface = chart->viewport();
+    QTest::mousePress(surface, Qt::LeftButton, {}, start);
+    QTest::mouseMove(surface, start - QPoint(0, 15));
+    QVERIFY(chart->Dragging());
+    // Ctrl+Z twice with the button still down: the drag, then the split.
+    window_->UndoStack().undo();
+    window_->UndoStack().undo();
+    ExpectZonesEverywhere(0, ManifoldEdges, ManifoldSetPoints);
+    QVERIFY(!chart->Dragging());
+    QTest::mouseMove(surface, start - QPoint(0, 30));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, start - QPoint(0, 30));
+    ExpectZonesEverywhere(0, ManifoldEdges, ManifoldSetPoints);
 }
 
 }  // namespace corvalith::test
