@@ -460,9 +460,15 @@ AdjustedMeltNetwork AdjustMeltNetwork(const ProblemData& pd, const Melt& melt,
     return result;
 }
 
-bool TakeMeltNetwork(ProblemData& pd, const Melt& melt, const MeltNetwork& network,
-                     const std::vector<double>& lipOpenings) {
-    constexpr double PaPerGfCm2 = 98.0665;
+namespace {
+
+constexpr double PaPerGfCm2 = 98.0665;
+
+// The classic state from a solved network, with `slitDrops(i, flow)` the
+// drops (gf/cm2) over slit(1) and slit(2) of segment i.
+template <class SlitDrops>
+bool TakeNetwork(ProblemData& pd, const MeltNetwork& network,
+                 const std::vector<double>& lipOpenings, const SlitDrops& slitDrops) {
     const std::size_t n = pd.DivisionCount;
     const double inlet = network.NodePressure[0];
     for (std::size_t k = 1; k <= n + 1; ++k) {
@@ -470,12 +476,6 @@ bool TakeMeltNetwork(ProblemData& pd, const Melt& melt, const MeltNetwork& netwo
         pd.ReducedPressure[k] = network.NodePressure[k - 1] / inlet;
     }
     pd.InletPressure = pd.InletSidePressure[1];
-    const double width = pd.SegmentWidth * MetresPerCm;
-    const auto drop = [&](double gapCm, double lengthCm, double flow) {
-        const double gap = gapCm * MetresPerCm;
-        return 2.0 * SlitWallStress(melt, gap, flow / width) * lengthCm * MetresPerCm / gap /
-               PaPerGfCm2;
-    };
     double total = 0.0;
     for (std::size_t i = 1; i <= n; ++i) {
         const double flow = network.SegmentFlow[i - 1];
@@ -485,10 +485,9 @@ bool TakeMeltNetwork(ProblemData& pd, const Melt& melt, const MeltNetwork& netwo
         pd.FlowDeviation[i] = network.Deviation[i - 1];
         pd.LipOpening[i] = lipOpenings[i - 1];
         pd.MiddlePressure[i] = (pd.InletSidePressure[i] + pd.InletSidePressure[i + 1]) / 2.0;
-        pd.Slit2EntryPressure[i] =
-            pd.MiddlePressure[i] - drop(pd.Slit1Height, pd.Slit1Length[i], flow);
-        pd.LipEntryPressure[i] =
-            pd.Slit2EntryPressure[i] - drop(pd.Slit2Height, pd.Slit2Length[i], flow);
+        const std::array<double, 2> drop = slitDrops(i, flow);
+        pd.Slit2EntryPressure[i] = pd.MiddlePressure[i] - drop[0];
+        pd.LipEntryPressure[i] = pd.Slit2EntryPressure[i] - drop[1];
     }
     pd.AdjustedFlowRate = total;
     pd.DeviationRms = RootMeanSquare(static_cast<int>(n), &pd.FlowDeviation[1], 0.0).v();
@@ -498,6 +497,30 @@ bool TakeMeltNetwork(ProblemData& pd, const Melt& melt, const MeltNetwork& netwo
             if (!std::isfinite(v)) return false;
     }
     return std::isfinite(pd.InletSidePressure[n + 1]) && std::isfinite(pd.DeviationRms);
+}
+
+}  // namespace
+
+bool TakeMeltNetwork(ProblemData& pd, const Melt& melt, const MeltNetwork& network,
+                     const std::vector<double>& lipOpenings) {
+    const double width = pd.SegmentWidth * MetresPerCm;
+    const auto drop = [&](double gapCm, double lengthCm, double flow) {
+        const double gap = gapCm * MetresPerCm;
+        return 2.0 * SlitWallStress(melt, gap, flow / width) * lengthCm * MetresPerCm / gap /
+               PaPerGfCm2;
+    };
+    return TakeNetwork(pd, network, lipOpenings, [&](std::size_t i, double flow) {
+        return std::array<double, 2>{drop(pd.Slit1Height, pd.Slit1Length[i], flow),
+                                     drop(pd.Slit2Height, pd.Slit2Length[i], flow)};
+    });
+}
+
+bool TakeMeltNetworkAtDrops(ProblemData& pd, const MeltNetwork& network,
+                            const std::vector<double>& lipOpenings) {
+    return TakeNetwork(pd, network, lipOpenings, [&](std::size_t i, double) {
+        const auto& drop = network.SlitDrop[i - 1];
+        return std::array<double, 2>{drop[0] / PaPerGfCm2, drop[1] / PaPerGfCm2};
+    });
 }
 
 }  // namespace corvalith

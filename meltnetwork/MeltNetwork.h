@@ -99,5 +99,9 @@ AdjustedMeltNetwork AdjustMeltNetwork(const ProblemData& pd, const Melt& melt,
 // finite.
 bool TakeMeltNetwork(ProblemData& pd, const Melt& melt, const MeltNetwork& network,
                      const std::vector<double>& lipOpenings);
+// The same with the slit drops the network holds (SlitDrop), as the die
+// temperatures give them at each element's own temperature.
+bool TakeMeltNetworkAtDrops(ProblemData& pd, const MeltNetwork& network,
+                            const std::vector<double>& lipOpenings);
 
 }  // namespace corvalith

@@ -57,13 +57,18 @@ ThermalOptions ProjectThermalOptions(const Project& project, const Material* mat
     return options;
 }
 
-void EvaluateThermal(const Project& project, const Material* material, ThermalEvaluation& result) {
+namespace {
+
+void Evaluate(const Project& project, const Material* material, const ThermalNetwork* start,
+              bool live, ThermalEvaluation& result) {
     result.Problem.clear();
     result.Run = RunOutcome{};
     try {
         RunOptions options;
         options.Converged = true;
         options.Thermal = ProjectThermalOptions(project, material);
+        options.Thermal->Start = start;
+        options.Thermal->IsothermalBeforeAdjustment = !live;
         FluidSelection& fluid = options.Fluid;
         fluid.Material = material->Name;
         fluid.Temperature = fluid.MeltTemperature = options.Thermal->Input.InletTemperature;
@@ -85,6 +90,18 @@ void EvaluateThermal(const Project& project, const Material* material, ThermalEv
     } catch (const std::exception& error) {
         result.Problem = error.what();
     }
+}
+
+}  // namespace
+
+void EvaluateThermal(const Project& project, const Material* material, ThermalEvaluation& result) {
+    Evaluate(project, material, nullptr, false, result);
+}
+
+void EvaluateThermalLive(const Project& project, const Material* material,
+                         const ThermalNetwork* start, ThermalEvaluation& result) {
+    Evaluate(project, material, start, true, result);
+    if (start != nullptr && !result.Finished()) Evaluate(project, material, nullptr, true, result);
 }
 
 }  // namespace corvalith

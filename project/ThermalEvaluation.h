@@ -25,4 +25,11 @@ ThermalOptions ProjectThermalOptions(const Project& project, const Material* mat
 // Never throws: a fault becomes Problem. `project.Thermal` must be set.
 void EvaluateThermal(const Project& project, const Material* material, ThermalEvaluation& result);
 
+// The same for a view that recalculates on every edit: the first solve warm
+// from `start` (the last live run's First, or null), the isothermal pressure
+// before adjustment left out. A warm run that does not finish is run again
+// cold, so the outcome is the cold run's. `start` must not lie in `result`.
+void EvaluateThermalLive(const Project& project, const Material* material,
+                         const ThermalNetwork* start, ThermalEvaluation& result);
+
 }  // namespace corvalith

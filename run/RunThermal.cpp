@@ -19,7 +19,6 @@ namespace corvalith {
 namespace {
 
 constexpr int NewtonSteps = 100;
-constexpr double PaPerGfCm2 = 98.0665;
 
 std::string Text(double value, char sep) {
     char text[32];
@@ -64,14 +63,8 @@ std::vector<InputLineText> ThermalInputLines(const ProblemData& pd, const FluidS
 
 // The classic state from the thermal network, the slit drops at the
 // elements' own temperatures.
-bool TakeThermal(ProblemData& pd, const Melt& melt, const ThermalNetwork& t) {
-    if (!TakeMeltNetwork(pd, melt, t.Network, t.LipOpening)) return false;
-    for (std::size_t i = 1; i <= pd.DivisionCount; ++i) {
-        const auto& drop = t.Network.SlitDrop[i - 1];
-        pd.Slit2EntryPressure[i] = pd.MiddlePressure[i] - drop[0] / PaPerGfCm2;
-        pd.LipEntryPressure[i] = pd.Slit2EntryPressure[i] - drop[1] / PaPerGfCm2;
-    }
-    return true;
+bool TakeThermal(ProblemData& pd, const ThermalNetwork& t) {
+    return TakeMeltNetworkAtDrops(pd, t.Network, t.LipOpening);
 }
 
 double IsothermalInlet(const ProblemData& pd, const Melt& melt, const std::vector<double>& lips) {
@@ -196,21 +189,23 @@ void CalculateThermal(CalculationRecord& record, const InputFields& fields, char
     thermalRecord.Input = thermal.Input;
     try {
         thermalRecord.First =
-            SolveThermalNetwork(pd, law, thermal.Input, ConvergedTolerance, NewtonSteps);
+            SolveThermalNetwork(pd, law, thermal.Input, ConvergedTolerance, NewtonSteps, {},
+                                thermal.Start);
     } catch (const ThermalError& e) {
         return stop(CalculationOutcome::NotConverging, e.what());
     }
     const ThermalNetwork& first = thermalRecord.First;
     result.FirstSettlementSweeps = result.Sweeps = first.Network.Iterations;
     result.SweepsPerSettlement.push_back(first.Network.Iterations);
-    if (!first.Settled || !TakeThermal(pd, melt, first)) {
+    if (!first.Settled || !TakeThermal(pd, first)) {
         stop(CalculationOutcome::NotConverging, NotConvergingMessage);
         if (!first.Problem.empty()) messages.ShowMessage(first.Problem);
         return;
     }
     if (!WriteFirstSettlement(record, unit, separator, store))
         return stop(CalculationOutcome::ReportNotOpened, FileCanNotOpenMessage);
-    thermalRecord.IsothermalInletPressureFirst = IsothermalInlet(pd, melt, first.LipOpening);
+    if (thermal.IsothermalBeforeAdjustment)
+        thermalRecord.IsothermalInletPressureFirst = IsothermalInlet(pd, melt, first.LipOpening);
 
     AdjustedThermalNetwork adjusted;
     try {
@@ -220,7 +215,7 @@ void CalculateThermal(CalculationRecord& record, const InputFields& fields, char
         return stop(CalculationOutcome::NotConverging, e.what());
     }
     result.AdjustmentPasses = adjusted.Passes;
-    if (!adjusted.Finished || !TakeThermal(pd, melt, adjusted.Network)) {
+    if (!adjusted.Finished || !TakeThermal(pd, adjusted.Network)) {
         stop(CalculationOutcome::NotConverging, NotConvergingMessage);
         if (!adjusted.Problem.empty()) messages.ShowMessage(adjusted.Problem);
         return;

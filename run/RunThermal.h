@@ -25,6 +25,12 @@ struct ThermalOptions {
     Material Law;
     // How the walls were given, for the report: "adiabatic", "220" or the zones file.
     std::string WallsGiven;
+    // For a view that recalculates on every edit: the first solve starts from
+    // these temperatures (a neighbouring run's network before adjustment),
+    // and the isothermal inlet pressure before adjustment, which such a view
+    // does not show, may be left at 0.
+    const ThermalNetwork* Start = nullptr;
+    bool IsothermalBeforeAdjustment = true;
 };
 
 // What a thermal run leaves beside the classic state.

@@ -153,8 +153,11 @@ ElementMarch MarchElement(const ElementHeat& e, const ThermalMelt& melt, double 
     const double rise = e.Drop / rhoC;
     const double lambda = e.WallConductance / (rhoC * e.Flow);
     const double h = 1.0 / static_cast<double>(steps);
-    const auto advance = [&](double t, double rate, double length) {
-        return t + (rate - lambda * (t - e.WallTemperature)) * Relaxed(lambda * length) * length;
+    // The relaxation of a half and a whole step is the same for every step.
+    const double relaxedHalf = Relaxed(lambda * (0.5 * h));
+    const double relaxedWhole = Relaxed(lambda * h);
+    const auto advance = [&](double t, double rate, double length, double relaxed) {
+        return t + (rate - lambda * (t - e.WallTemperature)) * relaxed * length;
     };
     const double scale = rise / e.MeanFactor;
     ElementMarch out;
@@ -162,9 +165,9 @@ ElementMarch MarchElement(const ElementHeat& e, const ThermalMelt& melt, double 
     double factorSum = 0.0;
     double temperatureSum = 0.0;
     for (int k = 0; k < steps; ++k) {
-        const double half = advance(t, scale * Factor(melt, t, dieInlet), 0.5 * h);
+        const double half = advance(t, scale * Factor(melt, t, dieInlet), 0.5 * h, relaxedHalf);
         const double middle = Factor(melt, half, dieInlet);
-        t = advance(t, scale * middle, h);
+        t = advance(t, scale * middle, h, relaxedWhole);
         factorSum += middle;
         temperatureSum += half;
     }

@@ -145,6 +145,16 @@ QString FieldLabel(const QString& key) {
         {keys::DesignManifold, QT_TR_NOOP("Design manifold")},
         {keys::DesignPath, QT_TR_NOOP("Design path")},
         {keys::DesignSlit1End, QT_TR_NOOP("Design slit(1) length at the end")},
+        {keys::ThermalOn, QT_TR_NOOP("Die temperatures")},
+        {keys::ThermalWalls, QT_TR_NOOP("Walls")},
+        {keys::WallTemperature, QT_TR_NOOP("Wall temperature")},
+        {keys::Density, QT_TR_NOOP("Melt density")},
+        {keys::HeatCapacity, QT_TR_NOOP("Melt heat capacity")},
+        {keys::Conductivity, QT_TR_NOOP("Melt conductivity")},
+        {keys::ManifoldEdges, QT_TR_NOOP("Manifold zones")},
+        {keys::ManifoldSetPoints, QT_TR_NOOP("Manifold set points")},
+        {keys::LipEdges, QT_TR_NOOP("Lip zones")},
+        {keys::LipSetPoints, QT_TR_NOOP("Lip set points")},
     };
     for (const auto& other : others) {
         if (key == QLatin1String(other.Key)) return QObject::tr(other.Label);

@@ -6,9 +6,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <charconv>
@@ -21,6 +24,7 @@
 #include "thermal/ZoneFile.h"
 #include "workbench/AnalysePanel.h"
 #include "workbench/Document.h"
+#include "workbench/ZoneChart.h"
 
 namespace corvalith {
 
@@ -75,6 +79,64 @@ const char* const EdgeKeys[] = {keys::ManifoldEdges, keys::LipEdges};
 const char* const SetPointKeys[] = {keys::ManifoldSetPoints, keys::LipSetPoints};
 
 }  // namespace
+
+// The zone table's cell editor: Ctrl+Z takes back typing not yet entered,
+// else it goes to the document's undo, as in every other field; an editor
+// open when the document changes under it is closed without entering.
+class ZoneCellDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        editor_ = editor;
+        return editor;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        QStyledItemDelegate::setEditorData(editor, index);
+        if (const auto* line = qobject_cast<QLineEdit*>(editor)) entered_ = line->text();
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
+        entering_ = true;
+        QStyledItemDelegate::setModelData(editor, model, index);
+        entering_ = false;
+    }
+    void DropEditor() {
+        if (editor_ && !entering_) emit closeEditor(editor_, QAbstractItemDelegate::RevertModelCache);
+    }
+    QWidget* OpenEditor() const { return editor_; }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* line = qobject_cast<QLineEdit*>(object);
+        if (line != nullptr &&
+            (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool undo = key->matches(QKeySequence::Undo);
+            if (undo || key->matches(QKeySequence::Redo)) {
+                if (undo && line->text() != entered_) {
+                    if (event->type() == QEvent::ShortcutOverride) {
+                        event->accept();
+                    } else {
+                        emit closeEditor(line, QAbstractItemDelegate::RevertModelCache);
+                    }
+                    return true;
+                }
+                // Not taken by the cell: the window's Undo and Redo get it.
+                if (event->type() == QEvent::ShortcutOverride) event->ignore();
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    mutable QPointer<QWidget> editor_;
+    mutable QString entered_;
+    mutable bool entering_ = false;
+};
 
 std::optional<ProjectThermal> ThermalOfValues(const Document& document,
                                               QHash<QString, QString>& problems) {
@@ -143,6 +205,8 @@ ThermalPanel::ThermalPanel(QWidget* parent)
                               tr("Position (cm)"), tr("Temperature (\u00b0C)"))),
       manifold_(new LiveChartView("thermalManifold", tr("Melt temperature along the manifold"),
                                   tr("Position (cm)"), tr("Temperature (\u00b0C)"))),
+      zoneChart_(new ZoneChartView),
+      cellDelegate_(new ZoneCellDelegate(this)),
       summary_(new QLabel),
       staleNote_(new QLabel),
       problem_(new QLabel) {
@@ -155,6 +219,7 @@ ThermalPanel::ThermalPanel(QWidget* parent)
         {tr("Body"), tr("From (mm)"), tr("To (mm)"), tr("Set point (\u00b0C)")});
     zones_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     zones_->verticalHeader()->setVisible(false);
+    zones_->setItemDelegate(cellDelegate_);
     summary_->setObjectName("thermalSummary");
     summary_->setWordWrap(true);
     staleNote_->setObjectName("thermalStale");
@@ -199,13 +264,15 @@ ThermalPanel::ThermalPanel(QWidget* parent)
     auto* charts = new QVBoxLayout;
     charts->addWidget(summary_);
     charts->addWidget(staleNote_);
+    charts->addWidget(zoneChart_, 1);
     charts->addWidget(exit_, 1);
     charts->addWidget(manifold_, 1);
     exit_->AddSeries(tr("Exit"), QColor("#d62728"));
     exit_->AddSeries(tr("Lip wall"), QColor("#7f7f7f"), Qt::DashLine);
     manifold_->AddSeries(tr("Manifold"), QColor("#1f77b4"));
     manifold_->AddSeries(tr("Manifold wall"), QColor("#7f7f7f"), Qt::DashLine);
-    for (LiveChartView* chart : {exit_, manifold_}) ApplyChartTheme(*chart);
+    for (LiveChartView* chart : {exit_, manifold_, static_cast<LiveChartView*>(zoneChart_)})
+        ApplyChartTheme(*chart);
 
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left, 2);
@@ -237,6 +304,22 @@ ThermalPanel::ThermalPanel(QWidget* parent)
         emit Changed(values, tr("Walls: %1").arg(walls_->currentText()));
     });
     connect(zones_, &QTableWidget::cellChanged, this, &ThermalPanel::ZoneCellEdited);
+    connect(zoneChart_, &ZoneChartView::Dragged, this,
+            [this](int body, const QList<double>& edges, const QList<double>& points, bool edge,
+                   int index) {
+                const QString name = body == 0 ? tr("manifold") : tr("lip");
+                if (edge) {
+                    emit Dragged(EdgeKeys[body], QVariant::fromValue(edges),
+                                 tr("Drag the %1 edge between zones %2 and %3")
+                                     .arg(name)
+                                     .arg(index)
+                                     .arg(index + 1));
+                } else {
+                    emit Dragged(SetPointKeys[body], QVariant::fromValue(points),
+                                 tr("Drag the set point of %1 zone %2").arg(name).arg(index + 1));
+                }
+            });
+    connect(zoneChart_, &ZoneChartView::DragFinished, this, &ThermalPanel::DragFinished);
     connect(addZone, &QPushButton::clicked, this, &ThermalPanel::AddZone);
     connect(removeZone, &QPushButton::clicked, this, &ThermalPanel::RemoveZone);
 }
@@ -266,6 +349,8 @@ void ThermalPanel::ShowValues(const Document& document) {
         setPoints_[body] = document.Value(SetPointKeys[body]).value<QList<double>>();
         rows += static_cast<int>(setPoints_[body].size());
     }
+    // The document changed under an open cell: its typing is not entered.
+    cellDelegate_->DropEditor();
     zones_->setRowCount(rows);
     int row = 0;
     for (int body = 0; body < 2; ++body) {
@@ -284,6 +369,20 @@ void ThermalPanel::ShowValues(const Document& document) {
         }
     }
     zones_->setEnabled(on && index == 2);
+    const double widthMm = property("dieWidthMm").toDouble();
+    if (index == 2) {
+        zoneChart_->SetZones(edges_, setPoints_, widthMm);
+    } else {
+        // One wall temperature is one zone per body; insulated walls have none.
+        QString wrong;
+        const auto wall =
+            Read(document.Text(keys::WallTemperature), LowestSetPoint, HighestSetPoint, wrong);
+        const QList<double> edges[2] = {{0.0, widthMm}, {0.0, widthMm}};
+        QList<double> points[2];
+        if (on && index == 0 && wall) points[0] = points[1] = {*wall};
+        zoneChart_->SetZones(edges, points, widthMm);
+    }
+    zoneChart_->SetEditable(on && index == 2);
     showing_ = false;
 }
 

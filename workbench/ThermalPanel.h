@@ -20,6 +20,8 @@ namespace corvalith {
 
 class Document;
 class LiveChartView;
+class ZoneChartView;
+class ZoneCellDelegate;
 
 namespace keys {
 inline constexpr const char* ThermalOn = "thermal.on";        // bool
@@ -66,6 +68,7 @@ public:
     QTableWidget* Zones() const { return zones_; }
     LiveChartView* ExitChart() const { return exit_; }
     LiveChartView* ManifoldChart() const { return manifold_; }
+    ZoneChartView* ZoneChart() const { return zoneChart_; }
     QLabel* Summary() const { return summary_; }
     QLabel* StaleNote() const { return staleNote_; }
 
@@ -73,6 +76,10 @@ signals:
     // One field typed into (merging), or values set in one step.
     void Edited(const QString& key, const QVariant& value);
     void Changed(const QHash<QString, QVariant>& values, const QString& what);
+    // One mouse move of a drag on the zone chart (merging into one step
+    // until DragFinished), and its end.
+    void Dragged(const QString& key, const QVariant& value, const QString& what);
+    void DragFinished();
 
 private:
     void ZoneCellEdited(int row, int column);
@@ -87,6 +94,8 @@ private:
     QTableWidget* zones_;
     LiveChartView* exit_;
     LiveChartView* manifold_;
+    ZoneChartView* zoneChart_;
+    ZoneCellDelegate* cellDelegate_;
     QLabel* summary_;
     QLabel* staleNote_;
     QLabel* problem_;

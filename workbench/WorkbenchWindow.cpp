@@ -142,6 +142,18 @@ WorkbenchWindow::WorkbenchWindow(std::unique_ptr<WorkbenchDialogs> dialogs, QWid
             [this](const QHash<QString, QVariant>& values, const QString& what) {
                 Change(values, what);
             });
+    // A drag on the zone chart recalculates at every move and is one undo step.
+    connect(thermal_, &ThermalPanel::Dragged, this,
+            [this](const QString& key, const QVariant& value, const QString& what) {
+                if (document_.Value(key) == value) return;
+                undo_.push(new SetValuesCommand(document_, {{key, value}}, what, true));
+            });
+    connect(thermal_, &ThermalPanel::DragFinished, this, [this] {
+        if (undo_.index() == 0) return;
+        if (const auto* dragged =
+                dynamic_cast<const SetValuesCommand*>(undo_.command(undo_.index() - 1)))
+            const_cast<SetValuesCommand*>(dragged)->EndTyping();
+    });
     connect(&document_, &Document::Changed, this, &WorkbenchWindow::OnChanged);
     LoadMaterials();
     connect(&undo_, &QUndoStack::cleanChanged, this, [this] { UpdateTitle(); });
@@ -160,7 +172,13 @@ WorkbenchWindow::WorkbenchWindow(std::unique_ptr<WorkbenchDialogs> dialogs, QWid
     UpdateRecentMenu();
 }
 
-WorkbenchWindow::~WorkbenchWindow() = default;
+WorkbenchWindow::~WorkbenchWindow() {
+    // A cell editor still open enters its value as the panels go, after the
+    // document has gone: nothing they send may reach the window then.
+    for (QObject* panel : std::initializer_list<QObject*>{inputs_, analyse_, sweep_, design_,
+                                                          bolts_, thermal_})
+        panel->disconnect(this);
+}
 
 void WorkbenchWindow::BuildMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
@@ -173,7 +191,10 @@ void WorkbenchWindow::BuildMenus() {
     };
     add(file, tr("&New"), QKeySequence::New, [this] {
         if (!MayDiscard()) return;
-        Change(Document::ValuesOf(Project{}), tr("New die"));
+        // A new die is a new document: every panel's settings go to their defaults.
+        QHash<QString, QVariant> values = Document::ValuesOf(Project{});
+        values.insert(BoltsPanel::ValuesOf(std::nullopt));
+        Change(values, tr("New die"));
         projectPath_.clear();
         undo_.clear();
         UpdateTitle();
@@ -361,7 +382,9 @@ void WorkbenchWindow::Recalculate() {
 
 bool WorkbenchWindow::RecalculateThermal(const Project& project, Evaluation& evaluation) {
     ThermalEvaluation thermal;
-    EvaluateThermal(project, document_.CurrentMaterial(), thermal);
+    // Warm from the last keystroke's temperatures: the same results to the loop's tolerance.
+    EvaluateThermalLive(project, document_.CurrentMaterial(),
+                        thermalStart_ ? &*thermalStart_ : nullptr, thermal);
     if (!thermal.Finished()) {
         // Said in the panel; the other panels show the isothermal results.
         thermal_->SetStale(true, QString::fromStdString(thermal.Problem));
@@ -370,6 +393,7 @@ bool WorkbenchWindow::RecalculateThermal(const Project& project, Evaluation& eva
     thermal_->ShowResults(thermal, project.DieLength);
     thermal_->SetStale(false, {});
     const CalculationRecord& record = thermal.Run.Record;
+    thermalStart_ = record.Thermal->First;
     evaluation.Before = record.FirstSettlement;
     evaluation.After = record.End;
     evaluation.Converged = record.FirstSettlement;

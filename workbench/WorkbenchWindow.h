@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "project/Evaluation.h"
+#include "thermal/DieTemperature.h"
 #include "workbench/Document.h"
 #include "workbench/WorkbenchDialogs.h"
 
@@ -119,6 +120,8 @@ private:
     QMenu* recentMenu_ = nullptr;
     Evaluation last_;
     std::optional<Project> lastProject_;
+    // The last finished thermal run's network before adjustment: the next one starts there.
+    std::optional<ThermalNetwork> thermalStart_;
     QString projectPath_;
     bool showing_ = false;
 };

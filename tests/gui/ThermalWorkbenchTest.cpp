@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QStyleFactory>
 #include <QTableWidget>
@@ -19,7 +20,9 @@
 
 #include "charts/LiveChart.h"
 #include "tests/gui/GuiFixture.h"
+#include "workbench/ZoneChart.h"
 #include "workbench/AnalysePanel.h"
+#include "workbench/BoltsPanel.h"
 #include "workbench/ThermalPanel.h"
 #include "workbench/WorkbenchWindow.h"
 
@@ -58,6 +61,15 @@ std::vector<double> Ys(const LiveChartView* chart, int series) {
 }
 
 bool Near(double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b)); }
+
+// The live run starts warm from the last edit's temperatures: the same state
+// gives the same temperatures to the Picard loop's tolerance, not bit for bit.
+bool SameTemperatures(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!(std::abs(a[i] - b[i]) <= ThermalTolerance)) return false;
+    return true;
+}
 
 // The zones of both bodies, as the command line's zones file below gives them.
 const QList<double> ManifoldEdges{0.0, 100.0, 325.0};
@@ -100,10 +112,19 @@ private slots:
     void TypedMeltIsRefusedPlainlyAndUnusableFieldsMarkStale();
     void ZoneEditIsOneUndoStep();
     void ProjectWithTemperaturesSavedAndReopened();
+    void ZoneChartDragIsOneUndoStepWithLiveResults();
+    void ZoneChartEdgeDragMovesOneEdge();
+    void UndoUnderADragThatTakesItsZoneAwayEndsTheDrag();
+    void UndoWithTheCursorInAZoneCell();
+    void SplitAndMergeZoneAreOneStepEach();
+    void ThermalEditsAreNamedInTheUndoText();
+    void NewDieSetsEveryPanelToItsDefaults();
 
 private:
     // ldpe-rao at 220 °C with the zones above, set through the panel.
     void SetUpZones();
+    // The zones of one body as the document, the table and the chart hold them.
+    void ExpectZonesEverywhere(int body, const QList<double>& edges, const QList<double>& points);
 
     std::unique_ptr<ModalGuard> guard_;
     std::unique_ptr<ScratchFolder> scratch_;
@@ -212,7 +233,7 @@ void ThermalWorkbenchTest::TypedMeltIsRefusedPlainlyAndUnusableFieldsMarkStale()
     // 2.6e3 is the default again: the results of the default.
     QTest::keyClick(panel->Field(keys::HeatCapacity), Qt::Key_3);
     QVERIFY(!panel->IsStale());
-    QCOMPARE(Ys(panel->ExitChart(), 0), before);
+    QVERIFY(SameTemperatures(Ys(panel->ExitChart(), 0), before));
     QVERIFY(panel->Field(keys::HeatCapacity)->property("problem").toString().isEmpty());
 }
 
@@ -229,7 +250,7 @@ void ThermalWorkbenchTest::ZoneEditIsOneUndoStep() {
     QVERIFY(after.front() > before.front());
     window_->UndoStack().undo();
     QCOMPARE(panel->Zones()->item(0, 3)->text(), QString("222"));
-    QCOMPARE(Ys(panel->ExitChart(), 0), before);
+    QVERIFY(SameTemperatures(Ys(panel->ExitChart(), 0), before));
     // A cell that is not a number is refused and keeps its value.
     panel->Zones()->item(1, 2)->setText("far");
     QCOMPARE(window_->UndoStack().index(), steps);
@@ -260,8 +281,237 @@ void ThermalWorkbenchTest::ProjectWithTemperaturesSavedAndReopened() {
     QVERIFY(*window_->CurrentProject() == *saved);
     QVERIFY(window_->Thermal()->Enabled()->isChecked());
     QCOMPARE(window_->Thermal()->Zones()->rowCount(), 4);
-    QCOMPARE(Ys(window_->Thermal()->ExitChart(), 0), exit);
+    QVERIFY(SameTemperatures(Ys(window_->Thermal()->ExitChart(), 0), exit));
     QVERIFY(dialogs_->Errors.isEmpty());
+}
+
+void ThermalWorkbenchTest::ExpectZonesEverywhere(int body, const QList<double>& edges,
+                                                 const QList<double>& points) {
+    const char* edgeKey = body == 0 ? keys::ManifoldEdges : keys::LipEdges;
+    const char* pointKey = body == 0 ? keys::ManifoldSetPoints : keys::LipSetPoints;
+    QCOMPARE(window_->Doc().Value(edgeKey).value<QList<double>>(), edges);
+    QCOMPARE(window_->Doc().Value(pointKey).value<QList<double>>(), points);
+    ThermalPanel* panel = window_->Thermal();
+    // Table rows: the manifold's zones first, then the lip's.
+    const int first =
+        body == 0 ? 0
+                  : static_cast<int>(
+                        window_->Doc().Value(keys::ManifoldSetPoints).value<QList<double>>().size());
+    for (int k = 0; k < points.size(); ++k) {
+        QCOMPARE(panel->Zones()->item(first + k, 1)->text().toDouble(), edges[k]);
+        QCOMPARE(panel->Zones()->item(first + k, 2)->text().toDouble(), edges[k + 1]);
+        QCOMPARE(panel->Zones()->item(first + k, 3)->text().toDouble(), points[k]);
+    }
+    // The chart's steps: two points per zone, in cm.
+    const QList<QPointF> steps = panel->ZoneChart()->Series(body)->points();
+    QCOMPARE(steps.size(), 2 * points.size());
+    for (int k = 0; k < points.size(); ++k) {
+        QCOMPARE(steps[2 * k], QPointF(edges[k] / 10.0, points[k]));
+        QCOMPARE(steps[2 * k + 1], QPointF(edges[k + 1] / 10.0, points[k]));
+    }
+}
+
+void ThermalWorkbenchTest::ZoneChartDragIsOneUndoStepWithLiveResults() {
+    SetUpZones();
+    ThermalPanel* panel = window_->Thermal();
+    ZoneChartView* chart = panel->ZoneChart();
+    QVERIFY(chart->isEnabled());
+    const auto before = Ys(panel->ExitChart(), 0);
+    const int steps = window_->UndoStack().index();
+    const ZoneChartView::Handle zone{0, 0, false};
+    const QPoint start = chart->PointOf(zone);
+    QCOMPARE(chart->HandleAt(start), std::optional(zone));
+    QWidget* surface = chart->viewport();
+    QTest::mousePress(surface, Qt::LeftButton, {}, start);
+    QTest::mouseMove(surface, start - QPoint(0, 15));
+    // Recalculated while the button is still down.
+    const double moving = window_->Doc().Value(keys::ManifoldSetPoints).value<QList<double>>()[0];
+    QVERIFY(moving > 222.0);
+    const auto live = Ys(panel->ExitChart(), 0);
+    QVERIFY(live.front() > before.front());
+    for (int dy = 20; dy <= 40; dy += 5) QTest::mouseMove(surface, start - QPoint(0, dy));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, start - QPoint(0, 40));
+    QCOMPARE(window_->UndoStack().index(), steps + 1);
+    QVERIFY2(window_->UndoStack().undoText().startsWith("Drag the set point of manifold zone 1"),
+             qPrintable(window_->UndoStack().undoText()));
+    const QList<double> dragged = window_->Doc().Value(keys::ManifoldSetPoints).value<QList<double>>();
+    QVERIFY(dragged[0] > moving);
+    QCOMPARE(dragged[1], ManifoldSetPoints[1]);
+    // Tenths of a kelvin, as the table shows them.
+    QCOMPARE(dragged[0], std::round(dragged[0] * 10.0) / 10.0);
+    ExpectZonesEverywhere(0, ManifoldEdges, dragged);
+    const auto after = Ys(panel->ExitChart(), 0);
+    QVERIFY(after.front() > live.front());
+
+    window_->UndoStack().undo();
+    ExpectZonesEverywhere(0, ManifoldEdges, ManifoldSetPoints);
+    QVERIFY(SameTemperatures(Ys(panel->ExitChart(), 0), before));
+    window_->UndoStack().redo();
+    ExpectZonesEverywhere(0, ManifoldEdges, dragged);
+    QVERIFY(SameTemperatures(Ys(panel->ExitChart(), 0), after));
+    // A second drag is a step of its own.
+    QTest::mousePress(surface, Qt::LeftButton, {}, chart->PointOf(zone));
+    QTest::mouseMove(surface, chart->PointOf(zone) + QPoint(0, 30));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, chart->PointOf(zone));
+    QCOMPARE(window_->UndoStack().index(), steps + 2);
+    // With one wall temperature the chart takes no drag.
+    panel->Walls()->setCurrentIndex(0);
+    QVERIFY(!chart->isEnabled());
+}
+
+void ThermalWorkbenchTest::ZoneChartEdgeDragMovesOneEdge() {
+    SetUpZones();
+    ZoneChartView* chart = window_->Thermal()->ZoneChart();
+    const int steps = window_->UndoStack().index();
+    const ZoneChartView::Handle edge{1, 1, true};
+    const QPoint start = chart->PointOf(edge);
+    QCOMPARE(chart->HandleAt(start), std::optional(edge));
+    QWidget* surface = chart->viewport();
+    QTest::mousePress(surface, Qt::LeftButton, {}, start);
+    for (int dx = 10; dx <= 30; dx += 10) QTest::mouseMove(surface, start + QPoint(dx, 0));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, start + QPoint(30, 0));
+    QCOMPARE(window_->UndoStack().index(), steps + 1);
+    const QList<double> edges = window_->Doc().Value(keys::LipEdges).value<QList<double>>();
+    QCOMPARE(edges.size(), 3);
+    QVERIFY(edges[1] > LipEdges[1] && edges[1] < LipEdges[2]);
+    QCOMPARE(edges[1], std::round(edges[1]));
+    ExpectZonesEverywhere(1, {0.0, edges[1], 325.0}, LipSetPoints);
+    ExpectZonesEverywhere(0, ManifoldEdges, ManifoldSetPoints);
+    // Dragged past the die's end, the edge stops a millimetre short of it.
+    QTest::mousePress(surface, Qt::LeftButton, {}, chart->PointOf(edge));
+    QTest::mouseMove(surface, chart->PointOf(edge) + QPoint(2000, 0));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, chart->PointOf(edge));
+    QCOMPARE(window_->Doc().Value(keys::LipEdges).value<QList<double>>()[1], 324.0);
+    window_->UndoStack().undo();
+    window_->UndoStack().undo();
+    ExpectZonesEverywhere(1, LipEdges, LipSetPoints);
+}
+
+void ThermalWorkbenchTest::UndoWithTheCursorInAZoneCell() {
+    SetUpZones();
+    ThermalPanel* panel = window_->Thermal();
+    QTableWidget* table = panel->Zones();
+    // One step to take back: a set point typed into the table.
+    table->item(1, 3)->setText("214");
+    const int steps = window_->UndoStack().index();
+    const auto openCell = [&](int row, int column) -> QLineEdit* {
+        table->setFocus();
+        table->setCurrentCell(row, column);
+        table->editItem(table->item(row, column));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return editor;
+    };
+    // Nothing typed in the cell: Ctrl+Z is the document's undo.
+    QLineEdit* editor = openCell(0, 3);
+    QVERIFY(editor != nullptr);
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(window_->UndoStack().index(), steps - 1);
+    ExpectZonesEverywhere(0, ManifoldEdges, ManifoldSetPoints);
+    // The cell closed without entering what it held.
+    QVERIFY(table->indexWidget(table->model()->index(0, 3)) == nullptr);
+    // Typing not yet entered: Ctrl+Z takes back the typing, nothing else.
+    editor = openCell(0, 3);
+    QVERIFY(editor != nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "99");
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(window_->UndoStack().index(), steps - 1);
+    QVERIFY(table->indexWidget(table->model()->index(0, 3)) == nullptr);
+    QCOMPARE(table->item(0, 3)->text(), QString("222"));
+    ExpectZonesEverywhere(0, ManifoldEdges, ManifoldSetPoints);
+    // Ctrl+Shift+Z in a cell is the document's redo; a value entered is one step.
+    editor = openCell(0, 3);
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(window_->UndoStack().index(), steps);
+    ExpectZonesEverywhere(0, ManifoldEdges, {222.0, 214.0});
+    editor = openCell(0, 3);
+    editor->selectAll();
+    QTest::keyClicks(editor, "225");
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The view enters a cell's value after the key has been handled.
+    QCoreApplication::processEvents();
+    QCOMPARE(window_->UndoStack().index(), steps + 1);
+    ExpectZonesEverywhere(0, ManifoldEdges, {225.0, 214.0});
+    // Typing left in a cell as the window closes (cleanup) is dropped.
+    editor = openCell(1, 3);
+    QTest::keyClicks(editor, "7");
+}
+
+void ThermalWorkbenchTest::SplitAndMergeZoneAreOneStepEach() {
+    SetUpZones();
+    ThermalPanel* panel = window_->Thermal();
+    auto* split = panel->findChild<QPushButton*>("thermalSplitZone");
+    auto* merge = panel->findChild<QPushButton*>("thermalMergeZone");
+    const int steps = window_->UndoStack().index();
+    // The manifold's second zone split in two at its middle, at its set point.
+    panel->Zones()->setCurrentCell(1, 3);
+    split->click();
+    QCOMPARE(window_->UndoStack().index(), steps + 1);
+    ExpectZonesEverywhere(0, {0.0, 100.0, 212.5, 325.0}, {222.0, 216.0, 216.0});
+    ExpectZonesEverywhere(1, LipEdges, LipSetPoints);
+    QCOMPARE(panel->Zones()->rowCount(), 5);
+    // The lip's first zone merged with the next: one zone at its set point.
+    panel->Zones()->setCurrentCell(3, 0);
+    merge->click();
+    QCOMPARE(window_->UndoStack().index(), steps + 2);
+    ExpectZonesEverywhere(1, {0.0, 325.0}, {221.0});
+    // The last zone of a body has no next to merge with.
+    panel->Zones()->setCurrentCell(3, 0);
+    merge->click();
+    QCOMPARE(window_->UndoStack().index(), steps + 2);
+    window_->UndoStack().undo();
+    window_->UndoStack().undo();
+    ExpectZonesEverywhere(0, ManifoldEdges, ManifoldSetPoints);
+    ExpectZonesEverywhere(1, LipEdges, LipSetPoints);
+}
+
+void ThermalWorkbenchTest::ThermalEditsAreNamedInTheUndoText() {
+    SetUpZones();
+    TypeInto(window_->Thermal()->Field(keys::Density), "780");
+    QCOMPARE(window_->UndoStack().undoText(), QString("Edit Melt density"));
+    TypeInto(window_->Thermal()->Field(keys::Conductivity), "x");
+    // The stale note names the field by its label too.
+    QVERIFY2(window_->Thermal()->StaleNote()->text().contains("Melt conductivity"),
+             qPrintable(window_->Thermal()->StaleNote()->text()));
+}
+
+void ThermalWorkbenchTest::NewDieSetsEveryPanelToItsDefaults() {
+    SetUpZones();
+    window_->Edit(keys::BoltPitch, QStringLiteral("30"));
+    window_->Edit(keys::BoltNeighbour, QStringLiteral("0.2"));
+    QTest::keySequence(window_.get(), QKeySequence::New);
+    // The quiet dialogs discard the unsaved changes when asked.
+    const QHash<QString, QVariant> defaults = BoltsPanel::DefaultValues();
+    for (auto it = defaults.begin(); it != defaults.end(); ++it)
+        QCOMPARE(window_->Doc().Value(it.key()), it.value());
+    QVERIFY(!window_->CurrentProject()->Thermal);
+    QCOMPARE(window_->Doc().Value(keys::ManifoldSetPoints).value<QList<double>>(), QList<double>());
+    QCOMPARE(window_->Thermal()->Zones()->rowCount(), 0);
+    QVERIFY(window_->Thermal()->ZoneChart()->Series(0)->points().isEmpty());
+    QCOMPARE(window_->UndoStack().count(), 0);
+}
+
+void ThermalWorkbenchTest::UndoUnderADragThatTakesItsZoneAwayEndsTheDrag() {
+    SetUpZones();
+    ThermalPanel* panel = window_->Thermal();
+    ZoneChartView* chart = panel->ZoneChart();
+    panel->Zones()->setCurrentCell(1, 3);
+    panel->findChild<QPushButton*>("thermalSplitZone")->click();
+    const ZoneChartView::Handle third{0, 2, false};
+    const QPoint start = chart->PointOf(third);
+    QWidget* surface = chart->viewport();
+    QTest::mousePress(surface, Qt::LeftButton, {}, start);
+    QTest::mouseMove(surface, start - QPoint(0, 15));
+    QVERIFY(chart->Dragging());
+    // Ctrl+Z twice with the button still down: the drag, then the split.
+    window_->UndoStack().undo();
+    window_->UndoStack().undo();
+    ExpectZonesEverywhere(0, ManifoldEdges, ManifoldSetPoints);
+    QVERIFY(!chart->Dragging());
+    QTest::mouseMove(surface, start - QPoint(0, 30));
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, start - QPoint(0, 30));
+    ExpectZonesEverywhere(0, ManifoldEdges, ManifoldSetPoints);
 }
 
 }  // namespace corvalith::test

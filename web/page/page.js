@@ -144,6 +144,9 @@ function showNoResults() {
                 flowDeviationBefore: [], flowDeviationAfter: [] });
   showBolts({ exitCode: 1, messages: ['No schedule: the data file was refused (see the message under the inputs).'],
               table: '', csv: '', json: '' });
+  designed = { exitCode: 1, messages: ['No design: the data file was refused (see the message under the inputs).'],
+               report: '', csv: '', json: '', dataFile: '' };
+  showDesign(null);
 }
 
 let pending = false;
@@ -407,6 +410,11 @@ function design(texts, melt) {
   designed = corvalith.design(texts, unitIndex(), separator, JSON.stringify(melt ?? {}),
                               JSON.stringify(designOptions()));
   showAnchorDefault(texts);
+  showDesign(texts);
+}
+
+// The design made, or none: its messages, printed design, downloads and charts.
+function showDesign(texts) {
   $('designmessages').textContent = designed.messages.join('\n');
   $('designreport').textContent = designed.report;
   for (const id of ['designcsv', 'designjson', 'designdatafile']) $(id).disabled = designed.csv === '';

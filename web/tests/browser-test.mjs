@@ -142,8 +142,14 @@ try {
       await page.setInputFiles('#datafile', div10);
       await page.waitForFunction((expected) => document.getElementById('report').textContent === expected,
                                  div10Report);
+      // The Design panel shown over the good file: the refused one takes its design away too.
+      await page.click('#tab-design');
+      await page.waitForFunction(() => document.body.dataset.designExitCode === '0');
       await load(name, bytes);
       await page.waitForFunction(() => document.getElementById('messages').textContent !== '');
+      assert.equal(await page.locator('#designreport').textContent(), '', `${how} ${name}: design cleared`);
+      assert.ok(await page.locator('#designcsv').isDisabled(), `${how} ${name}: design CSV disabled`);
+      await page.click('#tab-calculation');
       assert.ok((await page.locator('#messages').textContent()).includes(name), `${how} ${name}: message`);
       const left = await shownReport();
       assert.ok(left === '', `${how} ${name}: ${left.length} characters of the previous report still shown`);
