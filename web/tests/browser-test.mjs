@@ -149,12 +149,12 @@ try {
       await page.waitForFunction(() => document.getElementById('messages').textContent !== '');
       assert.equal(await page.locator('#designreport').textContent(), '', `${how} ${name}: design cleared`);
       assert.ok(await page.locator('#designcsv').isDisabled(), `${how} ${name}: design CSV disabled`);
-      await page.click('#tab-calculation');
       assert.ok((await page.locator('#messages').textContent()).includes(name), `${how} ${name}: message`);
       const left = await shownReport();
       assert.ok(left === '', `${how} ${name}: ${left.length} characters of the previous report still shown`);
       assert.ok(await page.locator('#download').isDisabled(), `${how} ${name}: download disabled`);
       assert.equal(await page.locator('#charts polyline').count(), 0, `${how} ${name}: charts cleared`);
+      await page.click('#tab-calculation');
       console.log(`ok   ${how} ${name} refused, no earlier results left`);
     }
   });
