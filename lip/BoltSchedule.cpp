@@ -169,9 +169,13 @@ InfluenceSolution SolveInfluence(const Matrix& influence, const std::vector<doub
         }
     }
     const Eigen::MatrixXd a = ToEigen(influence);
-    // Jacobi rotations: the most accurate SVD, quick for a die's few dozen bolts, and 25 KB
-    // lighter in the page's module than the divide-and-conquer one.
+#ifdef __EMSCRIPTEN__
+    // The page's module takes Jacobi's SVD alone, 25 KB lighter gzipped; the divide-and-conquer
+    // one below calls it for fewer than 16 bolts and is 6 times faster at 128.
     const Eigen::JacobiSVD<Eigen::MatrixXd> svd(a, Eigen::ComputeThinU | Eigen::ComputeThinV);
+#else
+    const Eigen::BDCSVD<Eigen::MatrixXd> svd(a, Eigen::ComputeThinU | Eigen::ComputeThinV);
+#endif
     const auto& sigma = svd.singularValues();
     const double largest = sigma(0);
     const double smallest = sigma(sigma.size() - 1);
