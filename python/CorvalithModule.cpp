@@ -16,6 +16,7 @@
 #include "corvalith/Version.h"
 #include "report/Chars.h"
 #include "run/ArgumentText.h"
+#include "run/DesignReport.h"
 #include "run/JobJson.h"
 #include "run/MeltChoice.h"
 #include "run/RunBolts.h"
@@ -102,6 +103,9 @@ slit1_end      slit(1) length of the last segment at its middle, cm
 inlet_pressure the inlet pressure, MPa
 radius_min     constant-shear: smallest manifold radius, cm
 radius_inlet   constant-shear: the inlet radius the rule is scaled to, cm
+The die-temperature arguments as for calculate(): the die is then designed
+for its temperatures (designed again until its slit(1) lengths settle, as
+corvalith-cli design --melt-temperature does), and design holds "thermal".
 A value out of range raises ValueError naming the argument.
 
 The dict holds:
@@ -140,6 +144,9 @@ neighbour      gap change at the 1st, 2nd, ... neighbour per unit advance
 influence      a measured square matrix: gap change at bolt i (row) per
                unit advance of bolt j (column); excludes neighbour
 sensitivity    add each bolt's change of every segment's outflow per turn
+The die-temperature arguments as for calculate(): the targets are then the
+adjusted openings of the run with die temperatures and the turns are set to
+them; no outflow is predicted, and measured and sensitivity are refused.
 A value out of range raises ValueError naming the argument.
 
 The dict holds exit_code (0 done, 1 refused, 2 arithmetic fault, 4 not
@@ -320,6 +327,14 @@ std::optional<double> AboveZero(const char* argument, std::optional<double> valu
     return value;
 }
 
+// The die-temperature arguments, checked; the melt is taken at the inlet temperature.
+std::optional<corvalith::ThermalOptions> Thermal(
+    std::optional<double> meltTemperature, std::optional<double> wallTemperature,
+    const std::optional<std::string>& zones, bool adiabatic, std::optional<double> density,
+    std::optional<double> heatCapacity, std::optional<double> conductivity,
+    const std::optional<std::string>& material, const std::optional<py::dict>& melt,
+    std::optional<double>& temperature);
+
 py::dict Design(const py::object& data, const std::string& separator, const std::string& name,
                 const std::string& manifold, const std::string& path,
                 std::optional<double> slit1End, std::optional<double> inletPressure,
@@ -327,7 +342,11 @@ py::dict Design(const py::object& data, const std::string& separator, const std:
                 std::optional<double> viscosity, std::optional<double> shearRate,
                 std::optional<double> flowIndex, bool fluidFromFile,
                 const std::optional<std::string>& material, const std::optional<py::dict>& melt,
-                std::optional<double> temperature) {
+                std::optional<double> temperature,
+                std::optional<double> meltTemperature, std::optional<double> wallTemperature,
+                const std::optional<std::string>& zones, bool adiabatic,
+                std::optional<double> density, std::optional<double> heatCapacity,
+                std::optional<double> conductivity) {
     const std::string text = TextOf(data);
     CheckSeparator(separator);
     corvalith::DesignOptions design;
@@ -353,6 +372,8 @@ py::dict Design(const py::object& data, const std::string& separator, const std:
 
     corvalith::RunOptions options;
     options.DataFileName = name;
+    options.Thermal = Thermal(meltTemperature, wallTemperature, zones, adiabatic, density,
+                              heatCapacity, conductivity, material, melt, temperature);
     options.Fluid =
         Fluid(viscosity, shearRate, flowIndex, fluidFromFile, material, melt, temperature);
     corvalith::DesignOutcome outcome;
@@ -362,7 +383,7 @@ py::dict Design(const py::object& data, const std::string& separator, const std:
         outcome = corvalith::DesignDataText(
             text.empty() ? std::nullopt : std::optional<std::string_view>(text), separator[0],
             options, design);
-        if (outcome.Results) json = corvalith::DesignJsonText(*outcome.Results);
+        if (outcome.Results) json = corvalith::DesignJsonWithTemperatures(*outcome.Results);
     }
     py::dict out;
     out["exit_code"] = outcome.ExitCode;
@@ -389,7 +410,11 @@ py::dict Bolts(const py::object& data, const std::string& separator, const std::
                std::optional<double> temperature, bool converged, bool classicTargets,
                std::optional<std::vector<std::vector<double>>> measured,
                std::optional<std::vector<std::vector<double>>> wanted, bool fullWidth,
-               std::optional<double> sheetWidth, std::optional<double> neckIn, double trim) {
+               std::optional<double> sheetWidth, std::optional<double> neckIn, double trim,
+               std::optional<double> meltTemperature, std::optional<double> wallTemperature,
+               const std::optional<std::string>& zones, bool adiabatic,
+               std::optional<double> density, std::optional<double> heatCapacity,
+               std::optional<double> conductivity) {
     using corvalith::Matrix;
     const std::string text = TextOf(data);
     CheckSeparator(separator);
@@ -445,6 +470,8 @@ py::dict Bolts(const py::object& data, const std::string& separator, const std::
 
     corvalith::RunOptions options;
     options.DataFileName = name;
+    options.Thermal = Thermal(meltTemperature, wallTemperature, zones, adiabatic, density,
+                              heatCapacity, conductivity, material, melt, temperature);
     options.Fluid =
         Fluid(viscosity, shearRate, flowIndex, fluidFromFile, material, melt, temperature);
     if (converged && classicTargets) Refused("classic_targets", "excludes converged");
@@ -578,7 +605,6 @@ py::dict Bolts(const py::object& data, const std::string& separator, const std::
     return out;
 }
 
-// The die-temperature arguments, checked; the melt is taken at the inlet temperature.
 std::optional<corvalith::ThermalOptions> Thermal(
     std::optional<double> meltTemperature, std::optional<double> wallTemperature,
     const std::optional<std::string>& zones, bool adiabatic, std::optional<double> density,
@@ -794,7 +820,11 @@ PYBIND11_MODULE(_corvalith, m) {
           py::arg("radius_inlet") = py::none(), py::arg("viscosity") = py::none(),
           py::arg("shear_rate") = py::none(), py::arg("flow_index") = py::none(),
           py::arg("fluid_from_file") = false, py::arg("material") = py::none(),
-          py::arg("melt") = py::none(), py::arg("temperature") = py::none());
+          py::arg("melt") = py::none(), py::arg("temperature") = py::none(),
+          py::arg("melt_temperature") = py::none(), py::arg("wall_temperature") = py::none(),
+          py::arg("zones") = py::none(), py::arg("adiabatic") = false,
+          py::arg("density") = py::none(), py::arg("heat_capacity") = py::none(),
+          py::arg("conductivity") = py::none());
     m.def("bolts", &Bolts, BoltsDoc, py::arg("data") = py::str(""), py::arg("separator") = ".",
           py::kw_only(), py::arg("name") = "data file", py::arg("pitch"), py::arg("first"),
           py::arg("lead"), py::arg("transmission") = 1.0, py::arg("min_turn") = 1.0 / 16.0,
@@ -807,5 +837,9 @@ PYBIND11_MODULE(_corvalith, m) {
           py::arg("converged") = false, py::arg("classic_targets") = false,
           py::arg("measured") = py::none(), py::arg("target") = py::none(),
           py::arg("full_width") = false, py::arg("sheet_width") = py::none(),
-          py::arg("neck_in") = py::none(), py::arg("trim") = 0.0);
+          py::arg("neck_in") = py::none(), py::arg("trim") = 0.0,
+          py::arg("melt_temperature") = py::none(), py::arg("wall_temperature") = py::none(),
+          py::arg("zones") = py::none(), py::arg("adiabatic") = false,
+          py::arg("density") = py::none(), py::arg("heat_capacity") = py::none(),
+          py::arg("conductivity") = py::none());
 }

@@ -135,6 +135,13 @@ def design(
     material: Optional[str] = None,
     melt: Optional[Mapping[str, Any]] = None,
     temperature: Optional[float] = None,
+    melt_temperature: Optional[float] = None,
+    wall_temperature: Optional[float] = None,
+    zones: Optional[str] = None,
+    adiabatic: bool = False,
+    density: Optional[float] = None,
+    heat_capacity: Optional[float] = None,
+    conductivity: Optional[float] = None,
 ) -> DesignOutcome: ...
 def bolts(
     data: _Data = "",
@@ -166,6 +173,13 @@ def bolts(
     sheet_width: Optional[float] = None,
     neck_in: Optional[float] = None,
     trim: float = 0.0,
+    melt_temperature: Optional[float] = None,
+    wall_temperature: Optional[float] = None,
+    zones: Optional[str] = None,
+    adiabatic: bool = False,
+    density: Optional[float] = None,
+    heat_capacity: Optional[float] = None,
+    conductivity: Optional[float] = None,
 ) -> BoltsOutcome: ...
 def materials(*, materials_file: Optional[str] = None) -> MaterialsOutcome: ...
 def fit_fluid(

@@ -105,6 +105,9 @@ class DesignAgainstTheCommandLine(unittest.TestCase):
              ["--manifold", "constant-shear", "--radius-min", "0.7", "--radius-inlet", "2.2"]),
             ("no design: inlet pressure too low", "", {"inlet_pressure": 0.5},
              ["--inlet-pressure", "0.5"]),
+            ("die temperatures, walls 5 K above the melt", "",
+             {"material": "ldpe-rao", "melt_temperature": 220.0, "wall_temperature": 225.0},
+             ["--material", "ldpe-rao", "--melt-temperature", "220", "--wall-temperature", "225"]),
             ("refused data file", GOLDEN / "div9_message.dat.txt", {}, []),
         ]
         for name, path, kwargs, args in rows:
@@ -144,6 +147,9 @@ class BoltsAgainstTheCommandLine(unittest.TestCase):
              ["--interpolate", "cubic", "--transmission", "0.5", "--min-turn", "0.1",
               "--material", "ldpe-rao", "--converged"]),
             ("classic targets", "", {"classic_targets": True}, ["--classic-targets"]),
+            ("die temperatures, insulated walls", "",
+             {"material": "ldpe-rao", "melt_temperature": 220.0, "adiabatic": True},
+             ["--material", "ldpe-rao", "--melt-temperature", "220", "--adiabatic"]),
             ("no bolt on the die", "", {"first": 400.0}, []),
             ("refused data file", GOLDEN / "div9_message.dat.txt", {}, []),
         ]
@@ -171,8 +177,9 @@ class BoltsAgainstTheCommandLine(unittest.TestCase):
                     column = outcome[key]
                     self.assertEqual(list(column) if key == "direction" else column.tolist(),
                                      [b[key] for b in schedule["bolts"]], key)
+                predicted = schedule["predicted"] or {"deviation_percent": []}
                 self.assertEqual(outcome["predicted_deviation_percent"].tolist(),
-                                 schedule["predicted"]["deviation_percent"])
+                                 predicted["deviation_percent"])
                 if "sensitivity" in schedule:
                     self.assertEqual(outcome["sensitivity"].tolist(), schedule["sensitivity"])
                 else:
