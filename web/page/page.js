@@ -525,13 +525,36 @@ function boltOptions() {
   return options;
 }
 
+const BOLT_CHECKS = ['sensitivity', 'full_width'];
+const BOLT_KEYS = [...BOLT_TEXTS, ...SHEET_TEXTS, 'neighbour', 'interpolate', ...BOLT_CHECKS, ...BOLT_FILES];
+
 // What a refusal names: an option's key (or the command line's --key) or
 // an uploaded file's, at the start of the message.
 function boltRefusedKey(message) {
   const named = /^(?:--)?([a-z][a-z_-]*)\b/.exec(message);
   if (!named) return null;
   const key = named[1].replaceAll('-', '_');
-  return [...BOLT_TEXTS, ...SHEET_TEXTS, 'neighbour', ...BOLT_FILES].includes(key) ? key : null;
+  return BOLT_KEYS.includes(key) ? key : null;
+}
+
+// A bolts' key in the panel's words: its field's label, an upload's name.
+function boltFieldName(key) {
+  const upload = $(`upload-${key}`);
+  if (upload) return upload.dataset.name;
+  const label = $(`bolt-${key}`).closest('label');
+  return (BOLT_CHECKS.includes(key) ? label.textContent : label.firstChild.textContent).trim();
+}
+
+// The command line's options named inside a message, in the panel's words;
+// its advice to couple by --neighbour 0 is the panel's coupling None.
+function boltWords(message) {
+  const none = $('bolt-coupling').querySelector('option[value="none"]').textContent.replace(/:.*/, '');
+  return message.replace(/uncoupled with --neighbour 0\b/g, `uncoupled (Coupling: ${none})`)
+    .replace(/--classic-targets\b/g, `Targets: ${$('bolt-targets').querySelector('option[value="classic"]').textContent}`)
+    .replace(/--([a-z][a-z-]*)\b/g, (text, option) => {
+      const key = option.replaceAll('-', '_');
+      return BOLT_KEYS.includes(key) ? `“${boltFieldName(key)}”` : text;
+    });
 }
 
 function showBoltFields() {
@@ -567,10 +590,10 @@ function showBolts(given) {
     // The refusal names the key; the page says it in the field's words.
     const upload = $(`upload-${key}`);
     (upload ?? $(`bolt-${key}`)).classList.add('refused');
-    const name = upload ? `${upload.dataset.name} (${boltFiles[key]?.name ?? 'no file'})`
-      : $(`bolt-${key}`).closest('label').firstChild.textContent.trim();
+    const name = upload ? `${boltFieldName(key)} (${boltFiles[key]?.name ?? 'no file'})` : boltFieldName(key);
     messages = messages.replace(/^(?:--)?[a-z][a-z_-]*/, name);
   }
+  messages = boltWords(messages);
   $('boltsmessages').textContent = messages;
   document.body.dataset.boltsExitCode = String(boltsMade.exitCode);
   // A refusal leaves nothing of the last schedule to pass for the current one.
