@@ -773,12 +773,37 @@ async function loadDataFile(file) {
   loaded.fields.forEach((text, k) => { inputs[k].value = text; });
   document.querySelector(`input[name="unit"][value="${loaded.unitIndex}"]`).checked = true;
   labelUnit();
+  keepDieFields();
   if (!loaded.ok) {
     showMessages(loaded.messages, 1);
     showNoResults();
     return;
   }
   calculate();
+}
+
+// What a reload or close would lose: every field and choice as typed, against
+// its default or the data file last loaded, and any file uploaded for the bolts.
+function typedState() {
+  const state = {};
+  for (const node of document.querySelectorAll('input, select')) {
+    if (node.type === 'file') continue;
+    if (node.type === 'radio') state[`${node.name}=${node.value}`] = String(node.checked);
+    else if (node.type === 'checkbox') state[node.id] = String(node.checked);
+    else state[node.id] = node.value;
+  }
+  return state;
+}
+let keptState = {};
+function typedWorkUnkept() {
+  const now = typedState();
+  return Object.keys(boltFiles).length > 0 || Object.keys(now).some((key) => now[key] !== keptState[key]);
+}
+// A loaded data file is the die's fields as kept: only typing over it is work.
+function keepDieFields() {
+  for (const [key, value] of Object.entries(typedState())) {
+    if (/^field\d+$/.test(key) || key.startsWith('unit=')) keptState[key] = value;
+  }
 }
 
 function labelUnit() {
@@ -837,6 +862,13 @@ $('download').addEventListener('click', () => {
   link.download = $('reportname').value.trim() || 'result.txt';
   link.click();
   setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+});
+keptState = typedState();
+// The browser asks before a reload or close throws typed work away.
+window.addEventListener('beforeunload', (e) => {
+  if (!typedWorkUnkept()) return;
+  e.preventDefault();
+  e.returnValue = '';
 });
 calculate();
 

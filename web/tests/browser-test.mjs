@@ -2,7 +2,7 @@
 // and a changed flow rate against the command line's, a data file that
 // faults with its messages, a refused field marked with the window's message,
 // refused data files that take the previous die's results away, round chart
-// ticks, a material at a temperature and a design against the command line's,
+// ticks, the browser asking before a reload throws typed work away, a material at a temperature and a design against the command line's,
 // every panel whole with no sideways scroll at a desktop's and a phone's
 // width, the Lip bolts panel saying when the module has no bolts, and a
 // reload with the server stopped that still calculates. Logs where the load's time goes, on
@@ -57,6 +57,9 @@ try {
   const page = context.pages()[0] ?? await context.newPage();
   const pageErrors = [];
   page.on('pageerror', (e) => pageErrors.push(e.message));
+  // The browser's "leave page?" prompts, answered to leave.
+  const dialogs = [];
+  page.on('dialog', (d) => { dialogs.push(d.type()); d.accept(); });
   const report = () => page.locator('#report').textContent();
   // textContent turns CR LF into what the page was given; compare bytes.
   const shownReport = () => page.evaluate(() => document.getElementById('report').textContent);
@@ -176,6 +179,46 @@ try {
       }
     }
     console.log('ok   chart ticks at round values');
+  });
+
+  // Typed work is not thrown away without a word: the page asks before a
+  // reload or close while a field or choice differs from its default or the
+  // data file last loaded, or a bolts file is uploaded.
+  await check('leaving with typed work', async () => {
+    await page.reload();
+    await page.waitForFunction(() => window.corvalithFirstReport !== undefined);
+    const asks = () => page.evaluate(() => {
+      const leaving = new Event('beforeunload', { cancelable: true });
+      window.dispatchEvent(leaving);
+      return leaving.defaultPrevented;
+    });
+    const div10 = resolve(goldenDir, 'div10.dat.txt');
+    const loaded = () => page.waitForFunction(() => document.getElementById('field12').value === '10');
+    for (const [state, change, asked] of [
+      ['the page as it opened', async () => {}, false],
+      ['a die field typed', () => page.fill('#field13', '12.5'), true],
+      ['typed back to its default', () => page.fill('#field13', '9.26'), false],
+      ['the unit chosen', () => page.check('input[name="unit"][value="0"]'), true],
+      ['a data file loaded over it', async () => { await page.setInputFiles('#datafile', div10); await loaded(); }, false],
+      ['a field typed over the file', () => page.fill('#field1', '40'), true],
+      ['typed back to the file\'s', () => page.fill('#field1', '32.5'), false],
+      ['the Lip bolts panel shown', () => page.click('#tab-bolts'), false],
+      ['a bolts option typed', () => page.fill('#bolt-pitch', '30'), true],
+      ['typed back', () => page.fill('#bolt-pitch', '25.4'), false],
+      ['a bolts file uploaded', () => page.setInputFiles('#bolt-current', { name: 'now.csv', mimeType: 'text/csv',
+                                                                           buffer: Buffer.from('1,0.4\n') }), true],
+      ['the file removed', () => page.click('#upload-current .clear'), false],
+      ['a melt chosen', async () => { await page.click('#tab-calculation'); await page.selectOption('#meltkind', 'material'); }, true],
+    ]) {
+      await change();
+      assert.equal(await asks(), asked, `${state}: ${asked ? 'no prompt' : 'a prompt'} on leaving`);
+    }
+    dialogs.length = 0;
+    await page.reload();
+    await page.waitForFunction(() => window.corvalithFirstReport !== undefined);
+    assert.deepEqual(dialogs, ['beforeunload'], 'the browser asked before the reload');
+    assert.equal(await asks(), false, 'nothing typed after the reload');
+    console.log('ok   leaving with typed work asks first');
   });
 
   // A material at a temperature, recalculated as its temperature is typed:
