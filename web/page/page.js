@@ -91,10 +91,33 @@ function refusedField(message) {
 // A refused melt is told in the melt's own box, by the key the module names.
 const MELT_KEYS = /^(melt|material|temperature|viscosity|shear_rate|flow_index): /;
 
+// The field a melt's refusal names by its key, and the message in the
+// page's words: that field's label where the module has its key.
+function meltRefusal(message) {
+  const parameter = /^melt: "([a-z0-9_]+)" /.exec(message);
+  const typed = parameter && modelInputs[meltKind()]?.[parameter[1]];
+  if (typed) {
+    const name = typed.closest('label').firstChild.textContent.trim();
+    // The entry's name is the page's own, which the user never typed.
+    const said = message.slice(parameter[0].length).replace(/ \(entry "typed [a-z-]+"\)$/, '');
+    return { field: typed, text: `${name}: ${said}` };
+  }
+  const key = /^([a-z_]+): /.exec(message)?.[1];
+  const field = { temperature: $('temperature'), material: $('material'), viscosity: inputs[13],
+                  shear_rate: inputs[14], flow_index: inputs[15] }[key];
+  if (!field) return { field: null, text: message };
+  const name = field.id.startsWith('field') ? form.querySelector(`label[for="${field.id}"]`).textContent
+    : field.closest('label').firstChild.textContent.trim();
+  return { field, text: `${name}: ${message.slice(key.length + 2)}` };
+}
+
 function showMessages(messages, exitCode) {
   inputs.forEach((input, k) => { input.classList.remove('refused'); refusals[k].hidden = true; });
+  for (const node of document.querySelectorAll('#melt .refused')) node.classList.remove('refused');
   const meltRefused = exitCode === 1 && messages.length === 1 && MELT_KEYS.test(messages[0]);
-  $('meltrefusal').textContent = meltRefused ? messages[0] : '';
+  const melt = meltRefused ? meltRefusal(messages[0]) : null;
+  melt?.field?.classList.add('refused');
+  $('meltrefusal').textContent = meltRefused ? melt.text : '';
   $('meltrefusal').hidden = !meltRefused;
   const field = exitCode === 1 && messages.length > 0 && !meltRefused ? refusedField(messages[0]) : -1;
   if (meltRefused) {
@@ -413,9 +436,24 @@ function design(texts, melt) {
   showDesign(texts);
 }
 
+// A design option's refusal names its key: the page says the field's label
+// and marks the field.
+const DESIGN_FIELDS = { slit1_end: 'anchorvalue', inlet_pressure: 'anchorvalue', radius_min: 'radiusmin',
+                        radius_inlet: 'radiusinlet' };
+function designWords(message) {
+  const key = /^([a-z0-9_]+): /.exec(message)?.[1];
+  const id = DESIGN_FIELDS[key];
+  if (!id) return message;
+  $(id).classList.add('refused');
+  const name = id === 'anchorvalue' ? $('anchor').querySelector(`option[value="${key}"]`).textContent
+    : $(id).closest('label').firstChild.textContent.trim();
+  return `${name}: ${message.slice(key.length + 2)}`;
+}
+
 // The design made, or none: its messages, printed design, downloads and charts.
 function showDesign(texts) {
-  $('designmessages').textContent = designed.messages.join('\n');
+  for (const node of document.querySelectorAll('#designoptions .refused')) node.classList.remove('refused');
+  $('designmessages').textContent = designed.messages.map(designWords).join('\n');
   $('designreport').textContent = designed.report;
   for (const id of ['designcsv', 'designjson', 'designdatafile']) $(id).disabled = designed.csv === '';
   document.body.dataset.designExitCode = String(designed.exitCode);

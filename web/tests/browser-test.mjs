@@ -259,7 +259,8 @@ try {
     await page.selectOption('#meltkind', 'cross');
     await page.fill('#cross-critical_stress', 'abc');
     await page.waitForFunction(() => document.body.dataset.exitCode === '1');
-    assert.match(await page.locator('#meltrefusal').textContent(), /^melt: "critical_stress" must be a number/);
+    assert.equal(await page.locator('#meltrefusal').textContent(), 'Critical stress τ* (Pa): must be a number');
+    assert.equal(await page.locator('#melt .refused').getAttribute('id'), 'cross-critical_stress', 'the field marked');
     assert.equal(await shownReport(), '', 'no report for a refused melt');
     await page.fill('#cross-critical_stress', '25000');
     await page.waitForFunction(() => document.body.dataset.exitCode === '0');
@@ -271,6 +272,37 @@ try {
     console.log('ok   typed Cross melt: refused parameter told at the melt, then the command line\'s report');
     await page.selectOption('#meltkind', 'material');
     await page.waitForFunction(() => document.body.dataset.exitCode === '0');
+  });
+
+  // A melt's or a design option's refusal names the module's key; the page
+  // says the field's label and marks the field.
+  await check('melt and design refusals named by their fields', async () => {
+    for (const [tab, setup, id, text, box, said] of [
+      ['calculation', () => page.selectOption('#meltkind', 'material'), 'temperature', 'abc', 'meltrefusal',
+       'Temperature (°C): "abc" is not a number'],
+      ['calculation', () => page.selectOption('#meltkind', 'power-law'), 'field16', '0', 'meltrefusal',
+       'Flow Index of Power Law Fluid: must lie in (0, 1.5] (0 given)'],
+      ['design', () => page.selectOption('#anchor', 'inlet_pressure'), 'anchorvalue', 'xyz', 'designmessages',
+       'Inlet pressure (MPa): "xyz" is not a number'],
+    ]) {
+      await page.click(`#tab-${tab}`);
+      await setup();
+      const kept = await page.inputValue(`#${id}`);
+      await page.fill(`#${id}`, text);
+      await page.waitForFunction(([where, old]) => document.getElementById(where).textContent !== old, [box, '']);
+      assert.equal(await page.locator(`#${box}`).textContent(), said, `${id} ${text}`);
+      assert.ok(await page.locator(`#${id}.refused`).isVisible(), `${id} marked`);
+      await page.fill(`#${id}`, kept);
+      await page.waitForFunction((where) => document.getElementById(where).textContent === '', box);
+      assert.equal(await page.locator('.refused').count(), 0, `${id}: the mark gone`);
+    }
+    await page.selectOption('#anchor', 'slit1_end');
+    await page.click('#tab-calculation');
+    await page.selectOption('#meltkind', 'material');
+    await page.selectOption('#material', 'pmma-rv825');
+    await page.fill('#temperature', '265');
+    await page.waitForFunction(() => document.body.dataset.exitCode === '0');
+    console.log('ok   melt and design refusals named by their fields, the fields marked');
   });
 
   // The design of that melt anchored by the inlet pressure: its downloads are
