@@ -140,6 +140,7 @@ function calculate() {
   outcome = melt === null ? corvalith.calculateFields(texts, unitIndex(), separator)
     : corvalith.calculateMelt(texts, unitIndex(), separator, JSON.stringify(melt));
   showMessages(outcome.messages, outcome.exitCode);
+  showWarnings(outcome.warnings ?? []);
   showResults(outcome);
   if (window.corvalithFirstReport === undefined) {
     window.corvalithFirstReport = performance.now();
@@ -148,6 +149,14 @@ function calculate() {
   if (shownTab === 'melt') drawViscosity(texts, melt);
   if (shownTab === 'design') design(texts, melt);
   if (shownTab === 'bolts') bolts(texts, melt);
+}
+
+// The command line's warnings on the melt, which the results stand with: the
+// temperature named by the page's field.
+function showWarnings(warnings) {
+  const said = warnings.map((w) => `Warning: ${w.replace(/^--temperature /, 'the temperature ')}`);
+  $('meltwarning').textContent = said.join('\n');
+  $('meltwarning').hidden = said.length === 0;
 }
 
 function showResults(shown) {
@@ -163,6 +172,7 @@ function showResults(shown) {
 // die's report, charts and download go rather than pass for theirs.
 function showNoResults() {
   outcome = null;
+  showWarnings([]);
   showResults({ exitCode: 1, report: '', position: [], lipOpeningBefore: [], lipOpeningAfter: [],
                 flowDeviationBefore: [], flowDeviationAfter: [] });
   showBolts({ exitCode: 1, messages: ['No schedule: the data file was refused (see the message under the inputs).'],
@@ -804,7 +814,16 @@ function showTab(name) {
   schedule();
 }
 
+// The die's fields typed over since the page opened or a data file was loaded.
+function dieFieldsTyped() {
+  const now = typedState();
+  return Object.keys(now).some((key) => (/^field\d+$/.test(key) || key.startsWith('unit=')) &&
+                                         now[key] !== keptState[key]);
+}
+
 async function loadDataFile(file) {
+  // Typed fields are work: a file loaded over them asks first, as a reload does.
+  if (dieFieldsTyped() && !window.confirm(`Load ${file.name}? It replaces the die's fields as typed.`)) return;
   const bytes = new Uint8Array(await file.arrayBuffer());
   const loaded = corvalith.loadDataFile(bytes, file.name, separator);
   // As in the window: a refused file leaves what its rules leave in the fields.
@@ -812,6 +831,7 @@ async function loadDataFile(file) {
   document.querySelector(`input[name="unit"][value="${loaded.unitIndex}"]`).checked = true;
   labelUnit();
   keepDieFields();
+  $('loadedfile').textContent = loaded.ok ? `Loaded: ${file.name}` : '';
   if (!loaded.ok) {
     showMessages(loaded.messages, 1);
     showNoResults();
@@ -883,6 +903,8 @@ $('separator').addEventListener('change', () => {
 });
 $('datafile').addEventListener('change', () => {
   const file = $('datafile').files[0];
+  // Cleared, so that the same file picked again after edits is loaded again.
+  $('datafile').value = '';
   if (file) loadDataFile(file);
 });
 document.addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('dragging'); });

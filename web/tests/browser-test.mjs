@@ -2,7 +2,8 @@
 // and a changed flow rate against the command line's, a data file that
 // faults with its messages, a refused field marked with the window's message,
 // refused data files that take the previous die's results away, round chart
-// ticks, the browser asking before a reload throws typed work away, a material at a temperature and a design against the command line's,
+// ticks, the browser asking before a reload or a data file throws typed work
+// away, melt and design refusals in the fields' words, a melt's warnings, a material at a temperature and a design against the command line's,
 // every panel whole with no sideways scroll at a desktop's and a phone's
 // width, the Lip bolts panel saying when the module has no bolts, and a
 // reload with the server stopped that still calculates. Logs where the load's time goes, on
@@ -59,7 +60,8 @@ try {
   page.on('pageerror', (e) => pageErrors.push(e.message));
   // The browser's "leave page?" prompts, answered to leave.
   const dialogs = [];
-  page.on('dialog', (d) => { dialogs.push(d.type()); d.accept(); });
+  let answer = true;
+  page.on('dialog', (d) => { dialogs.push(d.type()); return answer ? d.accept() : d.dismiss(); });
   const report = () => page.locator('#report').textContent();
   // textContent turns CR LF into what the page was given; compare bytes.
   const shownReport = () => page.evaluate(() => document.getElementById('report').textContent);
@@ -205,8 +207,10 @@ try {
       ['the Lip bolts panel shown', () => page.click('#tab-bolts'), false],
       ['a bolts option typed', () => page.fill('#bolt-pitch', '30'), true],
       ['typed back', () => page.fill('#bolt-pitch', '25.4'), false],
-      ['a bolts file uploaded', () => page.setInputFiles('#bolt-current', { name: 'now.csv', mimeType: 'text/csv',
-                                                                           buffer: Buffer.from('1,0.4\n') }), true],
+      ['a bolts file uploaded', async () => {
+        await page.setInputFiles('#bolt-current', { name: 'now.csv', mimeType: 'text/csv', buffer: Buffer.from('1,0.4\n') });
+        await page.waitForFunction(() => /^now\.csv/.test(document.querySelector('#upload-current .loaded').textContent));
+      }, true],
       ['the file removed', () => page.click('#upload-current .clear'), false],
       ['a melt chosen', async () => { await page.click('#tab-calculation'); await page.selectOption('#meltkind', 'material'); }, true],
     ]) {
@@ -219,6 +223,33 @@ try {
     assert.deepEqual(dialogs, ['beforeunload'], 'the browser asked before the reload');
     assert.equal(await asks(), false, 'nothing typed after the reload');
     console.log('ok   leaving with typed work asks first');
+  });
+
+  // A data file over typed die fields asks first; one over fields as they
+  // opened or were loaded does not.
+  await check('a data file over typed fields', async () => {
+    const file = (name) => resolve(goldenDir, name);
+    const fields = () => page.evaluate(() => [1, 12].map((k) => document.getElementById(`field${k}`).value));
+    dialogs.length = 0;
+    await page.setInputFiles('#datafile', file('div10.dat.txt'));
+    await page.waitForFunction(() => document.getElementById('field12').value === '10');
+    assert.deepEqual(dialogs, [], 'no question over the fields as the page opened');
+    assert.equal(await page.locator('#loadedfile').textContent(), 'Loaded: div10.dat.txt');
+    assert.equal(await page.inputValue('#datafile'), '', 'the picker cleared: the same file can be picked again');
+    await page.fill('#field1', '40');
+    answer = false;
+    await page.setInputFiles('#datafile', file('default.dat.txt'));
+    await page.waitForFunction(() => document.getElementById('field1').value === '40');
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    assert.deepEqual(dialogs, ['confirm'], 'asked before replacing typed fields');
+    assert.deepEqual(await fields(), ['40', '10'], 'cancelled: the typed fields kept');
+    answer = true;
+    await page.setInputFiles('#datafile', file('default.dat.txt'));
+    await page.waitForFunction(() => document.getElementById('field12').value === '20');
+    assert.deepEqual(dialogs, ['confirm', 'confirm'], 'asked again');
+    assert.deepEqual(await fields(), ['32.5', '20'], 'loaded when answered yes');
+    assert.equal(await page.locator('#loadedfile').textContent(), 'Loaded: default.dat.txt');
+    console.log('ok   a data file over typed fields asks first, cancelled keeps them');
   });
 
   // A material at a temperature, recalculated as its temperature is typed:
@@ -303,6 +334,22 @@ try {
     await page.fill('#temperature', '265');
     await page.waitForFunction(() => document.body.dataset.exitCode === '0');
     console.log('ok   melt and design refusals named by their fields, the fields marked');
+  });
+
+  // The command line's warnings on the melt stand beside the results they
+  // were made with, and go with the value that raised them.
+  await check('a melt\'s warnings', async () => {
+    await page.fill('#temperature', '9999');
+    await page.waitForFunction(() => !document.getElementById('meltwarning').hidden);
+    const expected = commandLine(['--decimal-separator', '.', '--material', 'pmma-rv825', '--temperature', '9999']);
+    assert.equal(expected.exitCode, 0);
+    assert.equal(await shownReport(), expected.report, 'the report made with the warned value');
+    assert.equal(await page.locator('#meltwarning').textContent(),
+                 expected.messages.map((m) => m.replace(/^Warning: --temperature /, 'Warning: the temperature ')).join('\n'));
+    assert.match(await page.locator('#meltwarning').textContent(), /^Warning: the temperature 9999 °C lies outside 0–500 °C/);
+    await page.fill('#temperature', '265');
+    await page.waitForFunction(() => document.getElementById('meltwarning').hidden);
+    console.log('ok   a melt\'s warnings shown with the results, gone with the value');
   });
 
   // The design of that melt anchored by the inlet pressure: its downloads are
