@@ -88,6 +88,16 @@ function refusedField(message) {
   return inputs.findIndex((input) => input.value === quoted[1]);
 }
 
+// The window's conversion message is Japanese; as the window does, the page
+// says it in words too, and which decimal separator it reads.
+function notNumber(message) {
+  const quoted = /^'(.*)' は浮動小数点数ではありません/.exec(message);
+  if (!quoted) return [];
+  const other = separator === ',' ? '.' : ',';
+  const mixed = quoted[1].includes(other) && !quoted[1].includes(separator);
+  return [`Not a number.${mixed ? ` The decimal separator is "${separator}" (Decimal separator, under Data file and report).` : ''}`];
+}
+
 // A refused melt is told in the melt's own box, by the key the module names.
 const MELT_KEYS = /^(melt|material|temperature|viscosity|shear_rate|flow_index): /;
 
@@ -124,7 +134,7 @@ function showMessages(messages, exitCode) {
     $('messages').textContent = '';
   } else if (field >= 0) {
     inputs[field].classList.add('refused');
-    refusals[field].textContent = messages.join('\n');
+    refusals[field].textContent = [...messages, ...notNumber(messages[0])].join('\n');
     refusals[field].hidden = false;
     $('messages').textContent = '';
   } else {

@@ -183,6 +183,25 @@ try {
     console.log('ok   chart ticks at round values');
   });
 
+  // The window's conversion message is Japanese: the page says it in words
+  // too, and names the decimal separator when the text holds the other one.
+  await check('a field that is no number', async () => {
+    for (const [text, separator, said] of [
+      ['12,5', '.', 'Not a number. The decimal separator is "." (Decimal separator, under Data file and report).'],
+      ['12.5', ',', 'Not a number. The decimal separator is "," (Decimal separator, under Data file and report).'],
+      ['abc', '.', 'Not a number.'],
+    ]) {
+      await page.selectOption('#separator', separator);
+      await page.fill('#field13', text);
+      await page.waitForFunction(() => document.body.dataset.exitCode === '1');
+      assert.equal(await page.locator('#field13 + .refusal').textContent(),
+                   `'${text}' は浮動小数点数ではありません.\n${said}`, text);
+    }
+    await page.fill('#field13', '9.26');
+    await page.waitForFunction(() => document.body.dataset.exitCode === '0');
+    console.log('ok   a field that is no number said in words, with the decimal separator it reads');
+  });
+
   // Typed work is not thrown away without a word: the page asks before a
   // reload or close while a field or choice differs from its default or the
   // data file last loaded, or a bolts file is uploaded.
