@@ -463,7 +463,7 @@ const DESIGN_FIELDS = { slit1_end: 'anchorvalue', inlet_pressure: 'anchorvalue',
 function designWords(message) {
   const key = /^([a-z0-9_]+): /.exec(message)?.[1];
   const id = DESIGN_FIELDS[key];
-  if (!id) return message;
+  if (!id) return meltRefusal(message).text;
   $(id).classList.add('refused');
   const name = id === 'anchorvalue' ? $('anchor').querySelector(`option[value="${key}"]`).textContent
     : $(id).closest('label').firstChild.textContent.trim();
@@ -650,6 +650,8 @@ function showBolts(given) {
     (upload ?? $(`bolt-${key}`)).classList.add('refused');
     const name = upload ? `${boltFieldName(key)} (${boltFiles[key]?.name ?? 'no file'})` : boltFieldName(key);
     messages = messages.replace(/^(?:--)?[a-z][a-z_-]*/, name);
+  } else if (boltsMade.exitCode !== 0) {
+    messages = meltRefusal(messages).text;
   }
   messages = boltWords(messages);
   $('boltsmessages').textContent = messages;
@@ -909,6 +911,10 @@ $('separator').addEventListener('change', () => {
   // The bolts' numbers are read with the separator too; the neighbour ratios are a comma list.
   for (const key of [...BOLT_TEXTS, ...SHEET_TEXTS]) $(`bolt-${key}`).value = $(`bolt-${key}`).value.split(old).join(separator);
   if (typedPowerLaw) typedPowerLaw = typedPowerLaw.map((text) => text.split(old).join(separator));
+  // The melt's and the design's numbers too, else they stand refused in the other separator.
+  const typed = [$('temperature'), $('anchorvalue'), $('radiusmin'), $('radiusinlet'),
+                 ...Object.values(modelInputs).flatMap((fields) => Object.values(fields))];
+  for (const input of typed) input.value = input.value.split(old).join(separator);
   schedule();
 });
 $('datafile').addEventListener('change', () => {

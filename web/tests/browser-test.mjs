@@ -202,6 +202,38 @@ try {
     console.log('ok   a field that is no number said in words, with the decimal separator it reads');
   });
 
+  // The decimal separator changed with melt and design values typed: they
+  // follow it as the die's fields do, and stay taken.
+  await check('the decimal separator with melt and design values typed', async () => {
+    await page.click('#tab-design');
+    await page.selectOption('#meltkind', 'material');
+    await page.selectOption('#material', 'pmma-rv825');
+    await page.fill('#temperature', '250.5');
+    await page.fill('#anchorvalue', '4.5');
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    await page.waitForFunction(() => document.body.dataset.exitCode === '0' && document.body.dataset.designExitCode === '0');
+    await page.selectOption('#separator', ',');
+    await page.waitForFunction(() => document.getElementById('field1').value === '32,5');
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    assert.deepEqual(await page.evaluate(() => ['temperature', 'anchorvalue'].map((id) => document.getElementById(id).value)),
+                     ['250,5', '4,5'], 'converted');
+    assert.deepEqual(await page.evaluate(() => [document.body.dataset.exitCode, document.body.dataset.designExitCode,
+                                                document.getElementById('meltrefusal').textContent,
+                                                document.getElementById('designmessages').textContent]),
+                     ['0', '0', '', ''], 'taken in the new separator');
+    // The design panel tells a refused melt in the field's words too.
+    await page.fill('#temperature', 'abc');
+    await page.waitForFunction(() => document.body.dataset.designExitCode === '1');
+    assert.equal(await page.locator('#designmessages').textContent(), 'Temperature (°C): "abc" is not a number');
+    await page.fill('#temperature', '');
+    await page.fill('#anchorvalue', '');
+    await page.selectOption('#separator', '.');
+    await page.selectOption('#meltkind', 'window');
+    await page.click('#tab-calculation');
+    await page.waitForFunction(() => document.body.dataset.exitCode === '0');
+    console.log('ok   melt and design values follow the decimal separator');
+  });
+
   // Typed work is not thrown away without a word: the page asks before a
   // reload or close while a field or choice differs from its default or the
   // data file last loaded, or a bolts file is uploaded.
