@@ -98,6 +98,14 @@ function notNumber(message) {
   return [`Not a number.${mixed ? ` The decimal separator is "${separator}" (Decimal separator, under Data file and report).` : ''}`];
 }
 
+// A die field's refusal told in a panel, far from the field: named by its label.
+function dieWords(message) {
+  const quoted = /^'(.*)' /.test(message) ? refusedField(message) : -1;
+  if (quoted < 0) return message;
+  const label = form.querySelector(`label[for="field${quoted + 1}"]`).textContent;
+  return [`${label}: ${message}`, ...notNumber(message)].join('\n');
+}
+
 // A refused melt is told in the melt's own box, by the key the module names.
 const MELT_KEYS = /^(melt|material|temperature|viscosity|shear_rate|flow_index): /;
 
@@ -463,7 +471,7 @@ const DESIGN_FIELDS = { slit1_end: 'anchorvalue', inlet_pressure: 'anchorvalue',
 function designWords(message) {
   const key = /^([a-z0-9_]+): /.exec(message)?.[1];
   const id = DESIGN_FIELDS[key];
-  if (!id) return meltRefusal(message).text;
+  if (!id) return dieWords(meltRefusal(message).text);
   $(id).classList.add('refused');
   const name = id === 'anchorvalue' ? $('anchor').querySelector(`option[value="${key}"]`).textContent
     : $(id).closest('label').firstChild.textContent.trim();
@@ -651,7 +659,7 @@ function showBolts(given) {
     const name = upload ? `${boltFieldName(key)} (${boltFiles[key]?.name ?? 'no file'})` : boltFieldName(key);
     messages = messages.replace(/^(?:--)?[a-z][a-z_-]*/, name);
   } else if (boltsMade.exitCode !== 0) {
-    messages = meltRefusal(messages).text;
+    messages = dieWords(meltRefusal(messages).text);
   }
   messages = boltWords(messages);
   $('boltsmessages').textContent = messages;

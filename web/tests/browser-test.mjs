@@ -234,6 +234,21 @@ try {
     console.log('ok   melt and design values follow the decimal separator');
   });
 
+  // A die field refused while the Design or Lip bolts panel is shown: the
+  // panel names the field, which may be scrolled far away.
+  await check('a refused die field named in the panels', async () => {
+    for (const [tab, box, code] of [['design', 'designmessages', 'designExitCode'], ['bolts', 'boltsmessages', 'boltsExitCode']]) {
+      await page.click(`#tab-${tab}`);
+      await page.fill('#field1', 'abc');
+      await page.waitForFunction((key) => document.body.dataset[key] === '1', code);
+      assert.equal(await page.locator(`#${box}`).textContent(), 'Die Length (cm): \'abc\' は浮動小数点数ではありません.\nNot a number.', tab);
+      await page.fill('#field1', '32.5');
+      await page.waitForFunction((key) => document.body.dataset[key] === '0', code);
+    }
+    await page.click('#tab-calculation');
+    console.log('ok   a refused die field named in the Design and Lip bolts panels');
+  });
+
   // Typed work is not thrown away without a word: the page asks before a
   // reload or close while a field or choice differs from its default or the
   // data file last loaded, or a bolts file is uploaded.
