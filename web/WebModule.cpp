@@ -69,6 +69,8 @@ val Outcome(const corvalith::RunOutcome& run) {
     out.set("exitCode", run.ExitCode);
     out.set("report", Text(run.Report));
     out.set("messages", Strings(run.Messages));
+    // The melt's plausibility warnings the command line prints on standard error.
+    out.set("warnings", Strings(run.Record.Warnings));
     out.set("pressureUnit", run.PressureUnit);
     out.set("totalPressure", run.TotalPressure);
     out.set("uniformityBefore", run.UniformityBefore);

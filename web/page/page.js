@@ -88,20 +88,61 @@ function refusedField(message) {
   return inputs.findIndex((input) => input.value === quoted[1]);
 }
 
+// The window's conversion message is Japanese; as the window does, the page
+// says it in words too, and which decimal separator it reads.
+function notNumber(message) {
+  const quoted = /^'(.*)' は浮動小数点数ではありません/.exec(message);
+  if (!quoted) return [];
+  const other = separator === ',' ? '.' : ',';
+  const mixed = quoted[1].includes(other) && !quoted[1].includes(separator);
+  return [`Not a number.${mixed ? ` The decimal separator is "${separator}" (Decimal separator, under Data file and report).` : ''}`];
+}
+
+// A die field's refusal told in a panel, far from the field: named by its label.
+function dieWords(message) {
+  const quoted = /^'(.*)' /.test(message) ? refusedField(message) : -1;
+  if (quoted < 0) return message;
+  const label = form.querySelector(`label[for="field${quoted + 1}"]`).textContent;
+  return [`${label}: ${message}`, ...notNumber(message)].join('\n');
+}
+
 // A refused melt is told in the melt's own box, by the key the module names.
 const MELT_KEYS = /^(melt|material|temperature|viscosity|shear_rate|flow_index): /;
 
+// The field a melt's refusal names by its key, and the message in the
+// page's words: that field's label where the module has its key.
+function meltRefusal(message) {
+  const parameter = /^melt: "([a-z0-9_]+)" /.exec(message);
+  const typed = parameter && modelInputs[meltKind()]?.[parameter[1]];
+  if (typed) {
+    const name = typed.closest('label').firstChild.textContent.trim();
+    // The entry's name is the page's own, which the user never typed.
+    const said = message.slice(parameter[0].length).replace(/ \(entry "typed [a-z-]+"\)$/, '');
+    return { field: typed, text: `${name}: ${said}` };
+  }
+  const key = /^([a-z_]+): /.exec(message)?.[1];
+  const field = { temperature: $('temperature'), material: $('material'), viscosity: inputs[13],
+                  shear_rate: inputs[14], flow_index: inputs[15] }[key];
+  if (!field) return { field: null, text: message };
+  const name = field.id.startsWith('field') ? form.querySelector(`label[for="${field.id}"]`).textContent
+    : field.closest('label').firstChild.textContent.trim();
+  return { field, text: `${name}: ${message.slice(key.length + 2)}` };
+}
+
 function showMessages(messages, exitCode) {
   inputs.forEach((input, k) => { input.classList.remove('refused'); refusals[k].hidden = true; });
+  for (const node of document.querySelectorAll('#melt .refused')) node.classList.remove('refused');
   const meltRefused = exitCode === 1 && messages.length === 1 && MELT_KEYS.test(messages[0]);
-  $('meltrefusal').textContent = meltRefused ? messages[0] : '';
+  const melt = meltRefused ? meltRefusal(messages[0]) : null;
+  melt?.field?.classList.add('refused');
+  $('meltrefusal').textContent = meltRefused ? melt.text : '';
   $('meltrefusal').hidden = !meltRefused;
   const field = exitCode === 1 && messages.length > 0 && !meltRefused ? refusedField(messages[0]) : -1;
   if (meltRefused) {
     $('messages').textContent = '';
   } else if (field >= 0) {
     inputs[field].classList.add('refused');
-    refusals[field].textContent = messages.join('\n');
+    refusals[field].textContent = [...messages, ...notNumber(messages[0])].join('\n');
     refusals[field].hidden = false;
     $('messages').textContent = '';
   } else {
@@ -117,6 +158,7 @@ function calculate() {
   outcome = melt === null ? corvalith.calculateFields(texts, unitIndex(), separator)
     : corvalith.calculateMelt(texts, unitIndex(), separator, JSON.stringify(melt));
   showMessages(outcome.messages, outcome.exitCode);
+  showWarnings(outcome.warnings ?? []);
   showResults(outcome);
   if (window.corvalithFirstReport === undefined) {
     window.corvalithFirstReport = performance.now();
@@ -125,6 +167,14 @@ function calculate() {
   if (shownTab === 'melt') drawViscosity(texts, melt);
   if (shownTab === 'design') design(texts, melt);
   if (shownTab === 'bolts') bolts(texts, melt);
+}
+
+// The command line's warnings on the melt, which the results stand with: the
+// temperature named by the page's field.
+function showWarnings(warnings) {
+  const said = warnings.map((w) => `Warning: ${w.replace(/^--temperature /, 'the temperature ')}`);
+  $('meltwarning').textContent = said.join('\n');
+  $('meltwarning').hidden = said.length === 0;
 }
 
 function showResults(shown) {
@@ -140,6 +190,7 @@ function showResults(shown) {
 // die's report, charts and download go rather than pass for theirs.
 function showNoResults() {
   outcome = null;
+  showWarnings([]);
   showResults({ exitCode: 1, report: '', position: [], lipOpeningBefore: [], lipOpeningAfter: [],
                 flowDeviationBefore: [], flowDeviationAfter: [] });
   showBolts({ exitCode: 1, messages: ['No schedule: the data file was refused (see the message under the inputs).'],
@@ -413,9 +464,24 @@ function design(texts, melt) {
   showDesign(texts);
 }
 
+// A design option's refusal names its key: the page says the field's label
+// and marks the field.
+const DESIGN_FIELDS = { slit1_end: 'anchorvalue', inlet_pressure: 'anchorvalue', radius_min: 'radiusmin',
+                        radius_inlet: 'radiusinlet' };
+function designWords(message) {
+  const key = /^([a-z0-9_]+): /.exec(message)?.[1];
+  const id = DESIGN_FIELDS[key];
+  if (!id) return dieWords(meltRefusal(message).text);
+  $(id).classList.add('refused');
+  const name = id === 'anchorvalue' ? $('anchor').querySelector(`option[value="${key}"]`).textContent
+    : $(id).closest('label').firstChild.textContent.trim();
+  return `${name}: ${message.slice(key.length + 2)}`;
+}
+
 // The design made, or none: its messages, printed design, downloads and charts.
 function showDesign(texts) {
-  $('designmessages').textContent = designed.messages.join('\n');
+  for (const node of document.querySelectorAll('#designoptions .refused')) node.classList.remove('refused');
+  $('designmessages').textContent = designed.messages.map(designWords).join('\n');
   $('designreport').textContent = designed.report;
   for (const id of ['designcsv', 'designjson', 'designdatafile']) $(id).disabled = designed.csv === '';
   document.body.dataset.designExitCode = String(designed.exitCode);
@@ -525,13 +591,36 @@ function boltOptions() {
   return options;
 }
 
+const BOLT_CHECKS = ['sensitivity', 'full_width'];
+const BOLT_KEYS = [...BOLT_TEXTS, ...SHEET_TEXTS, 'neighbour', 'interpolate', ...BOLT_CHECKS, ...BOLT_FILES];
+
 // What a refusal names: an option's key (or the command line's --key) or
 // an uploaded file's, at the start of the message.
 function boltRefusedKey(message) {
   const named = /^(?:--)?([a-z][a-z_-]*)\b/.exec(message);
   if (!named) return null;
   const key = named[1].replaceAll('-', '_');
-  return [...BOLT_TEXTS, ...SHEET_TEXTS, 'neighbour', ...BOLT_FILES].includes(key) ? key : null;
+  return BOLT_KEYS.includes(key) ? key : null;
+}
+
+// A bolts' key in the panel's words: its field's label, an upload's name.
+function boltFieldName(key) {
+  const upload = $(`upload-${key}`);
+  if (upload) return upload.dataset.name;
+  const label = $(`bolt-${key}`).closest('label');
+  return (BOLT_CHECKS.includes(key) ? label.textContent : label.firstChild.textContent).trim();
+}
+
+// The command line's options named inside a message, in the panel's words;
+// its advice to couple by --neighbour 0 is the panel's coupling None.
+function boltWords(message) {
+  const none = $('bolt-coupling').querySelector('option[value="none"]').textContent.replace(/:.*/, '');
+  return message.replace(/uncoupled with --neighbour 0\b/g, `uncoupled (Coupling: ${none})`)
+    .replace(/--classic-targets\b/g, `Targets: ${$('bolt-targets').querySelector('option[value="classic"]').textContent}`)
+    .replace(/--([a-z][a-z-]*)\b/g, (text, option) => {
+      const key = option.replaceAll('-', '_');
+      return BOLT_KEYS.includes(key) ? `“${boltFieldName(key)}”` : text;
+    });
 }
 
 function showBoltFields() {
@@ -567,10 +656,12 @@ function showBolts(given) {
     // The refusal names the key; the page says it in the field's words.
     const upload = $(`upload-${key}`);
     (upload ?? $(`bolt-${key}`)).classList.add('refused');
-    const name = upload ? `${upload.dataset.name} (${boltFiles[key]?.name ?? 'no file'})`
-      : $(`bolt-${key}`).closest('label').firstChild.textContent.trim();
+    const name = upload ? `${boltFieldName(key)} (${boltFiles[key]?.name ?? 'no file'})` : boltFieldName(key);
     messages = messages.replace(/^(?:--)?[a-z][a-z_-]*/, name);
+  } else if (boltsMade.exitCode !== 0) {
+    messages = dieWords(meltRefusal(messages).text);
   }
+  messages = boltWords(messages);
   $('boltsmessages').textContent = messages;
   document.body.dataset.boltsExitCode = String(boltsMade.exitCode);
   // A refusal leaves nothing of the last schedule to pass for the current one.
@@ -743,19 +834,54 @@ function showTab(name) {
   schedule();
 }
 
+// The die's fields typed over since the page opened or a data file was loaded.
+function dieFieldsTyped() {
+  const now = typedState();
+  return Object.keys(now).some((key) => (/^field\d+$/.test(key) || key.startsWith('unit=')) &&
+                                         now[key] !== keptState[key]);
+}
+
 async function loadDataFile(file) {
+  // Typed fields are work: a file loaded over them asks first, as a reload does.
+  if (dieFieldsTyped() && !window.confirm(`Load ${file.name}? It replaces the die's fields as typed.`)) return;
   const bytes = new Uint8Array(await file.arrayBuffer());
   const loaded = corvalith.loadDataFile(bytes, file.name, separator);
   // As in the window: a refused file leaves what its rules leave in the fields.
   loaded.fields.forEach((text, k) => { inputs[k].value = text; });
   document.querySelector(`input[name="unit"][value="${loaded.unitIndex}"]`).checked = true;
   labelUnit();
+  keepDieFields();
+  $('loadedfile').textContent = loaded.ok ? `Loaded: ${file.name}` : '';
   if (!loaded.ok) {
     showMessages(loaded.messages, 1);
     showNoResults();
     return;
   }
   calculate();
+}
+
+// What a reload or close would lose: every field and choice as typed, against
+// its default or the data file last loaded, and any file uploaded for the bolts.
+function typedState() {
+  const state = {};
+  for (const node of document.querySelectorAll('input, select')) {
+    if (node.type === 'file') continue;
+    if (node.type === 'radio') state[`${node.name}=${node.value}`] = String(node.checked);
+    else if (node.type === 'checkbox') state[node.id] = String(node.checked);
+    else state[node.id] = node.value;
+  }
+  return state;
+}
+let keptState = {};
+function typedWorkUnkept() {
+  const now = typedState();
+  return Object.keys(boltFiles).length > 0 || Object.keys(now).some((key) => now[key] !== keptState[key]);
+}
+// A loaded data file is the die's fields as kept: only typing over it is work.
+function keepDieFields() {
+  for (const [key, value] of Object.entries(typedState())) {
+    if (/^field\d+$/.test(key) || key.startsWith('unit=')) keptState[key] = value;
+  }
 }
 
 function labelUnit() {
@@ -793,10 +919,16 @@ $('separator').addEventListener('change', () => {
   // The bolts' numbers are read with the separator too; the neighbour ratios are a comma list.
   for (const key of [...BOLT_TEXTS, ...SHEET_TEXTS]) $(`bolt-${key}`).value = $(`bolt-${key}`).value.split(old).join(separator);
   if (typedPowerLaw) typedPowerLaw = typedPowerLaw.map((text) => text.split(old).join(separator));
+  // The melt's and the design's numbers too, else they stand refused in the other separator.
+  const typed = [$('temperature'), $('anchorvalue'), $('radiusmin'), $('radiusinlet'),
+                 ...Object.values(modelInputs).flatMap((fields) => Object.values(fields))];
+  for (const input of typed) input.value = input.value.split(old).join(separator);
   schedule();
 });
 $('datafile').addEventListener('change', () => {
   const file = $('datafile').files[0];
+  // Cleared, so that the same file picked again after edits is loaded again.
+  $('datafile').value = '';
   if (file) loadDataFile(file);
 });
 document.addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('dragging'); });
@@ -814,6 +946,13 @@ $('download').addEventListener('click', () => {
   link.download = $('reportname').value.trim() || 'result.txt';
   link.click();
   setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+});
+keptState = typedState();
+// The browser asks before a reload or close throws typed work away.
+window.addEventListener('beforeunload', (e) => {
+  if (!typedWorkUnkept()) return;
+  e.preventDefault();
+  e.returnValue = '';
 });
 calculate();
 

@@ -192,6 +192,28 @@ try {
     assertSameCsv(await download(), boltsCsv([]), 'default bolts again');
   });
 
+  // The core's texts name the command line's options inside the message too;
+  // the page names its own fields there, and its coupling for --neighbour 0.
+  await check('options named inside a refusal are named by the panel\'s fields', async () => {
+    const refusal = async (change) => {
+      await change();
+      await page.waitForFunction(() => document.body.dataset.boltsExitCode === '1');
+      const message = await page.locator('#boltsmessages').textContent();
+      assert.doesNotMatch(message, /--[a-z]/, 'no command-line option left in the message');
+      return message;
+    };
+    assert.match(await refusal(() => page.fill('#bolt-lead', '1e-320')),
+                 /\(check “Lead \(mm per turn\)”, “Transmission” and the current openings\)$/);
+    await settled('0', () => page.fill('#bolt-lead', '0.5'));
+    assert.match(await refusal(async () => {
+      await page.selectOption('#bolt-coupling', 'neighbour');
+      await page.fill('#bolt-neighbour', '0.6');
+    }), /^Ratios R1,R2,…: .*schedule the bolts uncoupled \(Coupling: None\)$/);
+    assert.equal(await page.locator('#bolt-neighbour.refused').count(), 1, 'the ratios marked');
+    await settled('0', () => page.fill('#bolt-neighbour', '0.3'));
+    await settled('0', () => page.selectOption('#bolt-coupling', 'none'));
+  });
+
   await check('a decimal comma: the bolts\' numbers follow the separator', async () => {
     await page.fill('#bolt-lead', '0.25');
     await page.waitForFunction(() => /0\.25 mm per revolution/.test(document.getElementById('boltsreport').textContent));

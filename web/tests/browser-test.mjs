@@ -2,7 +2,8 @@
 // and a changed flow rate against the command line's, a data file that
 // faults with its messages, a refused field marked with the window's message,
 // refused data files that take the previous die's results away, round chart
-// ticks, a material at a temperature and a design against the command line's,
+// ticks, the browser asking before a reload or a data file throws typed work
+// away, melt and design refusals in the fields' words, a melt's warnings, a material at a temperature and a design against the command line's,
 // every panel whole with no sideways scroll at a desktop's and a phone's
 // width, the Lip bolts panel saying when the module has no bolts, and a
 // reload with the server stopped that still calculates. Logs where the load's time goes, on
@@ -57,6 +58,10 @@ try {
   const page = context.pages()[0] ?? await context.newPage();
   const pageErrors = [];
   page.on('pageerror', (e) => pageErrors.push(e.message));
+  // The browser's "leave page?" prompts, answered to leave.
+  const dialogs = [];
+  let answer = true;
+  page.on('dialog', (d) => { dialogs.push(d.type()); return answer ? d.accept() : d.dismiss(); });
   const report = () => page.locator('#report').textContent();
   // textContent turns CR LF into what the page was given; compare bytes.
   const shownReport = () => page.evaluate(() => document.getElementById('report').textContent);
@@ -178,6 +183,141 @@ try {
     console.log('ok   chart ticks at round values');
   });
 
+  // The window's conversion message is Japanese: the page says it in words
+  // too, and names the decimal separator when the text holds the other one.
+  await check('a field that is no number', async () => {
+    for (const [text, separator, said] of [
+      ['12,5', '.', 'Not a number. The decimal separator is "." (Decimal separator, under Data file and report).'],
+      ['12.5', ',', 'Not a number. The decimal separator is "," (Decimal separator, under Data file and report).'],
+      ['abc', '.', 'Not a number.'],
+    ]) {
+      await page.selectOption('#separator', separator);
+      await page.fill('#field13', text);
+      await page.waitForFunction(() => document.body.dataset.exitCode === '1');
+      assert.equal(await page.locator('#field13 + .refusal').textContent(),
+                   `'${text}' は浮動小数点数ではありません.\n${said}`, text);
+    }
+    await page.fill('#field13', '9.26');
+    await page.waitForFunction(() => document.body.dataset.exitCode === '0');
+    console.log('ok   a field that is no number said in words, with the decimal separator it reads');
+  });
+
+  // The decimal separator changed with melt and design values typed: they
+  // follow it as the die's fields do, and stay taken.
+  await check('the decimal separator with melt and design values typed', async () => {
+    await page.click('#tab-design');
+    await page.selectOption('#meltkind', 'material');
+    await page.selectOption('#material', 'pmma-rv825');
+    await page.fill('#temperature', '250.5');
+    await page.fill('#anchorvalue', '4.5');
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    await page.waitForFunction(() => document.body.dataset.exitCode === '0' && document.body.dataset.designExitCode === '0');
+    await page.selectOption('#separator', ',');
+    await page.waitForFunction(() => document.getElementById('field1').value === '32,5');
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    assert.deepEqual(await page.evaluate(() => ['temperature', 'anchorvalue'].map((id) => document.getElementById(id).value)),
+                     ['250,5', '4,5'], 'converted');
+    assert.deepEqual(await page.evaluate(() => [document.body.dataset.exitCode, document.body.dataset.designExitCode,
+                                                document.getElementById('meltrefusal').textContent,
+                                                document.getElementById('designmessages').textContent]),
+                     ['0', '0', '', ''], 'taken in the new separator');
+    // The design panel tells a refused melt in the field's words too.
+    await page.fill('#temperature', 'abc');
+    await page.waitForFunction(() => document.body.dataset.designExitCode === '1');
+    assert.equal(await page.locator('#designmessages').textContent(), 'Temperature (°C): "abc" is not a number');
+    await page.fill('#temperature', '');
+    await page.fill('#anchorvalue', '');
+    await page.selectOption('#separator', '.');
+    await page.selectOption('#meltkind', 'window');
+    await page.click('#tab-calculation');
+    await page.waitForFunction(() => document.body.dataset.exitCode === '0');
+    console.log('ok   melt and design values follow the decimal separator');
+  });
+
+  // A die field refused while the Design or Lip bolts panel is shown: the
+  // panel names the field, which may be scrolled far away.
+  await check('a refused die field named in the panels', async () => {
+    for (const [tab, box, code] of [['design', 'designmessages', 'designExitCode'], ['bolts', 'boltsmessages', 'boltsExitCode']]) {
+      await page.click(`#tab-${tab}`);
+      await page.fill('#field1', 'abc');
+      await page.waitForFunction((key) => document.body.dataset[key] === '1', code);
+      assert.equal(await page.locator(`#${box}`).textContent(), 'Die Length (cm): \'abc\' は浮動小数点数ではありません.\nNot a number.', tab);
+      await page.fill('#field1', '32.5');
+      await page.waitForFunction((key) => document.body.dataset[key] === '0', code);
+    }
+    await page.click('#tab-calculation');
+    console.log('ok   a refused die field named in the Design and Lip bolts panels');
+  });
+
+  // Typed work is not thrown away without a word: the page asks before a
+  // reload or close while a field or choice differs from its default or the
+  // data file last loaded, or a bolts file is uploaded.
+  await check('leaving with typed work', async () => {
+    await page.reload();
+    await page.waitForFunction(() => window.corvalithFirstReport !== undefined);
+    const asks = () => page.evaluate(() => {
+      const leaving = new Event('beforeunload', { cancelable: true });
+      window.dispatchEvent(leaving);
+      return leaving.defaultPrevented;
+    });
+    const div10 = resolve(goldenDir, 'div10.dat.txt');
+    const loaded = () => page.waitForFunction(() => document.getElementById('field12').value === '10');
+    for (const [state, change, asked] of [
+      ['the page as it opened', async () => {}, false],
+      ['a die field typed', () => page.fill('#field13', '12.5'), true],
+      ['typed back to its default', () => page.fill('#field13', '9.26'), false],
+      ['the unit chosen', () => page.check('input[name="unit"][value="0"]'), true],
+      ['a data file loaded over it', async () => { await page.setInputFiles('#datafile', div10); await loaded(); }, false],
+      ['a field typed over the file', () => page.fill('#field1', '40'), true],
+      ['typed back to the file\'s', () => page.fill('#field1', '32.5'), false],
+      ['the Lip bolts panel shown', () => page.click('#tab-bolts'), false],
+      ['a bolts option typed', () => page.fill('#bolt-pitch', '30'), true],
+      ['typed back', () => page.fill('#bolt-pitch', '25.4'), false],
+      ['a bolts file uploaded', async () => {
+        await page.setInputFiles('#bolt-current', { name: 'now.csv', mimeType: 'text/csv', buffer: Buffer.from('1,0.4\n') });
+        await page.waitForFunction(() => /^now\.csv/.test(document.querySelector('#upload-current .loaded').textContent));
+      }, true],
+      ['the file removed', () => page.click('#upload-current .clear'), false],
+      ['a melt chosen', async () => { await page.click('#tab-calculation'); await page.selectOption('#meltkind', 'material'); }, true],
+    ]) {
+      await change();
+      assert.equal(await asks(), asked, `${state}: ${asked ? 'no prompt' : 'a prompt'} on leaving`);
+    }
+    dialogs.length = 0;
+    await page.reload();
+    await page.waitForFunction(() => window.corvalithFirstReport !== undefined);
+    assert.deepEqual(dialogs, ['beforeunload'], 'the browser asked before the reload');
+    assert.equal(await asks(), false, 'nothing typed after the reload');
+    console.log('ok   leaving with typed work asks first');
+  });
+
+  // A data file over typed die fields asks first; one over fields as they
+  // opened or were loaded does not.
+  await check('a data file over typed fields', async () => {
+    const file = (name) => resolve(goldenDir, name);
+    const fields = () => page.evaluate(() => [1, 12].map((k) => document.getElementById(`field${k}`).value));
+    dialogs.length = 0;
+    await page.setInputFiles('#datafile', file('div10.dat.txt'));
+    await page.waitForFunction(() => document.getElementById('field12').value === '10');
+    assert.deepEqual(dialogs, [], 'no question over the fields as the page opened');
+    assert.equal(await page.locator('#loadedfile').textContent(), 'Loaded: div10.dat.txt');
+    assert.equal(await page.inputValue('#datafile'), '', 'the picker cleared: the same file can be picked again');
+    await page.fill('#field1', '40');
+    answer = false;
+    await page.setInputFiles('#datafile', file('default.dat.txt'));
+    await page.waitForFunction(() => document.getElementById('field1').value === '40');
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    assert.deepEqual(dialogs, ['confirm'], 'asked before replacing typed fields');
+    assert.deepEqual(await fields(), ['40', '10'], 'cancelled: the typed fields kept');
+    answer = true;
+    await page.setInputFiles('#datafile', file('default.dat.txt'));
+    await page.waitForFunction(() => document.getElementById('field12').value === '20');
+    assert.deepEqual(dialogs, ['confirm', 'confirm'], 'asked again');
+    assert.deepEqual(await fields(), ['32.5', '20'], 'loaded when answered yes');
+    assert.equal(await page.locator('#loadedfile').textContent(), 'Loaded: default.dat.txt');
+    console.log('ok   a data file over typed fields asks first, cancelled keeps them');
+  });
+
   // A material at a temperature, recalculated as its temperature is typed:
   // the command line's report with --material and --temperature.
   await check('material at a temperature', async () => {
@@ -216,7 +356,8 @@ try {
     await page.selectOption('#meltkind', 'cross');
     await page.fill('#cross-critical_stress', 'abc');
     await page.waitForFunction(() => document.body.dataset.exitCode === '1');
-    assert.match(await page.locator('#meltrefusal').textContent(), /^melt: "critical_stress" must be a number/);
+    assert.equal(await page.locator('#meltrefusal').textContent(), 'Critical stress τ* (Pa): must be a number');
+    assert.equal(await page.locator('#melt .refused').getAttribute('id'), 'cross-critical_stress', 'the field marked');
     assert.equal(await shownReport(), '', 'no report for a refused melt');
     await page.fill('#cross-critical_stress', '25000');
     await page.waitForFunction(() => document.body.dataset.exitCode === '0');
@@ -228,6 +369,53 @@ try {
     console.log('ok   typed Cross melt: refused parameter told at the melt, then the command line\'s report');
     await page.selectOption('#meltkind', 'material');
     await page.waitForFunction(() => document.body.dataset.exitCode === '0');
+  });
+
+  // A melt's or a design option's refusal names the module's key; the page
+  // says the field's label and marks the field.
+  await check('melt and design refusals named by their fields', async () => {
+    for (const [tab, setup, id, text, box, said] of [
+      ['calculation', () => page.selectOption('#meltkind', 'material'), 'temperature', 'abc', 'meltrefusal',
+       'Temperature (°C): "abc" is not a number'],
+      ['calculation', () => page.selectOption('#meltkind', 'power-law'), 'field16', '0', 'meltrefusal',
+       'Flow Index of Power Law Fluid: must lie in (0, 1.5] (0 given)'],
+      ['design', () => page.selectOption('#anchor', 'inlet_pressure'), 'anchorvalue', 'xyz', 'designmessages',
+       'Inlet pressure (MPa): "xyz" is not a number'],
+    ]) {
+      await page.click(`#tab-${tab}`);
+      await setup();
+      const kept = await page.inputValue(`#${id}`);
+      await page.fill(`#${id}`, text);
+      await page.waitForFunction(([where, old]) => document.getElementById(where).textContent !== old, [box, '']);
+      assert.equal(await page.locator(`#${box}`).textContent(), said, `${id} ${text}`);
+      assert.ok(await page.locator(`#${id}.refused`).isVisible(), `${id} marked`);
+      await page.fill(`#${id}`, kept);
+      await page.waitForFunction((where) => document.getElementById(where).textContent === '', box);
+      assert.equal(await page.locator('.refused').count(), 0, `${id}: the mark gone`);
+    }
+    await page.selectOption('#anchor', 'slit1_end');
+    await page.click('#tab-calculation');
+    await page.selectOption('#meltkind', 'material');
+    await page.selectOption('#material', 'pmma-rv825');
+    await page.fill('#temperature', '265');
+    await page.waitForFunction(() => document.body.dataset.exitCode === '0');
+    console.log('ok   melt and design refusals named by their fields, the fields marked');
+  });
+
+  // The command line's warnings on the melt stand beside the results they
+  // were made with, and go with the value that raised them.
+  await check('a melt\'s warnings', async () => {
+    await page.fill('#temperature', '9999');
+    await page.waitForFunction(() => !document.getElementById('meltwarning').hidden);
+    const expected = commandLine(['--decimal-separator', '.', '--material', 'pmma-rv825', '--temperature', '9999']);
+    assert.equal(expected.exitCode, 0);
+    assert.equal(await shownReport(), expected.report, 'the report made with the warned value');
+    assert.equal(await page.locator('#meltwarning').textContent(),
+                 expected.messages.map((m) => m.replace(/^Warning: --temperature /, 'Warning: the temperature ')).join('\n'));
+    assert.match(await page.locator('#meltwarning').textContent(), /^Warning: the temperature 9999 °C lies outside 0–500 °C/);
+    await page.fill('#temperature', '265');
+    await page.waitForFunction(() => document.getElementById('meltwarning').hidden);
+    console.log('ok   a melt\'s warnings shown with the results, gone with the value');
   });
 
   // The design of that melt anchored by the inlet pressure: its downloads are
