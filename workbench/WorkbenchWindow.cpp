@@ -239,7 +239,7 @@ void WorkbenchWindow::BuildMenus() {
         if (!path.isEmpty()) ExportReport(path);
     });
     add(file, tr("Export &CSV..."), QKeySequence::UnknownKey, [this] {
-        if (!lastProject_) {
+        if (!lastProject_ || IsStale()) {
             ExportCsv({});  // refused before a name is asked for
             return;
         }
@@ -497,6 +497,9 @@ bool WorkbenchWindow::SaveInteractively(bool choose) {
 }
 
 bool WorkbenchWindow::MayDiscard() {
+    // Typing left in a cell editor is work too: entered first, it is asked about.
+    if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && isAncestorOf(focus))
+        focus->clearFocus();
     if (undo_.isClean()) return true;
     const QString name =
         projectPath_.isEmpty() ? tr("untitled") : QFileInfo(projectPath_).fileName();
@@ -635,6 +638,14 @@ bool WorkbenchWindow::ExportReport(const QString& path) {
 bool WorkbenchWindow::ExportCsv(const QString& path) {
     if (!lastProject_) {
         dialogs_->ShowError(this, tr("Export CSV"), tr("There is no result to export."));
+        return false;
+    }
+    if (IsStale()) {
+        // The last results are of an input since changed: never written as current.
+        dialogs_->ShowError(this, tr("Export CSV"),
+                            tr("The results are stale: an input has changed since they were "
+                               "calculated. %1")
+                                .arg(analyse_->StaleReason()));
         return false;
     }
     return WriteFile(path, QByteArray::fromStdString(EvaluationCsv(last_)), tr("the CSV"));

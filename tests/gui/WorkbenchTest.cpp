@@ -153,6 +153,7 @@ private slots:
     void AxisTitlesStayWholeInTheirCharts();
     void MaterialMeltShowsWhileAnotherFieldIsUnusable();
     void RefusalsComeBeforeTheFileDialog();
+    void CsvOfStaleResultsIsRefused();
     void FilesAreOfferedAsTheClassicWindowLists();
     void RobustnessIncludesTheDesignsOwnMelt();
     void FilesThatNeverEndOrNeverArriveAreRefused();
@@ -712,6 +713,24 @@ void WorkbenchTest::RefusalsComeBeforeTheFileDialog() {
     QVERIFY(QDir(scratch_->Path()).entryList(QDir::Files).isEmpty());
     // Save As has a key wherever the desktop defines none.
     QVERIFY(!MenuAction(window_.get(), "Save &As...")->shortcuts().isEmpty());
+}
+
+void WorkbenchTest::CsvOfStaleResultsIsRefused() {
+    const QString path = scratch_->FilePath("die.csv");
+    dialogs_->Chosen = path;
+    window_->Edit("dieLength", "x");
+    QVERIFY(window_->IsStale());
+    MenuAction(window_.get(), "Export &CSV...")->trigger();
+    QCOMPARE(dialogs_->FileDialogs, 0);
+    QVERIFY(!window_->ExportCsv(path));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(dialogs_->Errors.size(), 2);
+    QVERIFY2(dialogs_->Errors[0].contains("stale") && dialogs_->Errors[0].contains("Die length"),
+             qPrintable(dialogs_->Errors[0]));
+    // Mended, the results are current and written.
+    window_->Edit("dieLength", "32.5");
+    QVERIFY(window_->ExportCsv(path));
+    QVERIFY(!ReadBytes(path).isEmpty());
 }
 
 void WorkbenchTest::FilesAreOfferedAsTheClassicWindowLists() {
