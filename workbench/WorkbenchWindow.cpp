@@ -127,7 +127,7 @@ WorkbenchWindow::WorkbenchWindow(std::unique_ptr<WorkbenchDialogs> dialogs, QWid
     });
     // The design and the bolts are worked out while their panel is in view.
     connect(panels_, &QTabWidget::currentChanged, this, [this] {
-        if (panels_->currentWidget() == design_) design_->Update(CurrentProject());
+        if (panels_->currentWidget() == design_) UpdateDesign();
         if (panels_->currentWidget() == bolts_) UpdateBolts();
     });
     connect(inputs_, &InputPanel::MeltChosen, this, [this](const QString& material) {
@@ -306,12 +306,34 @@ void WorkbenchWindow::OnChanged(const QStringList& /*keys*/) {
     thermal_->ShowValues(document_);
     Recalculate();
     sweep_->ProjectChanged();
-    if (panels_->currentWidget() == design_) design_->Update(CurrentProject());
+    if (panels_->currentWidget() == design_) UpdateDesign();
     if (panels_->currentWidget() == bolts_) UpdateBolts();
 }
 
+QString WorkbenchWindow::ProblemNames(const QHash<QString, QString>& problems) {
+    // By the labels the fields carry, in their order on screen; the
+    // melt's temperature and material are not among the die's fields.
+    QStringList names;
+    for (const FieldSpec& spec : FieldSpecs()) {
+        if (problems.contains(spec.Key)) names << tr(spec.Label);
+    }
+    for (const QString& key : problems.keys()) {
+        if (!names.contains(FieldLabel(key))) names << FieldLabel(key);
+    }
+    return names.join(", ");
+}
+
+void WorkbenchWindow::UpdateDesign() {
+    QHash<QString, QString> problems;
+    const auto project = document_.ToProject(problems);
+    design_->Update(project, project ? QString() : tr("Mend: %1.").arg(ProblemNames(problems)));
+}
+
 void WorkbenchWindow::UpdateBolts() {
-    bolts_->Update(document_, CurrentProject(), tr("A die input cannot be used; mend it."));
+    QHash<QString, QString> problems;
+    const auto project = document_.ToProject(problems);
+    bolts_->Update(document_, project,
+                   tr("A die input cannot be used; mend: %1.").arg(ProblemNames(problems)));
 }
 
 void WorkbenchWindow::ImportProfile(const QString& path) {
@@ -347,17 +369,9 @@ void WorkbenchWindow::Recalculate() {
         }
     }
     if (!project) {
-        // By the labels the fields carry, in their order on screen; the
-        // melt's temperature and material are not among the die's fields.
-        QStringList names;
-        for (const FieldSpec& spec : FieldSpecs()) {
-            if (problems.contains(spec.Key)) names << tr(spec.Label);
-        }
-        for (const QString& key : problems.keys()) {
-            if (!names.contains(FieldLabel(key))) names << FieldLabel(key);
-        }
-        analyse_->SetStale(lastProject_.has_value(), tr("Mend: %1.").arg(names.join(", ")));
-        thermal_->SetStale(true, tr("Mend: %1.").arg(names.join(", ")));
+        const QString names = ProblemNames(problems);
+        analyse_->SetStale(lastProject_.has_value(), tr("Mend: %1.").arg(names));
+        thermal_->SetStale(true, tr("Mend: %1.").arg(names));
         statusBar()->showMessage(tr("An input cannot be used; the results are stale."));
         return;
     }

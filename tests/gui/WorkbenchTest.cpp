@@ -32,6 +32,7 @@
 #include "run/RunDesign.h"
 #include "tests/gui/GuiFixture.h"
 #include "workbench/AnalysePanel.h"
+#include "workbench/BoltsPanel.h"
 #include "workbench/DesignPanel.h"
 #include "workbench/InputPanel.h"
 #include "workbench/Startup.h"
@@ -168,6 +169,7 @@ private slots:
     void DesignPanelDesignsForAnotherMeltAsTheCommandLine();
     void DesignPanelDesignsACrossMaterialAsTheCommandLine();
     void DesignOfAnUnusableInputIsMarkedStale();
+    void DesignAndBoltsNameTheFieldToMend();
     void TypingAgainAfterLeavingAFieldIsAStepOfItsOwn();
 
 private:
@@ -1133,6 +1135,18 @@ void WorkbenchTest::DesignOfAnUnusableInputIsMarkedStale() {
     TypeInto(window_->Inputs()->Edit("flowRate"), "12");
     QVERIFY(design->Design().has_value());
     for (const LiveChartView* chart : charts) QVERIFY(!chart->IsStale());
+}
+
+void WorkbenchTest::DesignAndBoltsNameTheFieldToMend() {
+    TypeInto(window_->Inputs()->Edit("lipLength"), "-1");
+    // Each panel, as it comes into view, names the field as the Analyse panel does.
+    window_->ShowPanel("design");
+    QVERIFY2(window_->Design()->Status()->text().contains("Mend: Lip length."),
+             qPrintable(window_->Design()->Status()->text()));
+    window_->ShowPanel("bolts");
+    QVERIFY2(window_->Bolts()->StaleNote()->text().contains("Lip length"),
+             qPrintable(window_->Bolts()->StaleNote()->text()));
+    QVERIFY(window_->Analyse()->StaleNote()->text().contains("Mend: Lip length."));
 }
 
 void WorkbenchTest::TypingAgainAfterLeavingAFieldIsAStepOfItsOwn() {
