@@ -57,6 +57,27 @@ const QString ProfileFilter = QObject::tr("Thickness profiles (*.csv *.txt *.tsv
 
 const char* const PanelNames[] = {"analyse", "design", "sweep", "bolts", "temperatures"};
 
+// The line a refused data file goes wrong in: the classic window's
+// message names none.
+QString DataLineProblem(const DataLines& lines, std::size_t bytes) {
+    if (bytes > DataFileByteLimit) {
+        return QObject::tr("Its first %1 lines take more than %2 bytes; a data file's take far "
+                           "fewer.")
+            .arg(DataLineCount)
+            .arg(DataFileByteLimit);
+    }
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (lines[k].find('=') != std::string::npos) continue;
+        const QString label = k < FieldLabels.size() ? QString::fromLatin1(FieldLabels[k])
+                                                     : QStringLiteral("Viscosity Unit");
+        return QObject::tr("Line %1 has no \"=\"; it takes \"%2 = value\".")
+            .arg(k + 1)
+            .arg(label);
+    }
+    return QObject::tr("Line %1, Viscosity Unit, takes 0 (gf\u00b7s/cm\u00b2) or 1 (Pa\u00b7s).")
+        .arg(DataLineCount);
+}
+
 }  // namespace
 
 WorkbenchWindow::WorkbenchWindow(std::unique_ptr<WorkbenchDialogs> dialogs, QWidget* parent)
@@ -559,7 +580,8 @@ bool WorkbenchWindow::ImportDataFile(const QString& path) {
     fields.Enabled.fill(true);
     RecordedMessages messages;
     if (!ApplyDataLines(lines, QFileInfo(path).fileName().toStdString(), fields, messages)) {
-        dialogs_->ShowError(this, tr("Import data file"), messages.Texts.join("\n"));
+        dialogs_->ShowError(this, tr("Import data file"),
+                            messages.Texts.join("\n") + "\n" + DataLineProblem(lines, bytes->size()));
         return false;
     }
     QHash<QString, QVariant> values;

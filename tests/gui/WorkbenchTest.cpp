@@ -146,6 +146,7 @@ private slots:
     void DataFileExportOfProfilesOffersTheNearestTapers();
     void ReportExportIsTheClassicReport();
     void ImportedDataFileBecomesTheDie();
+    void RefusedDataFileNamesItsLineAndKeepsTheDie();
     void ImportReplacesTheProfilesOfTheDieBefore();
     void UnsavedChangesAreOfferedForSavingBeforeTheyGo();
     void UndoKeysInAFieldUndoTheLastStep();
@@ -453,6 +454,45 @@ void WorkbenchTest::ReportExportIsTheClassicReport() {
     const QByteArray golden = ReadBytes(QStringLiteral(CORVALITH_GOLDEN_DIR "/default.report.txt"));
     QVERIFY(!golden.isEmpty());
     QCOMPARE(ReadBytes(path), golden);
+}
+
+void WorkbenchTest::RefusedDataFileNamesItsLineAndKeepsTheDie() {
+    const auto write = [&](const QString& name, int brokenLine, const char* unit) {
+        QFile file(scratch_->FilePath(name));
+        if (!file.open(QIODevice::WriteOnly)) return QString();
+        for (int k = 1; k <= 16; ++k) {
+            file.write(k == brokenLine ? "broken\r\n"
+                                       : QStringLiteral("Line %1 = %2\r\n")
+                                             .arg(k)
+                                             .arg(k == 1 ? "30" : k == 12 ? "25" : "0.5")
+                                             .toLatin1());
+        }
+        file.write(QByteArray("Viscosity Unit = ") + unit + "\r\n");
+        return file.fileName();
+    };
+    QVERIFY(window_->ImportDataFile(write("good.txt", 0, "1")));
+    const auto good = window_->CurrentProject();
+    QVERIFY(good.has_value());
+    QCOMPARE(good->DieLength, 30.0);
+    const int steps = window_->UndoStack().count();
+    // Right after the good one: each refusal names its line and changes nothing.
+    const struct {
+        const char* Name;
+        int BrokenLine;
+        const char* Unit;
+        const char* Said;
+    } rows[] = {
+        {"no equals sign", 5, "1", "Line 5 has no \"=\"; it takes \"Slit(1) Length at Die Inlet"},
+        {"unit of 2", 0, "2", "Line 17, Viscosity Unit, takes 0"},
+    };
+    for (const auto& row : rows) {
+        dialogs_->Errors.clear();
+        QVERIFY2(!window_->ImportDataFile(write("bad.txt", row.BrokenLine, row.Unit)), row.Name);
+        QCOMPARE(dialogs_->Errors.size(), 1);
+        QVERIFY2(dialogs_->Errors[0].contains(row.Said), qPrintable(dialogs_->Errors[0]));
+        QCOMPARE(window_->UndoStack().count(), steps);
+        QVERIFY(window_->CurrentProject() == good);
+    }
 }
 
 void WorkbenchTest::ImportedDataFileBecomesTheDie() {
@@ -786,7 +826,8 @@ void WorkbenchTest::FilesThatNeverEndOrNeverArriveAreRefused() {
              QStringList({"Open project: " + fifo + " did not arrive within 5 s",
                           "Open project: /dev/zero is larger than 16777216 bytes",
                           "Import data file: Data file can not open!",
-                          "Import data file: \"zero\" is not a correct data file!"}));
+                          "Import data file: \"zero\" is not a correct data file!\nIts first 17 "
+                          "lines take more than 65536 bytes; a data file's take far fewer."}));
     QVERIFY(*window_->CurrentProject() == *before);
 }
 
