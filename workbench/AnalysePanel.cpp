@@ -193,6 +193,7 @@ void AnalysePanel::ShowViscosity(const Evaluation& evaluation) {
 
 void AnalysePanel::SetStale(bool stale, const QString& reason) {
     stale_ = stale;
+    staleReason_ = stale ? reason : QString();
     staleNote_->setText(tr("Stale: the charts show the last usable input. %1").arg(reason));
     staleNote_->setVisible(stale);
     for (LiveChartView* chart : charts_) chart->SetStale(stale);

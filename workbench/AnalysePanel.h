@@ -26,6 +26,8 @@ public:
     // Stale: the charts keep the last usable result; `reason` says why.
     void SetStale(bool stale, const QString& reason);
     bool IsStale() const { return stale_; }
+    // What to mend for the results to be current again, when they are stale.
+    QString StaleReason() const { return staleReason_; }
 
     const std::vector<LiveChartView*>& Charts() const { return charts_; }
     LiveChartView* Deviation() const { return deviation_; }
@@ -53,6 +55,7 @@ private:
     QLabel* staleNote_;
     QGridLayout* grid_;
     bool stale_ = false;
+    QString staleReason_;
 };
 
 // Charts follow the palette: dark lines on light, light on dark.

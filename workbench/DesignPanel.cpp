@@ -142,7 +142,7 @@ void DesignPanel::ShowOptions(const Document& document) {
     }
 }
 
-void DesignPanel::Update(const std::optional<Project>& project) {
+void DesignPanel::Update(const std::optional<Project>& project, const QString& why) {
     design_.reset();
     apply_->setEnabled(false);
     slit1EndProblem_->hide();
@@ -152,7 +152,8 @@ void DesignPanel::Update(const std::optional<Project>& project) {
     if (!project) {
         outline_->SetDies(outline_->Current(), std::nullopt);
         status_->setText(tr("An input cannot be used; mend it to design. The charts show the "
-                            "design of the last usable input."));
+                            "design of the last usable input.") +
+                         (why.isEmpty() ? QString() : " " + why));
         return;
     }
     const ProblemData current = DiscretisedDie(*project);

@@ -30,7 +30,8 @@ public:
     // Shows the document's design options.
     void ShowOptions(const Document& document);
     // Designs for the project (nothing while an input is unusable).
-    void Update(const std::optional<Project>& project);
+    // `why` names what to mend when there is no project.
+    void Update(const std::optional<Project>& project, const QString& why = {});
 
     const std::optional<DieDesign>& Design() const { return design_; }
     QPushButton* ApplyButton() const { return apply_; }

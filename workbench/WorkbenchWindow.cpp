@@ -57,6 +57,27 @@ const QString ProfileFilter = QObject::tr("Thickness profiles (*.csv *.txt *.tsv
 
 const char* const PanelNames[] = {"analyse", "design", "sweep", "bolts", "temperatures"};
 
+// The line a refused data file goes wrong in: the classic window's
+// message names none.
+QString DataLineProblem(const DataLines& lines, std::size_t bytes) {
+    if (bytes > DataFileByteLimit) {
+        return QObject::tr("Its first %1 lines take more than %2 bytes; a data file's take far "
+                           "fewer.")
+            .arg(DataLineCount)
+            .arg(DataFileByteLimit);
+    }
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (lines[k].find('=') != std::string::npos) continue;
+        const QString label = k < FieldLabels.size() ? QString::fromLatin1(FieldLabels[k])
+                                                     : QStringLiteral("Viscosity Unit");
+        return QObject::tr("Line %1 has no \"=\"; it takes \"%2 = value\".")
+            .arg(k + 1)
+            .arg(label);
+    }
+    return QObject::tr("Line %1, Viscosity Unit, takes 0 (gf\u00b7s/cm\u00b2) or 1 (Pa\u00b7s).")
+        .arg(DataLineCount);
+}
+
 }  // namespace
 
 WorkbenchWindow::WorkbenchWindow(std::unique_ptr<WorkbenchDialogs> dialogs, QWidget* parent)
@@ -127,7 +148,7 @@ WorkbenchWindow::WorkbenchWindow(std::unique_ptr<WorkbenchDialogs> dialogs, QWid
     });
     // The design and the bolts are worked out while their panel is in view.
     connect(panels_, &QTabWidget::currentChanged, this, [this] {
-        if (panels_->currentWidget() == design_) design_->Update(CurrentProject());
+        if (panels_->currentWidget() == design_) UpdateDesign();
         if (panels_->currentWidget() == bolts_) UpdateBolts();
     });
     connect(inputs_, &InputPanel::MeltChosen, this, [this](const QString& material) {
@@ -239,7 +260,7 @@ void WorkbenchWindow::BuildMenus() {
         if (!path.isEmpty()) ExportReport(path);
     });
     add(file, tr("Export &CSV..."), QKeySequence::UnknownKey, [this] {
-        if (!lastProject_) {
+        if (!lastProject_ || IsStale()) {
             ExportCsv({});  // refused before a name is asked for
             return;
         }
@@ -306,12 +327,34 @@ void WorkbenchWindow::OnChanged(const QStringList& /*keys*/) {
     thermal_->ShowValues(document_);
     Recalculate();
     sweep_->ProjectChanged();
-    if (panels_->currentWidget() == design_) design_->Update(CurrentProject());
+    if (panels_->currentWidget() == design_) UpdateDesign();
     if (panels_->currentWidget() == bolts_) UpdateBolts();
 }
 
+QString WorkbenchWindow::ProblemNames(const QHash<QString, QString>& problems) {
+    // By the labels the fields carry, in their order on screen; the
+    // melt's temperature and material are not among the die's fields.
+    QStringList names;
+    for (const FieldSpec& spec : FieldSpecs()) {
+        if (problems.contains(spec.Key)) names << tr(spec.Label);
+    }
+    for (const QString& key : problems.keys()) {
+        if (!names.contains(FieldLabel(key))) names << FieldLabel(key);
+    }
+    return names.join(", ");
+}
+
+void WorkbenchWindow::UpdateDesign() {
+    QHash<QString, QString> problems;
+    const auto project = document_.ToProject(problems);
+    design_->Update(project, project ? QString() : tr("Mend: %1.").arg(ProblemNames(problems)));
+}
+
 void WorkbenchWindow::UpdateBolts() {
-    bolts_->Update(document_, CurrentProject(), tr("A die input cannot be used; mend it."));
+    QHash<QString, QString> problems;
+    const auto project = document_.ToProject(problems);
+    bolts_->Update(document_, project,
+                   tr("A die input cannot be used; mend: %1.").arg(ProblemNames(problems)));
 }
 
 void WorkbenchWindow::ImportProfile(const QString& path) {
@@ -347,17 +390,9 @@ void WorkbenchWindow::Recalculate() {
         }
     }
     if (!project) {
-        // By the labels the fields carry, in their order on screen; the
-        // melt's temperature and material are not among the die's fields.
-        QStringList names;
-        for (const FieldSpec& spec : FieldSpecs()) {
-            if (problems.contains(spec.Key)) names << tr(spec.Label);
-        }
-        for (const QString& key : problems.keys()) {
-            if (!names.contains(FieldLabel(key))) names << FieldLabel(key);
-        }
-        analyse_->SetStale(lastProject_.has_value(), tr("Mend: %1.").arg(names.join(", ")));
-        thermal_->SetStale(true, tr("Mend: %1.").arg(names.join(", ")));
+        const QString names = ProblemNames(problems);
+        analyse_->SetStale(lastProject_.has_value(), tr("Mend: %1.").arg(names));
+        thermal_->SetStale(true, tr("Mend: %1.").arg(names));
         statusBar()->showMessage(tr("An input cannot be used; the results are stale."));
         return;
     }
@@ -497,6 +532,9 @@ bool WorkbenchWindow::SaveInteractively(bool choose) {
 }
 
 bool WorkbenchWindow::MayDiscard() {
+    // Typing left in a cell editor is work too: entered first, it is asked about.
+    if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && isAncestorOf(focus))
+        focus->clearFocus();
     if (undo_.isClean()) return true;
     const QString name =
         projectPath_.isEmpty() ? tr("untitled") : QFileInfo(projectPath_).fileName();
@@ -542,7 +580,8 @@ bool WorkbenchWindow::ImportDataFile(const QString& path) {
     fields.Enabled.fill(true);
     RecordedMessages messages;
     if (!ApplyDataLines(lines, QFileInfo(path).fileName().toStdString(), fields, messages)) {
-        dialogs_->ShowError(this, tr("Import data file"), messages.Texts.join("\n"));
+        dialogs_->ShowError(this, tr("Import data file"),
+                            messages.Texts.join("\n") + "\n" + DataLineProblem(lines, bytes->size()));
         return false;
     }
     QHash<QString, QVariant> values;
@@ -635,6 +674,14 @@ bool WorkbenchWindow::ExportReport(const QString& path) {
 bool WorkbenchWindow::ExportCsv(const QString& path) {
     if (!lastProject_) {
         dialogs_->ShowError(this, tr("Export CSV"), tr("There is no result to export."));
+        return false;
+    }
+    if (IsStale()) {
+        // The last results are of an input since changed: never written as current.
+        dialogs_->ShowError(this, tr("Export CSV"),
+                            tr("The results are stale: an input has changed since they were "
+                               "calculated. %1")
+                                .arg(analyse_->StaleReason()));
         return false;
     }
     return WriteFile(path, QByteArray::fromStdString(EvaluationCsv(last_)), tr("the CSV"));

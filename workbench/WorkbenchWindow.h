@@ -102,6 +102,9 @@ private:
     bool WriteFile(const QString& path, const QByteArray& bytes, const QString& what);
     void ApplyPalette();
     void UpdateBolts();
+    void UpdateDesign();
+    // The labels of the unusable fields, in their order on screen.
+    static QString ProblemNames(const QHash<QString, QString>& problems);
     // The die temperatures of `project` through the command line's thermal
     // run, into the thermal panel and `evaluation` (the analyse charts);
     // false when it could not run, which the panel then says.

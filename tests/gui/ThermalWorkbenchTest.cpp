@@ -43,9 +43,11 @@ public:
     }
     bool Ask(QWidget*, const QString&, const QString&) override { return false; }
     UnsavedAnswer AskToSave(QWidget*, const QString&, const QString&) override {
+        ++Asked;
         return UnsavedAnswer::Discard;
     }
     QStringList Errors;
+    int Asked = 0;
 };
 
 void TypeInto(QLineEdit* edit, const QString& text) {
@@ -116,6 +118,7 @@ private slots:
     void ZoneChartEdgeDragMovesOneEdge();
     void UndoUnderADragThatTakesItsZoneAwayEndsTheDrag();
     void UndoWithTheCursorInAZoneCell();
+    void CellTypingLeftOpenIsAskedAboutOnQuit();
     void SplitAndMergeZoneAreOneStepEach();
     void ThermalEditsAreNamedInTheUndoText();
     void NewDieSetsEveryPanelToItsDefaults();
@@ -436,6 +439,24 @@ void ThermalWorkbenchTest::UndoWithTheCursorInAZoneCell() {
     // Typing left in a cell as the window closes (cleanup) is dropped.
     editor = openCell(1, 3);
     QTest::keyClicks(editor, "7");
+}
+
+void ThermalWorkbenchTest::CellTypingLeftOpenIsAskedAboutOnQuit() {
+    SetUpZones();
+    window_->UndoStack().setClean();
+    QTableWidget* table = window_->Thermal()->Zones();
+    table->setFocus();
+    table->setCurrentCell(0, 3);
+    table->editItem(table->item(0, 3));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(editor != nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "230");
+    // Quit with the cell still open: its value is entered, and so asked about.
+    QVERIFY(window_->close());
+    QCOMPARE(dialogs_->Asked, 1);
+    QCOMPARE(window_->Doc().Value(keys::ManifoldSetPoints).value<QList<double>>(),
+             (QList<double>{230.0, 216.0}));
 }
 
 void ThermalWorkbenchTest::SplitAndMergeZoneAreOneStepEach() {

@@ -32,6 +32,7 @@
 #include "run/RunDesign.h"
 #include "tests/gui/GuiFixture.h"
 #include "workbench/AnalysePanel.h"
+#include "workbench/BoltsPanel.h"
 #include "workbench/DesignPanel.h"
 #include "workbench/InputPanel.h"
 #include "workbench/Startup.h"
@@ -145,6 +146,7 @@ private slots:
     void DataFileExportOfProfilesOffersTheNearestTapers();
     void ReportExportIsTheClassicReport();
     void ImportedDataFileBecomesTheDie();
+    void RefusedDataFileNamesItsLineAndKeepsTheDie();
     void ImportReplacesTheProfilesOfTheDieBefore();
     void UnsavedChangesAreOfferedForSavingBeforeTheyGo();
     void UndoKeysInAFieldUndoTheLastStep();
@@ -153,6 +155,7 @@ private slots:
     void AxisTitlesStayWholeInTheirCharts();
     void MaterialMeltShowsWhileAnotherFieldIsUnusable();
     void RefusalsComeBeforeTheFileDialog();
+    void CsvOfStaleResultsIsRefused();
     void FilesAreOfferedAsTheClassicWindowLists();
     void RobustnessIncludesTheDesignsOwnMelt();
     void FilesThatNeverEndOrNeverArriveAreRefused();
@@ -167,6 +170,7 @@ private slots:
     void DesignPanelDesignsForAnotherMeltAsTheCommandLine();
     void DesignPanelDesignsACrossMaterialAsTheCommandLine();
     void DesignOfAnUnusableInputIsMarkedStale();
+    void DesignAndBoltsNameTheFieldToMend();
     void TypingAgainAfterLeavingAFieldIsAStepOfItsOwn();
 
 private:
@@ -452,6 +456,45 @@ void WorkbenchTest::ReportExportIsTheClassicReport() {
     QCOMPARE(ReadBytes(path), golden);
 }
 
+void WorkbenchTest::RefusedDataFileNamesItsLineAndKeepsTheDie() {
+    const auto write = [&](const QString& name, int brokenLine, const char* unit) {
+        QFile file(scratch_->FilePath(name));
+        if (!file.open(QIODevice::WriteOnly)) return QString();
+        for (int k = 1; k <= 16; ++k) {
+            file.write(k == brokenLine ? "broken\r\n"
+                                       : QStringLiteral("Line %1 = %2\r\n")
+                                             .arg(k)
+                                             .arg(k == 1 ? "30" : k == 12 ? "25" : "0.5")
+                                             .toLatin1());
+        }
+        file.write(QByteArray("Viscosity Unit = ") + unit + "\r\n");
+        return file.fileName();
+    };
+    QVERIFY(window_->ImportDataFile(write("good.txt", 0, "1")));
+    const auto good = window_->CurrentProject();
+    QVERIFY(good.has_value());
+    QCOMPARE(good->DieLength, 30.0);
+    const int steps = window_->UndoStack().count();
+    // Right after the good one: each refusal names its line and changes nothing.
+    const struct {
+        const char* Name;
+        int BrokenLine;
+        const char* Unit;
+        const char* Said;
+    } rows[] = {
+        {"no equals sign", 5, "1", "Line 5 has no \"=\"; it takes \"Slit(1) Length at Die Inlet"},
+        {"unit of 2", 0, "2", "Line 17, Viscosity Unit, takes 0"},
+    };
+    for (const auto& row : rows) {
+        dialogs_->Errors.clear();
+        QVERIFY2(!window_->ImportDataFile(write("bad.txt", row.BrokenLine, row.Unit)), row.Name);
+        QCOMPARE(dialogs_->Errors.size(), 1);
+        QVERIFY2(dialogs_->Errors[0].contains(row.Said), qPrintable(dialogs_->Errors[0]));
+        QCOMPARE(window_->UndoStack().count(), steps);
+        QVERIFY(window_->CurrentProject() == good);
+    }
+}
+
 void WorkbenchTest::ImportedDataFileBecomesTheDie() {
     QFile file(scratch_->FilePath("in.dat"));
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -714,6 +757,24 @@ void WorkbenchTest::RefusalsComeBeforeTheFileDialog() {
     QVERIFY(!MenuAction(window_.get(), "Save &As...")->shortcuts().isEmpty());
 }
 
+void WorkbenchTest::CsvOfStaleResultsIsRefused() {
+    const QString path = scratch_->FilePath("die.csv");
+    dialogs_->Chosen = path;
+    window_->Edit("dieLength", "x");
+    QVERIFY(window_->IsStale());
+    MenuAction(window_.get(), "Export &CSV...")->trigger();
+    QCOMPARE(dialogs_->FileDialogs, 0);
+    QVERIFY(!window_->ExportCsv(path));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(dialogs_->Errors.size(), 2);
+    QVERIFY2(dialogs_->Errors[0].contains("stale") && dialogs_->Errors[0].contains("Die length"),
+             qPrintable(dialogs_->Errors[0]));
+    // Mended, the results are current and written.
+    window_->Edit("dieLength", "32.5");
+    QVERIFY(window_->ExportCsv(path));
+    QVERIFY(!ReadBytes(path).isEmpty());
+}
+
 void WorkbenchTest::FilesAreOfferedAsTheClassicWindowLists() {
     MenuAction(window_.get(), "&Export Data File...")->trigger();
     QVERIFY(dialogs_->Suggestions.value(0).endsWith(".txt"));
@@ -765,7 +826,8 @@ void WorkbenchTest::FilesThatNeverEndOrNeverArriveAreRefused() {
              QStringList({"Open project: " + fifo + " did not arrive within 5 s",
                           "Open project: /dev/zero is larger than 16777216 bytes",
                           "Import data file: Data file can not open!",
-                          "Import data file: \"zero\" is not a correct data file!"}));
+                          "Import data file: \"zero\" is not a correct data file!\nIts first 17 "
+                          "lines take more than 65536 bytes; a data file's take far fewer."}));
     QVERIFY(*window_->CurrentProject() == *before);
 }
 
@@ -1114,6 +1176,18 @@ void WorkbenchTest::DesignOfAnUnusableInputIsMarkedStale() {
     TypeInto(window_->Inputs()->Edit("flowRate"), "12");
     QVERIFY(design->Design().has_value());
     for (const LiveChartView* chart : charts) QVERIFY(!chart->IsStale());
+}
+
+void WorkbenchTest::DesignAndBoltsNameTheFieldToMend() {
+    TypeInto(window_->Inputs()->Edit("lipLength"), "-1");
+    // Each panel, as it comes into view, names the field as the Analyse panel does.
+    window_->ShowPanel("design");
+    QVERIFY2(window_->Design()->Status()->text().contains("Mend: Lip length."),
+             qPrintable(window_->Design()->Status()->text()));
+    window_->ShowPanel("bolts");
+    QVERIFY2(window_->Bolts()->StaleNote()->text().contains("Lip length"),
+             qPrintable(window_->Bolts()->StaleNote()->text()));
+    QVERIFY(window_->Analyse()->StaleNote()->text().contains("Mend: Lip length."));
 }
 
 void WorkbenchTest::TypingAgainAfterLeavingAFieldIsAStepOfItsOwn() {
