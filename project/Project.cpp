@@ -182,6 +182,10 @@ void ReadZones(const Reader& zones, ProjectZones& result) {
 }
 
 void ReadThermal(const Reader& thermal, ProjectThermal& result) {
+    if (thermal.Has("on")) {
+        if (!thermal.At("on").is_boolean()) Refuse(thermal.Where("on"), "must be true or false");
+        result.On = thermal.At("on").get<bool>();
+    }
     result.Walls = thermal.Text("walls");
     if (result.Walls != "uniform" && result.Walls != "adiabatic" && result.Walls != "zones")
         Refuse(thermal.Where("walls"), "must be \"uniform\", \"adiabatic\" or \"zones\"");
@@ -275,6 +279,7 @@ std::string ProjectToJson(const Project& project) {
     root["design"] = std::move(design);
     if (const auto& t = project.Thermal) {
         Json thermal;
+        if (!t->On) thermal["on"] = false;
         thermal["walls"] = t->Walls;
         thermal["wallTemperature"] = t->WallTemperature;
         for (const auto& [key, zones] :
@@ -346,7 +351,7 @@ Project ProjectFromJson(std::string_view text) {
             Refuse("thermal",
                    "needs a project of version " + std::to_string(ProjectThermalVersion));
         ReadThermal(Reader(top.At("thermal"), "thermal",
-                           Keys({"walls", "wallTemperature", "manifoldZones", "lipZones", "density",
+                           Keys({"on", "walls", "wallTemperature", "manifoldZones", "lipZones", "density",
                                  "heatCapacity", "conductivity"})),
                     project.Thermal.emplace());
     }

@@ -68,6 +68,8 @@ struct ProjectZones {
 // The die temperatures (docs/thermal.md): the melt enters at the melt's
 // temperature (its material's reference when none is given).
 struct ProjectThermal {
+    // Switched off, the settings are kept for when they are switched on again.
+    bool On = true;
     std::string Walls = "uniform";   // uniform | adiabatic | zones
     double WallTemperature = 220.0;  // °C, for uniform walls
     ProjectZones Manifold;
@@ -104,12 +106,17 @@ struct Project {
     // empty when the die has straight tapers.
     SegmentProfiles Profiles;
     ProjectDesign Design;
-    std::optional<ProjectThermal> Thermal;
+    std::optional<ProjectThermal> Thermal;  // nothing: off, with the defaults
     // The Bolts panel's settings; nothing: the panel's defaults.
     std::optional<ProjectBolts> Bolts;
 
     bool operator==(const Project&) const = default;
 };
+
+// Whether the project calculates with die temperatures.
+inline bool DieTemperaturesOn(const Project& project) {
+    return project.Thermal && project.Thermal->On;
+}
 
 // A project file that cannot be used: the message names the place (a JSON
 // line and column, or the key) and what is wrong.

@@ -139,9 +139,10 @@ private:
 };
 
 std::optional<ProjectThermal> ThermalOfValues(const Document& document,
-                                              QHash<QString, QString>& problems) {
-    if (!document.Value(keys::ThermalOn).toBool()) return std::nullopt;
+                                              QHash<QString, QString>& shown) {
+    QHash<QString, QString> problems;
     ProjectThermal thermal;
+    thermal.On = document.Value(keys::ThermalOn).toBool();
     thermal.Walls = document.Text(keys::ThermalWalls).toStdString();
     if (thermal.Walls.empty()) thermal.Walls = "uniform";
     QString problem;
@@ -178,12 +179,21 @@ std::optional<ProjectThermal> ThermalOfValues(const Document& document,
                 problems.insert(EdgeKeys[body], wrong);
         }
     }
+    // Switched off, the settings stay in the project unless they are the defaults or
+    // cannot be used; nothing of them then blocks the calculation.
+    if (!thermal.On) {
+        ProjectThermal off;
+        off.On = false;
+        if (!problems.isEmpty() || thermal == off) return std::nullopt;
+        return thermal;
+    }
+    shown.insert(problems);
     return thermal;
 }
 
 void AddThermalValues(const Project& project, QHash<QString, QVariant>& values) {
     const ProjectThermal thermal = project.Thermal.value_or(ProjectThermal{});
-    values.insert(keys::ThermalOn, project.Thermal.has_value());
+    values.insert(keys::ThermalOn, DieTemperaturesOn(project));
     values.insert(keys::ThermalWalls, QString::fromStdString(thermal.Walls));
     values.insert(keys::WallTemperature, Shortest(thermal.WallTemperature));
     values.insert(keys::Density, Shortest(thermal.Density));

@@ -36,8 +36,9 @@ inline constexpr const char* LipEdges = "thermal.lipEdges";                    /
 inline constexpr const char* LipSetPoints = "thermal.lipSetPoints";            // QList<double>
 }  // namespace keys
 
-// The die temperatures of the document's values, or nothing when they are
-// off; an unusable value goes into `problems` by its key.
+// The die temperatures of the document's values; switched off, they are kept
+// (On false) unless they are the defaults or one cannot be used, which then
+// gives nothing. With them on, an unusable value goes into `problems` by its key.
 std::optional<ProjectThermal> ThermalOfValues(const Document& document,
                                               QHash<QString, QString>& problems);
 // The values of a project's die temperatures (off when it has none).

@@ -398,9 +398,9 @@ void WorkbenchWindow::Recalculate() {
     }
     Evaluation evaluation;
     // With temperatures the isothermal evaluation is only the fallback.
-    if (!project->Thermal || !RecalculateThermal(*project, evaluation))
+    if (!DieTemperaturesOn(*project) || !RecalculateThermal(*project, evaluation))
         Evaluate(*project, evaluation);
-    if (!project->Thermal) thermal_->SetOff();
+    if (!DieTemperaturesOn(*project)) thermal_->SetOff();
     if (!evaluation.Finished()) {
         analyse_->SetStale(
             lastProject_.has_value(),

@@ -114,6 +114,7 @@ private slots:
     void TypedMeltIsRefusedPlainlyAndUnusableFieldsMarkStale();
     void ZoneEditIsOneUndoStep();
     void ProjectWithTemperaturesSavedAndReopened();
+    void TemperaturesSwitchedOffKeepTheirZones();
     void ZoneChartDragIsOneUndoStepWithLiveResults();
     void ZoneChartEdgeDragMovesOneEdge();
     void UndoUnderADragThatTakesItsZoneAwayEndsTheDrag();
@@ -283,6 +284,24 @@ void ThermalWorkbenchTest::ProjectWithTemperaturesSavedAndReopened() {
     QVERIFY(window_->OpenProject(path));
     QVERIFY(*window_->CurrentProject() == *saved);
     QVERIFY(window_->Thermal()->Enabled()->isChecked());
+    QCOMPARE(window_->Thermal()->Zones()->rowCount(), 4);
+    QVERIFY(SameTemperatures(Ys(window_->Thermal()->ExitChart(), 0), exit));
+    QVERIFY(dialogs_->Errors.isEmpty());
+}
+
+// Switched off, the zones stay in the saved project: switched on again after
+// reopening, the same temperatures come back.
+void ThermalWorkbenchTest::TemperaturesSwitchedOffKeepTheirZones() {
+    SetUpZones();
+    const auto exit = Ys(window_->Thermal()->ExitChart(), 0);
+    window_->Thermal()->Enabled()->click();
+    QVERIFY(!DieTemperaturesOn(*window_->CurrentProject()));
+    const QString path = scratch_->FilePath("off.cvproj");
+    QVERIFY(window_->SaveProject(path));
+    QTest::keySequence(window_.get(), QKeySequence::New);
+    QVERIFY(window_->OpenProject(path));
+    QVERIFY(!window_->Thermal()->Enabled()->isChecked());
+    window_->Thermal()->Enabled()->click();
     QCOMPARE(window_->Thermal()->Zones()->rowCount(), 4);
     QVERIFY(SameTemperatures(Ys(window_->Thermal()->ExitChart(), 0), exit));
     QVERIFY(dialogs_->Errors.isEmpty());
