@@ -31,16 +31,11 @@ const MeltKeys PythonMeltKeys = {.FromFile = "fluid_from_file",
                                  .ModelAdvice = "give its parameters in the melt",
                                  .InfinityBeyondRange = true};
 // As Python's; a JSON number is refused quoting its own text, infinite or not.
-const MeltKeys JsonMeltKeys = {.FromFile = "fluid_from_file",
-                               .Material = "material",
-                               .Entry = "melt",
-                               .Temperature = "temperature",
-                               .Viscosity = "viscosity",
-                               .ShearRate = "shear_rate",
-                               .FlowIndex = "flow_index",
-                               .ModelNamePrefix = "",
-                               .ModelAdvice = "give its parameters in the melt",
-                               .InfinityBeyondRange = false};
+const MeltKeys JsonMeltKeys = [] {
+    MeltKeys keys = PythonMeltKeys;
+    keys.InfinityBeyondRange = false;
+    return keys;
+}();
 
 namespace {
 
